@@ -1,0 +1,47 @@
+# Aggregate targets: the ThreadSanitizer build builds only `tsan_tests`, the
+# libFuzzer build only `fuzz_targets`.
+if(NOT TARGET tsan_tests)
+  add_custom_target(tsan_tests)
+  add_custom_target(fuzz_targets)
+endif()
+set_property(GLOBAL PROPERTY DIMORIA_FUZZERS "")
+
+# dimoria_test(NAME SOURCES... LIBS lib... [LABELS label...])
+# One GoogleTest executable; every test case becomes a CTest test.
+function(dimoria_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(labels ${T_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+  if("tsan" IN_LIST labels)
+    add_dependencies(tsan_tests ${name})
+  endif()
+endfunction()
+
+# dimoria_fuzz(NAME SOURCE LIBS lib...)
+# SOURCE defines LLVMFuzzerTestOneInput. With clang and DIMORIA_LIBFUZZER it
+# becomes a libFuzzer executable; otherwise a CTest test that replays a fixed
+# number of pseudo-random inputs through the same entry point.
+function(dimoria_fuzz name source)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  if(DIMORIA_LIBFUZZER AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+    add_dependencies(fuzz_targets ${name})
+    set_property(GLOBAL APPEND PROPERTY DIMORIA_FUZZERS "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  else()
+    add_executable(${name} ${source} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+    add_test(NAME ${name} COMMAND ${name} 20000)
+    set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,51 @@
+// The interface board as the engine sees it: the board's memory map
+// (output levels, input levels, freshness counter, send flavour,
+// signature, handshake). Transports (virtual, sACN, Art-Net, OLA) stand
+// behind it.
+//
+// Every call except open() and close() is made by the engine tick while it
+// holds the engine mutex: implementations copy bytes and return. Network
+// or daemon I/O happens on a thread of the transport's own.
+#pragma once
+
+#include <cstdint>
+
+namespace dimoria::platform {
+
+class Board {
+ public:
+  virtual ~Board() = default;
+
+  // Sets the transport up; false when it cannot be opened (the probe then
+  // reports that the board does not answer).
+  virtual bool open() = 0;
+  // Orderly stop (an sACN source sends its stream-terminated packets).
+  virtual void close() = 0;
+
+  // The signature: up to 8 bytes, NUL-terminated when shorter.
+  virtual void readSignature(char out[8]) = 0;
+  virtual std::uint8_t readHandshake() = 0;
+
+  virtual std::uint8_t readFreshness() = 0;
+  virtual void writeFreshness(std::uint8_t value) = 0;
+  virtual void readInputLevels(std::uint8_t out[512]) = 0;
+  virtual void zeroInputLevels() = 0;
+
+  // A new output frame (ticks that do level work).
+  virtual void writeOutputLevels(const std::uint8_t frame[512]) = 0;
+  // Called once at the end of every tick, whether it wrote a frame or not,
+  // so a network transport can repeat an unchanged frame as keep-alive.
+  virtual void tickDone() {}
+
+  virtual void writeSendFlavour(std::uint8_t value) = 0;
+};
+
+// The 32 contact inputs: four bytes, input i in bit i mod 8 of byte i / 8,
+// bit set = contact closed. Sampled by the tick under the engine mutex.
+class ContactSource {
+ public:
+  virtual ~ContactSource() = default;
+  virtual void readContacts(std::uint8_t out[4]) = 0;
+};
+
+}  // namespace dimoria::platform

@@ -1,0 +1,52 @@
+// The console's wall clock: the system clock, read as local time. Setting
+// the time uses the system clock when permitted, else an offset kept for
+// the rest of the run.
+#pragma once
+
+#include <cstdint>
+
+namespace dimoria::platform {
+
+#pragma pack(push, 1)
+struct ClockReading {
+  std::int16_t year;
+  std::uint8_t month;
+  std::uint8_t day;
+  std::uint8_t weekday;  // 0 = Sunday
+  std::uint8_t hour;
+  std::uint8_t minute;
+  std::uint8_t second;
+  std::uint8_t tenth;    // every read sets it to 0
+  std::uint8_t frame;    // left alone by the clock operations
+};
+#pragma pack(pop)
+static_assert(sizeof(ClockReading) == 10);
+
+struct CivilTime {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual CivilTime now() = 0;
+  // False when the value could not be taken (nothing is reported to the
+  // operator; the console then keeps an offset).
+  virtual bool setTime(int hour, int minute, int second) = 0;
+  virtual bool setDate(int year, int month, int day) = 0;
+};
+
+// The weekday of a date by the console's rule (0 = Sunday).
+int weekdayOf(int year, int month, int day);
+
+void readClock(Clock& clock, ClockReading& reading);
+void readClockTime(Clock& clock, ClockReading& reading);
+void setClockTime(Clock& clock, const ClockReading& reading);
+void setClockDate(Clock& clock, const ClockReading& reading);
+
+}  // namespace dimoria::platform
