@@ -1,0 +1,77 @@
+// dimoria.toml: where the Linux-only services are (DMX transports, contact
+// source, MIDI, serial ports, printer, floppy directory, utility). Read once
+// at start-up; later readers take the typed record, never the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dimoria::platform {
+
+enum class DmxOutput { Virtual, Sacn, Artnet, Ola };
+enum class DmxInput { None, Sacn, Artnet, Ola };
+enum class ContactSourceKind { None, Osc };
+enum class MidiKind { None, Alsa, Raw };
+enum class PrinterKind { None, Device, Cups };
+
+struct Config {
+  struct Dmx {
+    DmxOutput output = DmxOutput::Virtual;
+    DmxInput input = DmxInput::None;
+  } dmx;
+  struct Sacn {
+    int universe = 1;        // 1 to 63999
+    int inputUniverse = 1;   // 1 to 63999
+    std::vector<std::string> destinations{"127.0.0.1"};
+    bool multicast = false;
+    int priority = 100;      // 0 to 200
+  } sacn;
+  struct Artnet {
+    int universe = 0;        // 15-bit port-address, 0 to 32767
+    int inputUniverse = 0;
+    std::vector<std::string> destinations{"127.0.0.1"};
+  } artnet;
+  struct Ola {
+    int outputUniverse = 1;
+    int inputUniverse = 2;
+  } ola;
+  struct Contacts {
+    ContactSourceKind source = ContactSourceKind::None;
+    int oscPort = 9000;      // 1 to 65535
+  } contacts;
+  struct Midi {
+    MidiKind kind = MidiKind::None;
+    std::string target;      // the ALSA port name text or the raw path
+  } midi;
+  struct Serial {
+    std::vector<std::string> ports;  // up to 8 device paths, in port order
+  } serial;
+  struct Printer {
+    PrinterKind kind = PrinterKind::None;
+    std::string target;      // the lp device path or the CUPS queue
+  } printer;
+  struct Floppy {
+    std::string dir;         // empty = drive "not ready"
+    std::string format;      // command run to format it
+  } floppy;
+  struct Utility {
+    std::string command;
+  } utility;
+};
+
+struct ConfigResult {
+  std::optional<Config> config;  // set on success
+  std::string error;             // "FILE:LINE: KEY: what is wrong" on failure
+};
+
+// Parses TOML text; `fileName` only names the file in messages.
+ConfigResult parseConfig(const std::string& text, const std::string& fileName);
+// Reads the file; a missing file gives the defaults.
+ConfigResult loadConfigFile(const std::string& path);
+// The file to read: $DIMORIA_CONFIG when set, else dimoria.toml in the show
+// directory.
+std::string configPath(const std::string& showDirectory);
+
+}  // namespace dimoria::platform
