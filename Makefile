@@ -18,7 +18,8 @@ release: deps
 build: release
 
 run: release
-	./build/release/shell/dimoria
+	@if [ -x build/release/shell/dimoria ]; then ./build/release/shell/dimoria; \
+	else echo "The console executable is not built yet: only the libraries and tools exist."; exit 1; fi
 
 # Every test: the whole suite under AddressSanitizer and UBSan, the engine's
 # concurrency tests under ThreadSanitizer, the fuzz targets under libFuzzer.

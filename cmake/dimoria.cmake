@@ -45,3 +45,22 @@ function(dimoria_fuzz name source)
     set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 600)
   endif()
 endfunction()
+
+# dimoria_folder(LIBRARY [SOURCES...] [LIBS...])
+# Builds a folder's library from its own sources plus what the topic files
+# of the folder (<folder>/*.cmake) append to `folder_sources` and
+# `folder_libs`. Topic files also declare their tests; tests may link the
+# library by name before it exists.
+macro(dimoria_folder library)
+  cmake_parse_arguments(D "" "" "SOURCES;LIBS" ${ARGN})
+  set(folder_sources ${D_SOURCES})
+  set(folder_libs ${D_LIBS})
+  file(GLOB parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(part IN LISTS parts)
+    include(${part})
+  endforeach()
+  if(folder_sources)
+    add_library(${library} STATIC ${folder_sources})
+    target_link_libraries(${library} PUBLIC ${folder_libs} Threads::Threads)
+  endif()
+endmacro()
