@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/test_devices.h"
@@ -94,6 +96,32 @@ TEST(SerialPorts, PulledAdapterDropsBytesUntilItIsBackAndListed) {
   ports.serialShutB(ids[0]);
   // The device is gone, so listing finds nothing now.
   EXPECT_EQ(ports.serialListPorts(ids, 8), 0);
+}
+
+TEST(SerialPorts, PortNobodyReadsNeverHoldsTheCallerLong) {
+  testing::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  TermiosSerialPorts ports({pty.path()});
+  std::int16_t ids[8] = {};
+  ASSERT_EQ(ports.serialListPorts(ids, 8), 1);
+  ports.serialSetLine(ids[0], 13, 3);
+  // The far end reads nothing, so the queue fills and later writes time out
+  // and drop their bytes; a blocking write would hang here for good.
+  const std::vector<std::uint8_t> block(4096, 'x');
+  auto longest = std::chrono::steady_clock::duration::zero();
+  int calls = 0;
+  for (int waited = 0; calls < 64 && waited < 3; ++calls) {
+    const auto start = std::chrono::steady_clock::now();
+    ports.serialWrite(ids[0], block.data(), block.size());
+    const auto took = std::chrono::steady_clock::now() - start;
+    longest = std::max(longest, took);
+    if (took >= kSerialReadyWait - std::chrono::milliseconds(5)) ++waited;
+  }
+  EXPECT_LT(longest, std::chrono::seconds(1));
+  EXPECT_TRUE(ports.isOpen(ids[0]));  // a full queue is not a lost port
+  const std::vector<std::uint8_t> got = pty.read();
+  EXPECT_FALSE(got.empty());
+  EXPECT_LT(got.size(), static_cast<std::size_t>(calls) * block.size());
 }
 
 TEST(SerialPorts, ShutDownClosesThePort) {
