@@ -65,8 +65,6 @@ class DataFiles {
 
  private:
   bool writeWhole(const char* extension, const void* data, std::size_t size);
-  bool writeRecord(const char* extension, std::size_t offset, const void* data,
-                   std::size_t size, std::size_t fileSize);
   void stamp(const std::string& path);
   bool readTable(const char* extension, void* destination, std::size_t size, bool underGate);
   bool readScenes();
