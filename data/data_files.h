@@ -6,6 +6,7 @@
 // clock.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
