@@ -36,7 +36,8 @@ struct OlaBoard::Worker {
       return false;
     }
     lost = false;
-    client->SetCloseHandler(ola::NewSingleCallback(this, &Worker::onClosed));
+    closeHandler = ola::NewSingleCallback(this, &Worker::onClosed);
+    client->SetCloseHandler(closeHandler);
     if (options.input) {
       client->SetDMXCallback(ola::NewCallback(this, &Worker::onDmx));
       client->RegisterUniverse(static_cast<unsigned>(options.inputUniverse), ola::client::REGISTER,
@@ -52,10 +53,17 @@ struct OlaBoard::Worker {
     client.reset();
     if (socket) socket->Close();
     socket.reset();
+    // libola runs (and so frees) the close handler only when the daemon
+    // closes the connection; one that never ran is ours to free.
+    delete closeHandler;
+    closeHandler = nullptr;
     board.connected_ = false;
   }
 
-  void onClosed() { lost = true; }
+  void onClosed() {
+    closeHandler = nullptr;  // a single-use callback deletes itself
+    lost = true;
+  }
   void onRegistered(const ola::client::Result&) {}
 
   void onDmx(const ola::client::DMXMetadata& meta, const ola::DmxBuffer& data) {
@@ -118,6 +126,7 @@ struct OlaBoard::Worker {
   ola::io::SelectServer ss;
   std::unique_ptr<ola::network::TCPSocket> socket;
   std::unique_ptr<ola::client::OlaClient> client;
+  ola::SingleUseCallback0<void>* closeHandler = nullptr;
   bool lost = false;
   std::atomic<bool> stopping{false};
   std::mutex mutex;
