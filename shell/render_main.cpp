@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "control/cue_runner.h"
-#include "control/equipment_cues.h"
+#include "control/outside_equipment.h"
 #include "data/data_files.h"
 #include "data/show.h"
 #include "engine/board_access.h"
 #include "engine/engine.h"
+#include "platform/config.h"
 #include "platform/files.h"
 #include "platform/linux_clock.h"
 #include "platform/show_directory.h"
@@ -43,6 +44,19 @@ int main(int argc, char** argv) {
     directory = *found;
   }
 
+  // The outside equipment of the show directory's dimoria.toml, probed as
+  // the console does at start-up; MIDI, MMC, laser-disc and RS-232 cues go
+  // to it.
+  const platform::ConfigResult config = platform::loadConfigFile(platform::configPath(directory));
+  if (!config.config) {
+    std::cerr << "dimoria-render: " << config.error << "\n";
+    return 2;
+  }
+  std::unique_ptr<control::OutsideEquipment> equipment =
+      control::makeOutsideEquipment(*config.config);
+  equipment->probeMidi();
+  equipment->probeSerial();
+
   auto show = std::make_unique<data::Show>();
   if (!show->store.open()) {
     std::cerr << "dimoria-render: the record store cannot be allocated\n";
@@ -62,11 +76,10 @@ int main(int argc, char** argv) {
   }
   for (auto& contact : show->contacts) contact.triggerState = 0;
   engine::setSendFlavour(*engine, show->settings.sendFlavour);
+  equipment->setUpSerialPorts(show->settings);
 
-  // Outside-equipment cues: the equipment built from dimoria.toml goes
-  // here; without it MIDI, MMC, laser-disc and RS-232 cues do nothing.
-  control::EquipmentCues* equipment = nullptr;
-  control::CueRunner runner(*engine, equipment);
+  control::CueRunner runner(*engine, equipment.get());
   shell::renderRuns(runner, *options, std::cout);
+  equipment->shutDown();
   return std::cout.good() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -148,7 +149,8 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 
 // The ten files of a small show: scene slot 0 lights channel 1 at 200,
 // program 1 fades it up over 50 ticks at 0 s, patch one-to-one.
-void writeShow(const std::filesystem::path& dir) {
+void writeShow(const std::filesystem::path& dir,
+               const std::function<void(data::CueProgram&)>& editProgram1 = {}) {
   data::SystemSettings settings{};
   std::memcpy(settings.version, "1.15", 5);
   writeFile(dir / "DMRDATA.ENV", &settings, sizeof settings);
@@ -167,6 +169,7 @@ void writeShow(const std::filesystem::path& dir) {
   line.type = data::CueScene;
   line.startTime = 0;
   line.body.scene = {50, 'N', 0, -1, -1, {0, 0}};
+  if (editProgram1) editProgram1(programs[0]);
   writeFile(dir / "DMRDATA.CUE", programs.data(), programs.size() * sizeof(data::CueProgram));
   std::vector<std::uint16_t> numbers(16 * 500, 10);
   writeFile(dir / "DMRDATA.CUX", numbers.data(), numbers.size() * 2);
@@ -208,6 +211,49 @@ TEST(RenderExecutable, PrintsTheFixtureShow) {
     expected += "\n";
   }
   EXPECT_EQ(slurp(out), expected);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RenderExecutable, MidiCuesGoToTheConfiguredOutput) {
+  const auto dir = freshDirectory("midi");
+  // Line 1 at 0.5 s: program change 5 on MIDI channel 3; line 2 at 0.6 s:
+  // a broken message (data byte above 127) that sends nothing.
+  writeShow(dir, [](data::CueProgram& program) {
+    for (int i = 1; i <= 2; ++i) {
+      data::CueLine& line = program.lines[i];
+      line.type = data::CueMidi;
+      line.startTime = 4 + i;
+      line.body.midi = {0xC0, 2, static_cast<std::uint8_t>(i == 1 ? 5 : 200), 0, {}};
+    }
+  });
+  const auto midi = dir / "midi.bin";
+  writeFile(midi, "", 0);
+  {
+    std::ofstream toml(dir / "dimoria.toml");
+    toml << "[midi]\noutput = \"raw:" << midi.string() << "\"\n";
+  }
+  const auto out = dir / "out.txt";
+  ASSERT_EQ(runRender("--data " + dir.string() + " --ticks 40 --every 40 1", out), 0)
+      << slurp(dir / "out.txt.err");
+  EXPECT_EQ(slurp(midi), std::string("\xC2\x05"));
+  // The cue is due at tick 25: 24 ticks send nothing.
+  writeFile(midi, "", 0);
+  ASSERT_EQ(runRender("--data " + dir.string() + " --ticks 24 --every 24 1", out), 0);
+  EXPECT_EQ(slurp(midi), "");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RenderExecutable, ABadConfigurationExitsTwo) {
+  const auto dir = freshDirectory("badtoml");
+  writeShow(dir);
+  {
+    std::ofstream toml(dir / "dimoria.toml");
+    toml << "[midi]\noutput = 5\n";
+  }
+  const auto out = dir / "out.txt";
+  EXPECT_EQ(runRender("--data " + dir.string() + " 1", out), 2);
+  EXPECT_NE(slurp(dir / "out.txt.err").find("dimoria.toml"), std::string::npos);
+  EXPECT_TRUE(slurp(out).empty());
   std::filesystem::remove_all(dir);
 }
 
