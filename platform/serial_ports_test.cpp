@@ -136,10 +136,12 @@ TEST(SerialPorts, ShutDownClosesThePort) {
   ports.serialSetupC(ids[0]);
   const std::uint8_t sa[] = {'S', 'A', '\r'};
   ports.serialWrite(ids[0], sa, 3);
+  // Read before the shut-down: its output flush may discard what the pty
+  // master has not taken yet, which depends on timing.
+  EXPECT_EQ(pty.read(), (Bytes{'S', 'A', '\r'}));
   ports.serialShutA(ids[0], 2);
   ports.serialShutB(ids[0]);
   EXPECT_FALSE(ports.isOpen(ids[0]));
-  EXPECT_EQ(pty.read(), (Bytes{'S', 'A', '\r'}));
 }
 
 }  // namespace
