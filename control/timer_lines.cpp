@@ -175,23 +175,19 @@ int cueLineOf(const data::CueNumberTable& numbers, int program, long tenths,
   return -1;
 }
 
-namespace {
+long cueTenths(double value) { return static_cast<long>(std::floor(value * 10.0)); }
 
-long toTenths(double value) { return static_cast<long>(std::floor(value * 10.0)); }
-
-}  // namespace
-
-bool acceptTopCue(TimerEntry& line, double value, const data::CueNumberTable& numbers,
+bool acceptTopCue(TimerEntry& line, long tenths, const data::CueNumberTable& numbers,
                   int programLines) {
-  const int k = cueLineOf(numbers, line.program, toTenths(value), programLines);
+  const int k = cueLineOf(numbers, line.program, tenths, programLines);
   if (k == -1 || k >= line.endLine) return false;
   line.topLine = static_cast<std::int16_t>(k);
   return true;
 }
 
-bool acceptEndCue(TimerEntry& line, double value, const data::CueNumberTable& numbers,
+bool acceptEndCue(TimerEntry& line, long tenths, const data::CueNumberTable& numbers,
                   int programLines) {
-  const int k = cueLineOf(numbers, line.program, toTenths(value), programLines);
+  const int k = cueLineOf(numbers, line.program, tenths, programLines);
   if (k == -1 || k <= line.topLine) return false;
   line.endLine = static_cast<std::int16_t>(k);
   return true;

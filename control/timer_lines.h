@@ -55,11 +55,13 @@ void acceptProgram(data::TimerEntry& line, int typed, bool wasFree, int programL
 // The line index of program p that carries a cue number (tenths), or -1.
 int cueLineOf(const data::CueNumberTable& numbers, int program, long tenths,
               int programLines);
-// A typed top or end cue number (value with one decimal). False, and the
-// line unchanged, when no line carries it or it breaks top < end.
-bool acceptTopCue(data::TimerEntry& line, double value,
+// A typed cue number with one decimal in tenths: floor(value × 10).
+long cueTenths(double value);
+// A typed top or end cue number in tenths. False, and the line unchanged,
+// when no line carries it or it breaks top < end.
+bool acceptTopCue(data::TimerEntry& line, long tenths,
                   const data::CueNumberTable& numbers, int programLines);
-bool acceptEndCue(data::TimerEntry& line, double value,
+bool acceptEndCue(data::TimerEntry& line, long tenths,
                   const data::CueNumberTable& numbers, int programLines);
 
 // Time parts of a line's start time (no time counts as 00:00:00).

@@ -194,7 +194,9 @@ TEST_F(TimerLinesTest, ProgramAndCueNumbers) {
   for (int k = 0; k < 5; ++k) numbers.numbers[2][k] = cues[k];
   numbers.numbers[2][5] = 600;  // beyond the program's lines
 
-  EXPECT_TRUE(acceptTopCue(line, 12.3, numbers, 5));
+  EXPECT_EQ(cueTenths(12.3), 123);
+  EXPECT_EQ(cueTenths(0.1), 1);
+  EXPECT_TRUE(acceptTopCue(line, cueTenths(12.3), numbers, 5));
   EXPECT_EQ(line.topLine + 0, 2);
   struct Case {
     double value;
@@ -213,8 +215,8 @@ TEST_F(TimerLinesTest, ProgramAndCueNumbers) {
       {99999.0, false, false, 0, 3},
   };
   for (const Case& c : cases) {
-    const bool ok = c.top ? acceptTopCue(line, c.value, numbers, 5)
-                          : acceptEndCue(line, c.value, numbers, 5);
+    const bool ok = c.top ? acceptTopCue(line, cueTenths(c.value), numbers, 5)
+                          : acceptEndCue(line, cueTenths(c.value), numbers, 5);
     EXPECT_EQ(ok, c.accepted) << c.value;
     EXPECT_EQ(line.topLine + 0, c.topAfter) << c.value;
     EXPECT_EQ(line.endLine + 0, c.endAfter) << c.value;
