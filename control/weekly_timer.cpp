@@ -10,6 +10,10 @@ std::int32_t wholeSecond(int hour, int minute, int second) {
   return hour * 36000 + minute * 600 + second * 10;
 }
 
+TimerNow timerNow(const platform::ClockReading& reading) {
+  return {reading.weekday, wholeSecond(reading.hour, reading.minute, reading.second)};
+}
+
 namespace {
 
 bool runsOn(const TimerEntry& line, int weekday) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "platform/clock.h"
 
 namespace dimoria::control {
 
@@ -41,6 +42,8 @@ struct TimerNow {
 
 // Time of day in tenths, to the whole second.
 std::int32_t wholeSecond(int hour, int minute, int second);
+// The weekday and the time to the whole second of a clock reading.
+TimerNow timerNow(const platform::ClockReading& reading);
 
 // Sets every line's runState for `now`. `arming` is true when the timer is
 // being armed or shown, false for the recomputation at a change of day.

@@ -106,6 +106,18 @@ TEST_F(WeeklyTimerTest, ArmedAfterTheSecondNeverStartsThatDay) {
   EXPECT_TRUE(starts.calls.empty());
 }
 
+TEST(TimerNowTest, WholeSecondOfAReading) {
+  platform::ClockReading r{};
+  r.weekday = 6;
+  r.hour = 23;
+  r.minute = 59;
+  r.second = 59;
+  r.tenth = 7;
+  const TimerNow now = timerNow(r);
+  EXPECT_EQ(now.weekday, 6);
+  EXPECT_EQ(now.time, 863990);
+}
+
 TEST_F(WeeklyTimerTest, PreparedTimerNeverPolls) {
   line(0, 1 << kMonday, data::kNoTime);
   computeTodayStates(timers, {kMonday, 0}, true);
