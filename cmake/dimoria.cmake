@@ -16,6 +16,11 @@ function(dimoria_test name)
   if(NOT labels)
     set(labels unit)
   endif()
+  # gtest_discover_tests passes properties through unescaped: one label only.
+  list(LENGTH labels label_count)
+  if(label_count GREATER 1)
+    message(FATAL_ERROR "dimoria_test(${name}): give one label, not ${labels}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}" TIMEOUT 300

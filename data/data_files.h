@@ -6,6 +6,7 @@
 // clock.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -65,8 +66,6 @@ class DataFiles {
 
  private:
   bool writeWhole(const char* extension, const void* data, std::size_t size);
-  bool writeRecord(const char* extension, std::size_t offset, const void* data,
-                   std::size_t size, std::size_t fileSize);
   void stamp(const std::string& path);
   bool readTable(const char* extension, void* destination, std::size_t size, bool underGate);
   bool readScenes();

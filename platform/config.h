@@ -34,8 +34,8 @@ struct Config {
     std::vector<std::string> destinations{"127.0.0.1"};
   } artnet;
   struct Ola {
-    int outputUniverse = 1;
-    int inputUniverse = 2;
+    std::uint32_t outputUniverse = 1;  // OLA universes are unsigned 32-bit
+    std::uint32_t inputUniverse = 2;
   } ola;
   struct Contacts {
     ContactSourceKind source = ContactSourceKind::None;

@@ -1,0 +1,42 @@
+// The foreground side of the contact inputs: the main menu and the run
+// screens look for the first input the tick marked triggered and act on it
+// (black out when asked, start its program).
+#pragma once
+
+#include <functional>
+
+#include "data/show.h"
+
+namespace dimoria::control {
+
+// What firing a contact needs from the cue runner and the engine.
+class ContactActions {
+ public:
+  virtual ~ContactActions() = default;
+  // Sets the player's run range and mode before startRun.
+  virtual void setRunRange(int program, std::int16_t topLine, std::int16_t endLine,
+                           std::int16_t mode) = 0;
+  virtual void startRun(int program) = 0;
+  virtual void stopAllCues() = 0;
+  virtual void blackoutAll() = 0;
+  virtual void setTriggersArmed(bool armed) = 0;
+};
+
+// The lowest entry whose triggerState is 2, -1 when none; `beepOk` sounds
+// when one is found.
+int firstTriggered(data::Show& show, const std::function<void()>& beepOk);
+
+// Acts on entry i: with `solo` stops all cues and blacks out; with a program
+// sets its range and starts it. Clears the entry's trigger. Returns 1 when a
+// program was started, else 0 (also for i outside 0 to 31, or a program
+// number outside 0 to 15 read from a damaged file).
+int fireContact(data::Show& show, ContactActions& actions, int i);
+
+// The debug digits of the run screen: marks entry i triggered as the scan
+// would. i outside 0 to 31 does nothing.
+void markContactTriggered(data::Show& show, int i);
+
+// Start-up: clears the trigger state of every entry.
+void clearContactTriggers(data::Show& show);
+
+}  // namespace dimoria::control

@@ -1,0 +1,373 @@
+#include "control/run_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/cue_line.h"
+#include "data/level_text.h"
+#include "platform/sjis.h"
+
+namespace dimoria::control {
+
+namespace {
+
+constexpr std::uint16_t kEsc = 0x011B;
+constexpr std::uint16_t kF1 = 0x3B00;
+constexpr std::uint16_t kF2 = 0x3C00;
+constexpr std::uint16_t kF4 = 0x3E00;
+constexpr std::uint16_t kF5 = 0x3F00;
+constexpr std::uint16_t kF6 = 0x4000;
+constexpr std::uint16_t kF7 = 0x4100;
+constexpr std::uint16_t kF8 = 0x4200;
+constexpr std::uint16_t kF10 = 0x4400;
+constexpr std::uint16_t kUp = 0x4800;
+constexpr std::uint16_t kDown = 0x5000;
+
+constexpr int kWindowBg = 8;
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
+  char text[96];
+  std::snprintf(text, sizeof text, fmt, args...);
+  return text;
+}
+
+const std::string& s(const char* utf8) { return platform::sjis(utf8); }
+
+struct StateLook {
+  const char* text;
+  const char* code;
+  int colour;
+};
+const StateLook kStates[] = {
+    {" Ready", "RD", 11}, {" Run  ", "RN", 14}, {" Pause", "PS", 10},
+    {" End  ", "ED", 12}, {" Over ", "OV", 13},
+};
+const StateLook& stateLook(int state) {
+  return kStates[(state >= 0 && state <= 4) ? state : 0];
+}
+
+// What the screen reads of one player, copied under the engine mutex.
+struct PlayerView {
+  std::int16_t sceneSlotA, chase, mode, currentLine, nextLine;
+  std::int16_t fromWeight, toWeight, master, crossFromWeight, crossToWeight;
+  std::uint32_t showTime;
+};
+
+class Screen {
+ public:
+  Screen(RunScreenContext& c) : c_(c) {}
+  void run(int entryMode);
+
+ private:
+  void enter(int entryMode);
+  void buildGrid();
+  void pass();
+  void draw();
+  void drawFixed();
+  void drawTexts();
+  void drawPlayerTable();
+  bool handleKey(const RunScreenUi::Key& key);  // false: leave
+  void snapshot();
+
+  RunScreenContext& c_;
+  int n_ = 0;
+  bool redrawFixed_ = true;
+  int idle_ = data::kPrograms;
+  int states_[data::kPrograms] = {};
+  PlayerView players_[data::kPrograms] = {};
+  data::Level levels_[data::kDmxChannels] = {};
+  platform::ClockReading reading_{};
+};
+
+void Screen::enter(int entryMode) {
+  c_.ui.openWindow();
+  buildGrid();
+  if (entryMode == kEntryFromMenu) {
+    for (int p = 0; p < data::kPrograms; ++p) {
+      const int count = c_.show.store.countProgramLines(p);
+      engine::Player& player = c_.engine.players[p];
+      player.lineCount = static_cast<std::int16_t>(count);
+      player.topLine = 0;
+      player.endLine = static_cast<std::int16_t>(count - 1);
+    }
+  }
+  c_.engine.triggersArmed = 1;
+  n_ = 0;
+  redrawFixed_ = true;
+}
+
+// The grid is built to match the kept view, so its label, its size and the
+// array it shows always agree.
+void Screen::buildGrid() {
+  if (c_.memory.dmxView) {
+    c_.ui.buildGrid(52, data::kDmxChannels);
+  } else {
+    c_.ui.buildGrid(30, data::kControlChannels);
+  }
+  redrawFixed_ = true;
+}
+
+void Screen::snapshot() {
+  platform::GateHold hold(c_.show.gate);
+  for (int p = 0; p < data::kPrograms; ++p) {
+    const engine::Player& pl = c_.engine.players[p];
+    players_[p] = {pl.sceneSlots[0], pl.chase,      pl.mode,   pl.currentLine,
+                   pl.nextLine,      pl.fromWeight, pl.toWeight, pl.master,
+                   pl.crossFromWeight, pl.crossToWeight, pl.showTime};
+  }
+  std::memcpy(levels_, c_.memory.dmxView ? c_.engine.frame : c_.engine.mix,
+              c_.memory.dmxView ? data::kDmxChannels : data::kControlChannels);
+}
+
+void Screen::pass() {
+  platform::readClock(c_.clock, reading_);
+  snapshot();
+  draw();
+  idle_ = 0;
+  for (int p = 0; p < data::kPrograms; ++p) {
+    states_[p] = c_.runner.advance(p);
+    if (states_[p] == StateReady || states_[p] == StateOver) ++idle_;
+  }
+  const int contact = firstTriggered(c_.show, c_.beepOk);
+  if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
+  if (c_.pollWeeklyTimer) c_.pollWeeklyTimer();
+}
+
+void Screen::draw() {
+  const PlayerView& p = players_[n_];
+  const bool holdOn = c_.engine.hold.load() != 0;
+  c_.ui.put(20, 4, showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
+                                  holdOn && c_.ui.blinkPhaseOn()));
+  const char* mode = p.mode == data::RunOnce     ? "一回  "
+                     : p.mode == data::RunRepeat ? "繰返し"
+                                                 : "      ";
+  c_.ui.put(37, 4, {{s(mode), 15, 9}});
+  if (redrawFixed_) {
+    drawFixed();
+    redrawFixed_ = false;
+  }
+  ++c_.memory.passCounter;
+  if (c_.memory.passCounter % 2 == 0) {
+    c_.ui.drawGrid(levels_);
+  } else {
+    drawTexts();
+  }
+}
+
+void Screen::drawFixed() {
+  c_.ui.drawGrid(levels_);
+  c_.ui.put(1, 4, {{std::string(74, ' '), 15, 9}});
+  for (int row = 5; row <= 21; ++row) c_.ui.put(36, row, {{"\x05", 15, kWindowBg}});
+  c_.ui.put(1, 20, {{std::string(35, '\x06'), 15, kWindowBg}});
+  c_.ui.put(1, 1, {{s("Ｐrog."), 14, 9}, {s(" 現ｷｭｰ"), 1, 7}});
+  c_.ui.put(7, 2, {{s(" 次ｷｭｰ"), 10, 1}});
+  c_.ui.put(16, 4, {{"CLK:", 15, 9}});
+  c_.ui.put(59, 4, {{"TIME:", 15, 9}});
+  c_.ui.put(37, 5, {{s("PRG MD ST ｷｭｰ  ｼｰﾝ        ﾁｪｲｽ        "), 15, kWindowBg}});
+}
+
+void Screen::drawTexts() {
+  const PlayerView& p = players_[n_];
+  // The cue lines of program n: the buffer is loaded with it first, since
+  // the scheduler left another program there.
+  const int current = p.currentLine;
+  const int next = p.nextLine;
+  const int after = next < 0 ? -1 : c_.runner.lineAfter(n_, next);
+  c_.show.store.loadProgram(n_, 0);
+  const int lines[3] = {current, next, after};
+  for (int row = 0; row < 3; ++row) {
+    TextPieces pieces = c_.cueLine ? c_.cueLine(n_, lines[row]) : TextPieces{};
+    if (row == 0) {
+      for (auto& piece : pieces) {
+        if (piece.bg < 0) piece.bg = 6;
+      }
+    }
+    c_.ui.put(13, 1 + row, pieces);
+  }
+
+  TextPieces label{{s(c_.memory.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
+                   {"     Ch.:", 11, kWindowBg}};
+  const int channel = c_.ui.gridChannel();
+  const int channels = c_.memory.dmxView ? data::kDmxChannels : data::kControlChannels;
+  if (channel >= 0 && channel < channels) {
+    label.push_back({format("%3d", channel + 1), 14, kWindowBg});
+    label.push_back({format(":%s", data::levelText(levels_[channel])), 10, kWindowBg});
+  } else {
+    label.push_back({"       ", 11, kWindowBg});
+  }
+  c_.ui.put(2, 5, label);
+  c_.ui.put(2, 2, {{fullWidth(format("%2d", n_ + 1)), 14, 9}});
+  c_.ui.put(65, 4, {{format("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
+                     10, 9}});
+  drawPlayerTable();
+}
+
+void Screen::drawPlayerTable() {
+  for (int i = 0; i < data::kPrograms; ++i) {
+    const PlayerView& p = players_[i];
+    PlayerRow row{};
+    row.mode = p.mode;
+    row.state = c_.runner.runState(i);
+    row.cueNumber = p.currentLine == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, p.currentLine);
+    row.sceneCell = "    ";
+    row.sceneFromCueLine = false;
+    if (p.sceneSlotA >= 0 && p.sceneSlotA < data::kSceneSlots) {
+      std::int16_t number = -1;
+      char name[21] = {};
+      c_.show.store.getScene(p.sceneSlotA, &number, name, nullptr);
+      if (number != -1) {
+        row.sceneCell = format("%4d", number);
+        row.sceneFromCueLine = name[0] == 0x01;
+      }
+    }
+    row.fromWeight = p.fromWeight;
+    row.toWeight = p.toWeight;
+    row.chase = p.chase;
+    row.master = p.master;
+    row.crossFromWeight = p.crossFromWeight;
+    row.crossToWeight = p.crossToWeight;
+    c_.ui.put(37, 6 + i, playerRowPieces(i, n_, row));
+  }
+}
+
+bool Screen::handleKey(const RunScreenUi::Key& key) {
+  if (key.shift == 1) {
+    c_.ui.gridKey(key.code);
+    return true;
+  }
+  engine::Player& player = c_.engine.players[n_];
+  switch (key.code) {
+    case kEsc:
+      if (idle_ == data::kPrograms) return false;
+      return !c_.ui.confirmFinish();
+    case kF1:
+      player.mode = data::RunOnce;
+      break;
+    case kF2:
+      player.mode = data::RunRepeat;
+      break;
+    case kF4:
+      c_.memory.dmxView = c_.memory.dmxView ? 0 : 1;
+      buildGrid();
+      break;
+    case kF5:
+      c_.runner.startRun(n_);
+      break;
+    case kF6: {
+      c_.runner.stopCues(n_);
+      platform::GateHold hold(c_.show.gate);
+      engine::resetLayers(player);
+      break;
+    }
+    case kF7:
+      c_.runner.pauseRun(n_);
+      break;
+    case kF8:
+      c_.runner.resumeRun(n_);
+      break;
+    case kF10:
+      if (c_.ui.confirmYesNo(s("暗転してもいいですか ? ").c_str())) c_.runner.blackoutAll();
+      break;
+    case kUp:
+      n_ = n_ == 0 ? data::kPrograms - 1 : n_ - 1;
+      break;
+    case kDown:
+      n_ = n_ == data::kPrograms - 1 ? 0 : n_ + 1;
+      break;
+    default:
+      if (c_.debugKeys && key.code >= '1' && key.code <= '9') {
+        markContactTriggered(c_.show, key.code - '1');
+      }
+      break;
+  }
+  return true;
+}
+
+void Screen::run(int entryMode) {
+  enter(entryMode);
+  for (;;) {
+    pass();
+    if (!c_.ui.keyWaiting()) continue;
+    if (!handleKey(c_.ui.readCommandKey())) break;
+  }
+  c_.runner.stopAllCues();
+  c_.engine.triggersArmed = 0;
+  c_.ui.closeWindow();
+  if (c_.saveSettings) c_.saveSettings();
+}
+
+}  // namespace
+
+void runInternalClock(RunScreenContext& context, int entryMode) {
+  Screen screen(context);
+  screen.run(entryMode);
+}
+
+TextPiece barCell(int value, int role, int bg) {
+  const int step = (value & 0xFF) / 16;
+  static const int kColours[] = {15, 10, 14};
+  const int fg = step == 0 ? 1 : kColours[(role >= 0 && role <= 2) ? role : 0];
+  return {std::string{'\xF0', static_cast<char>(0x40 + step)}, fg, bg};
+}
+
+TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
+  TextPieces pieces;
+  pieces.push_back({format(" %2d", i + 1), 14, i == n ? 2 : kWindowBg});
+  pieces.push_back({": ", 15, kWindowBg});
+  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", 15, kWindowBg});
+  const StateLook& look = stateLook(row.state);
+  pieces.push_back({look.code, look.colour, kWindowBg});
+  if (row.cueNumber.empty()) {
+    pieces.push_back({" ____ ", 1, kWindowBg});
+  } else {
+    pieces.push_back({row.cueNumber, 14, kWindowBg});
+  }
+  pieces.push_back({row.sceneCell, 15, row.sceneFromCueLine ? 4 : kWindowBg});
+  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back(barCell(row.fromWeight, 1, kWindowBg));
+  pieces.push_back(barCell(row.toWeight, 2, kWindowBg));
+  pieces.push_back({"  ", 15, kWindowBg});
+  pieces.push_back({row.chase == -1 ? std::string("   ") : format("%3d", row.chase + 1), 15,
+                    kWindowBg});
+  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back(barCell(row.master, 0, kWindowBg));
+  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back(barCell(row.crossFromWeight, 1, kWindowBg));
+  pieces.push_back(barCell(row.crossToWeight, 2, kWindowBg));
+  return pieces;
+}
+
+TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool blinkOn) {
+  TextPieces pieces;
+  const std::uint32_t seconds = tenths / 10;
+  pieces.push_back({format("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
+                        format(":%01u", tenths % 10),
+                    10, 9});
+  if (holdOn) {
+    pieces.push_back({blinkOn ? " Hold " : "      ", 12, 9});
+  } else {
+    const StateLook& look = stateLook(state);
+    pieces.push_back({look.text, look.colour, 9});
+  }
+  return pieces;
+}
+
+std::string fullWidth(const std::string& ascii) {
+  std::string utf8;
+  for (unsigned char c : ascii) {
+    if (c == ' ') {
+      utf8 += "\xE3\x80\x80";  // U+3000
+    } else if (c > 0x20 && c < 0x7F) {
+      const unsigned u = 0xFF01 + (c - 0x21);  // U+FF01..U+FF5E
+      utf8 += static_cast<char>(0xE0 | (u >> 12));
+      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      utf8 += static_cast<char>(c);
+    }
+  }
+  return platform::utf8ToCp932(utf8).value_or(ascii);
+}
+
+}  // namespace dimoria::control

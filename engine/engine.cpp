@@ -1,0 +1,65 @@
+#include "engine/engine.h"
+
+#include <cstring>
+
+#include "engine/contact_scan.h"
+#include "engine/curves.h"
+#include "engine/output_stage.h"
+
+namespace dimoria::engine {
+
+Engine::Engine(data::Show& s) : show(s) {
+  curves();
+  for (auto& p : players) constructPlayer(p);
+  std::memset(mix, 0, sizeof mix);
+  std::memset(inputLevels, 0, sizeof inputLevels);
+  std::memset(frame, 0, sizeof frame);
+  resetContactCounters(*this);
+  show.runRanges = this;
+}
+
+Engine::~Engine() {
+  if (show.runRanges == this) show.runRanges = nullptr;
+}
+
+data::ProgramRun Engine::runRange(int program) const {
+  data::ProgramRun run{};
+  if (program < 0 || program >= kPlayers) return run;
+  run.topLine = players[program].topLine;
+  run.endLine = players[program].endLine;
+  run.mode = players[program].mode;
+  return run;
+}
+
+void Engine::setRunRange(int program, const data::ProgramRun& range) {
+  if (program < 0 || program >= kPlayers) return;
+  players[program].topLine = range.topLine;
+  players[program].endLine = range.endLine;
+  players[program].mode = range.mode;
+}
+
+void Engine::levelWork() {
+  std::memset(mix, 0, data::kControlChannels);
+  const LayerContext ctx{show.attributes, show.chases, show.store};
+  for (auto& p : players) {
+    if (p.busy == 0) sceneLayerStep(p, ctx, mix);
+  }
+  for (auto& p : players) {
+    if (p.busy == 0) chaseLayerStep(p, ctx, mix);
+  }
+  outputStage(*this);
+}
+
+void Engine::tick() {
+  platform::GateHold gate(show.gate);
+  for (auto& p : players) {
+    if (p.clockRunning != 0) p.tickCount = p.tickCount + 1;
+  }
+  freeTicks.fetch_add(1, std::memory_order_relaxed);
+  readExternalInput(*this);
+  if (show.store.storeLock.load() == 0 && hold.load() == 0) levelWork();
+  scanContacts(*this);
+  if (board != nullptr && boardPresent.load() != 0) board->tickDone();
+}
+
+}  // namespace dimoria::engine

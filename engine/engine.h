@@ -1,0 +1,68 @@
+// The playback engine: the 16 players, the control-channel mix, the
+// external input, the output frame and the flags the tick reads, with the
+// tick itself.
+//
+// Locking rule: the tick holds the show's engine mutex (`show.gate`) for its
+// whole body. Every foreground write to a player, the mix, the frame or the
+// input levels, and every foreground read of what the tick writes, holds
+// the same mutex. The store lock, the output hold, `triggersArmed` and each
+// player's `busy` word are kept on top of it as the tick's own switches.
+// `topLine`, `endLine`, `mode`, `lineCount`, `currentLine` and `nextLine`
+// are never touched by the tick.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "data/records.h"
+#include "data/show.h"
+#include "engine/player.h"
+#include "platform/board.h"
+
+namespace dimoria::engine {
+
+class Engine : public data::RunRanges {
+ public:
+  // Constructs the 16 players, fills the curve tables, zeroes the level
+  // arrays and registers itself as the show's run-range view.
+  explicit Engine(data::Show& show);
+  ~Engine() override;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // One engine tick; takes the engine mutex itself. The tick thread calls
+  // it every 20 ms; tests and the renderer call it by hand.
+  void tick();
+
+  // RunRanges: a program's run range lives in its player. Foreground only.
+  data::ProgramRun runRange(int program) const override;
+  void setRunRange(int program, const data::ProgramRun& range) override;
+
+  data::Show& show;
+
+  Player players[kPlayers];
+  data::Level mix[data::kDmxChannels];
+  data::Level inputLevels[data::kDmxChannels];
+  data::Level frame[data::kDmxChannels];
+
+  std::atomic<std::int16_t> hold{0};
+  std::atomic<std::int16_t> triggersArmed{0};
+  // Counted by the tick; the time-field tap resets and reads it.
+  std::atomic<std::uint32_t> freeTicks{0};
+  // Set by probeBoard.
+  std::atomic<std::int16_t> boardPresent{0};
+  // The start-up switch K: wider probe, no contact scan.
+  bool optionK = false;
+
+  // Set before the tick starts; null means no board / no contacts.
+  platform::Board* board = nullptr;
+  platform::ContactSource* contacts = nullptr;
+
+  // Debounce counters of the 32 contact inputs (tick only).
+  std::int16_t contactCounter[data::kContacts];
+
+ private:
+  void levelWork();
+};
+
+}  // namespace dimoria::engine

@@ -1,0 +1,56 @@
+#include "engine/output_stage.h"
+
+#include <cstring>
+
+#include "engine/board_access.h"
+#include "engine/engine.h"
+
+namespace dimoria::engine {
+
+void readExternalInput(Engine& engine) {
+  if (engine.board == nullptr || engine.boardPresent.load() == 0) {
+    std::memset(engine.inputLevels, 0, sizeof engine.inputLevels);
+    return;
+  }
+  platform::Board& board = *engine.board;
+  const std::uint8_t freshness = board.readFreshness();
+  if (freshness > 0) {
+    board.writeFreshness(static_cast<std::uint8_t>(freshness - 1));
+    board.readInputLevels(engine.inputLevels);
+  } else {
+    std::memset(engine.inputLevels, 0, sizeof engine.inputLevels);
+  }
+  readHandshake(engine);
+}
+
+void outputStage(Engine& engine) {
+  for (int j = 0; j < data::kControlChannels; ++j) {
+    if (engine.inputLevels[j] > engine.mix[j]) engine.mix[j] = engine.inputLevels[j];
+  }
+  const std::int16_t* patch = engine.show.livePatch;
+  const data::Level* limit = engine.show.limits.limit;
+  for (int i = 0; i < data::kDmxChannels; ++i) {
+    const int p = patch[i];
+    data::Level level = 0;
+    if (p == data::kPatchFull || p == data::kPatchTest) {
+      level = 255;
+    } else if (p >= 0 && p < data::kControlChannels) {
+      level = engine.mix[p];
+    }
+    // -1 and every value that names no control channel output 0.
+    if (level > limit[i]) level = limit[i];
+    engine.frame[i] = level;
+  }
+  if (engine.board != nullptr && engine.boardPresent.load() != 0) {
+    engine.board->writeOutputLevels(engine.frame);
+  }
+}
+
+int toggleHold(Engine& engine) {
+  std::int16_t expected = engine.hold.load();
+  while (!engine.hold.compare_exchange_weak(expected, expected != 0 ? 0 : 1)) {
+  }
+  return expected != 0 ? 0 : 1;
+}
+
+}  // namespace dimoria::engine

@@ -1,0 +1,1 @@
+list(APPEND folder_sources ${CMAKE_CURRENT_SOURCE_DIR}/player.cpp)

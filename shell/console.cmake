@@ -1,0 +1,15 @@
+# The console: the shell library (command line, start-up, main menu,
+# shut-down) and the `dimoria` executable.
+add_library(dimoria_shell STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/typed_words.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/main_menu.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/startup_steps.cpp)
+target_link_libraries(dimoria_shell PUBLIC dimoria_platform Threads::Threads)
+
+dimoria_test(shell_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/typed_words_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/main_menu_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/startup_steps_test.cpp
+  LIBS dimoria_shell)
