@@ -55,7 +55,7 @@ TimerHelpPage timerHelpPage(int column) {
   return TimerHelpPage::None;
 }
 
-TimerKeyResult timerEditorKey(TimerEntry* timers, const data::CueNumberTable& numbers,
+TimerKeyResult timerEditorKey(TimerTable& timers, const data::CueNumberTable& numbers,
                               int line, int column, std::uint16_t key,
                               std::int16_t daysAtPass, TimerEditorHooks& hooks) {
   if (key == kEsc) return TimerKeyResult::Leave;

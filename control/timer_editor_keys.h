@@ -45,7 +45,7 @@ enum class TimerKeyResult {
 
 // Handles `key` with the cursor on `line` and `column`. `daysAtPass` is the
 // line's `days` at the start of the pass.
-TimerKeyResult timerEditorKey(data::TimerEntry* timers,
+TimerKeyResult timerEditorKey(TimerTable& timers,
                               const data::CueNumberTable& numbers, int line,
                               int column, std::uint16_t key,
                               std::int16_t daysAtPass, TimerEditorHooks& hooks);

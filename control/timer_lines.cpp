@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "data/cue_line.h"
+#include "data/timer_table.h"
 #include "platform/sjis.h"
 
 namespace dimoria::control {
@@ -36,26 +36,6 @@ const TimerColumn kColumns[kTimerColumns] = {
     {63, 2, " ＯＮ| 解除"},
 };
 
-void clearLine(TimerEntry& line) {
-  std::memset(&line, 0, sizeof line);
-  line.days = -1;
-  line.program = -1;
-}
-
-// True when line j must come before line i.
-bool comesBefore(const TimerEntry& j, const TimerEntry& i) {
-  const std::int16_t dj = j.days;
-  const std::int16_t di = i.days;
-  if (dj == di) {
-    const std::int32_t tj = j.startTime;
-    const std::int32_t ti = i.startTime;
-    return tj < ti;
-  }
-  if (dj == 0x7F) return true;
-  if (di == 0x7F) return false;
-  return dj < di;
-}
-
 }  // namespace
 
 const TimerColumn& timerColumn(int column) {
@@ -63,23 +43,11 @@ const TimerColumn& timerColumn(int column) {
   return kColumns[column];
 }
 
-int timerLinesInUse(const TimerEntry* timers) {
-  for (int i = 0; i < kTimerLines; ++i) {
-    if (timers[i].days == -1) return i;
-  }
-  return kTimerLines;
-}
+int timerLinesInUse(const TimerTable& timers) { return data::countTimerLines(timers); }
 
-void sortTimerTable(TimerEntry* timers) {
-  const int n = timerLinesInUse(timers);
-  for (int i = 0; i + 1 < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      if (comesBefore(timers[j], timers[i])) std::swap(timers[i], timers[j]);
-    }
-  }
-}
+void sortTimerTable(TimerTable& timers) { data::sortTimerTable(timers); }
 
-InsertResult insertTimerLine(TimerEntry* timers, int line) {
+InsertResult insertTimerLine(TimerTable& timers, int line) {
   if (line < 0 || line >= kTimerLines || timers[line].days == -1) {
     return InsertResult::NotInUse;
   }
@@ -87,16 +55,16 @@ InsertResult insertTimerLine(TimerEntry* timers, int line) {
   if (timers[kTimerLines - 1].days != -1) return InsertResult::TableFull;
   std::memmove(&timers[line + 1], &timers[line],
                sizeof(TimerEntry) * static_cast<std::size_t>(kTimerLines - 1 - line));
-  clearLine(timers[line]);
+  data::clearTimerLine(timers[line]);
   timers[line].days = 0;
   return InsertResult::Inserted;
 }
 
-bool deleteTimerLine(TimerEntry* timers, int line) {
+bool deleteTimerLine(TimerTable& timers, int line) {
   if (line < 0 || line >= kTimerLines || timers[line].days == -1) return false;
   std::memmove(&timers[line], &timers[line + 1],
                sizeof(TimerEntry) * static_cast<std::size_t>(kTimerLines - 1 - line));
-  clearLine(timers[kTimerLines - 1]);
+  data::clearTimerLine(timers[kTimerLines - 1]);
   return true;
 }
 

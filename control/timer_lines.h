@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/weekly_timer.h"
 #include "data/records.h"
 
 namespace dimoria::control {
@@ -23,11 +24,11 @@ struct TimerColumn {
 const TimerColumn& timerColumn(int column);
 
 // Lines in use: the index of the first free line, or 128.
-int timerLinesInUse(const data::TimerEntry* timers);
+int timerLinesInUse(const TimerTable& timers);
 
 // Exchange sort of the lines in use: every-day lines first, then by day
 // mask, each group by time (a line without time first).
-void sortTimerTable(data::TimerEntry* timers);
+void sortTimerTable(TimerTable& timers);
 
 enum class InsertResult {
   NotInUse,   // a free line: nothing happens
@@ -35,9 +36,9 @@ enum class InsertResult {
   Inserted,
 };
 // Moves lines L to 126 down and puts a cleared line in use (no day) at L.
-InsertResult insertTimerLine(data::TimerEntry* timers, int line);
+InsertResult insertTimerLine(TimerTable& timers, int line);
 // Moves lines L + 1 to 127 up and clears line 127; false on a free line.
-bool deleteTimerLine(data::TimerEntry* timers, int line);
+bool deleteTimerLine(TimerTable& timers, int line);
 
 // F1 to F4 and Del on a column of one line. `daysAtPass` is the line's
 // `days` at the start of the editor's pass, `programLines` the number of

@@ -23,7 +23,7 @@ bool runsOn(const TimerEntry& line, int weekday) {
 
 }  // namespace
 
-void computeTodayStates(TimerEntry* timers, TimerNow now, bool arming) {
+void computeTodayStates(TimerTable& timers, TimerNow now, bool arming) {
   for (int i = 0; i < kTimerLines; ++i) {
     TimerEntry& line = timers[i];
     const std::int32_t start = line.startTime;
@@ -39,7 +39,7 @@ void computeTodayStates(TimerEntry* timers, TimerNow now, bool arming) {
   }
 }
 
-int pollTimer(WeeklyTimer& timer, TimerEntry* timers, TimerNow now) {
+int pollTimer(WeeklyTimer& timer, TimerTable& timers, TimerNow now) {
   if (timer.timerArmed == 0) return -1;
   if (now.weekday != timer.stateDay) {
     ++timer.dayChangeCount;
@@ -66,7 +66,7 @@ int pollTimer(WeeklyTimer& timer, TimerEntry* timers, TimerNow now) {
   return -1;
 }
 
-void startTimerLine(WeeklyTimer& timer, TimerEntry* timers, int line,
+void startTimerLine(WeeklyTimer& timer, TimerTable& timers, int line,
                     TimerStarts& starts) {
   if (line < 0 || line >= kTimerLines) return;
   TimerEntry& entry = timers[line];
@@ -83,7 +83,7 @@ void startTimerLine(WeeklyTimer& timer, TimerEntry* timers, int line,
   timer.lastStarted = static_cast<std::int16_t>(line);
 }
 
-int countWaiting(const TimerEntry* timers) {
+int countWaiting(const TimerTable& timers) {
   int n = 0;
   for (int i = 0; i < kTimerLines; ++i) {
     if (timers[i].runState == data::TimerWaiting) ++n;
@@ -91,7 +91,7 @@ int countWaiting(const TimerEntry* timers) {
   return n;
 }
 
-std::vector<int> todaysLines(const TimerEntry* timers, bool armed, int lastStarted) {
+std::vector<int> todaysLines(const TimerTable& timers, bool armed, int lastStarted) {
   std::vector<int> lines;
   for (int i = 0; i < kTimerLines; ++i) {
     const int state = timers[i].runState;
@@ -102,7 +102,7 @@ std::vector<int> todaysLines(const TimerEntry* timers, bool armed, int lastStart
   return lines;
 }
 
-int todaysLineCount(const TimerEntry* timers) {
+int todaysLineCount(const TimerTable& timers) {
   int n = 0;
   for (int i = 0; i < kTimerLines; ++i) {
     const int state = timers[i].runState;
@@ -111,7 +111,7 @@ int todaysLineCount(const TimerEntry* timers) {
   return n;
 }
 
-bool pollAndStart(WeeklyTimer& timer, TimerEntry* timers, TimerNow now,
+bool pollAndStart(WeeklyTimer& timer, TimerTable& timers, TimerNow now,
                   TimerStarts& starts) {
   const int line = pollTimer(timer, timers, now);
   if (line == -1) return false;

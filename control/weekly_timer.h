@@ -12,6 +12,8 @@
 
 namespace dimoria::control {
 
+using TimerTable = data::TimerEntry[data::kTimerLines];
+
 // The timer's run-time state, kept for the whole run.
 struct WeeklyTimer {
   std::int16_t timerArmed = 0;      // 1 armed ("実行中"), 0 prepared ("準備中")
@@ -47,31 +49,31 @@ TimerNow timerNow(const platform::ClockReading& reading);
 
 // Sets every line's runState for `now`. `arming` is true when the timer is
 // being armed or shown, false for the recomputation at a change of day.
-void computeTodayStates(data::TimerEntry* timers, TimerNow now, bool arming);
+void computeTodayStates(TimerTable& timers, TimerNow now, bool arming);
 
 // The line to start now, or -1. Counts polls that see a new weekday; the
 // fourth recomputes the day's states (and ends the exclusion of
 // `startingLine`, so a line set for consecutive days starts again).
-int pollTimer(WeeklyTimer& timer, data::TimerEntry* timers, TimerNow now);
+int pollTimer(WeeklyTimer& timer, TimerTable& timers, TimerNow now);
 
 // Starts line L: solo blackout, the program's run, marks it done and
 // records it as the starting and last started line. L outside 0 to 127
 // does nothing.
-void startTimerLine(WeeklyTimer& timer, data::TimerEntry* timers, int line,
+void startTimerLine(WeeklyTimer& timer, TimerTable& timers, int line,
                     TimerStarts& starts);
 
-int countWaiting(const data::TimerEntry* timers);
+int countWaiting(const TimerTable& timers);
 
 // Today's lines as the weekly-timer screen lists them, in table order.
 // Armed: waiting lines and the last started one. Prepared: waiting and done.
-std::vector<int> todaysLines(const data::TimerEntry* timers, bool armed,
+std::vector<int> todaysLines(const TimerTable& timers, bool armed,
                              int lastStarted);
 // The list's line count: lines waiting or done.
-int todaysLineCount(const data::TimerEntry* timers);
+int todaysLineCount(const TimerTable& timers);
 
 // The internal-clock run screen's timer step: polls and starts a due line.
 // True when a line was started.
-bool pollAndStart(WeeklyTimer& timer, data::TimerEntry* timers, TimerNow now,
+bool pollAndStart(WeeklyTimer& timer, TimerTable& timers, TimerNow now,
                   TimerStarts& starts);
 
 }  // namespace dimoria::control

@@ -13,7 +13,7 @@ enum class CycleEnd { Again, Leave };
 
 class Screen {
  public:
-  Screen(WeeklyTimer& timer, data::TimerEntry* timers, TimerStarts& starts,
+  Screen(WeeklyTimer& timer, TimerTable& timers, TimerStarts& starts,
          TimerScreenHooks& hooks)
       : timer_(timer), timers_(timers), starts_(starts), hooks_(hooks) {}
 
@@ -100,7 +100,7 @@ class Screen {
   }
 
   WeeklyTimer& timer_;
-  data::TimerEntry* timers_;
+  TimerTable& timers_;
   TimerStarts& starts_;
   TimerScreenHooks& hooks_;
   bool full_ = true;
@@ -108,7 +108,7 @@ class Screen {
 
 }  // namespace
 
-void runWeeklyTimerLoop(WeeklyTimer& timer, data::TimerEntry* timers,
+void runWeeklyTimerLoop(WeeklyTimer& timer, TimerTable& timers,
                         TimerStarts& starts, TimerScreenHooks& hooks, bool atStartUp) {
   if (timer.stateDay == -1 || atStartUp) {
     const TimerNow now = hooks.readClock();

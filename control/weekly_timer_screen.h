@@ -41,7 +41,7 @@ class TimerScreenHooks {
 
 // `runWeeklyTimer` (atStartUp): runs the screen until it is left. The
 // prepared list's cursor line must be kept in `timer.cursorLine` by draw().
-void runWeeklyTimerLoop(WeeklyTimer& timer, data::TimerEntry* timers,
+void runWeeklyTimerLoop(WeeklyTimer& timer, TimerTable& timers,
                         TimerStarts& starts, TimerScreenHooks& hooks, bool atStartUp);
 
 }  // namespace dimoria::control
