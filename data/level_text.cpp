@@ -19,7 +19,7 @@ Texts buildLevelTexts() {
     } else if (p >= 100) {
       t = {'F', 'F', '\0'};
     } else {
-      std::snprintf(t.data(), t.size(), "%02d", p);
+      t = {static_cast<char>('0' + p / 10), static_cast<char>('0' + p % 10), '\0'};
     }
   }
   return texts;

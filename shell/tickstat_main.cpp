@@ -1,0 +1,79 @@
+// dimoria-tickstat --seconds S: runs the real tick thread with the engine
+// tick for S seconds and reports wake-up lateness and clock drift.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/show.h"
+#include "engine/board_access.h"
+#include "engine/engine.h"
+#include "platform/tick_thread.h"
+#include "platform/virtual_board.h"
+
+using namespace dimoria;
+
+int main(int argc, char** argv) {
+  long seconds = 10;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) {
+      char* end = nullptr;
+      seconds = std::strtol(argv[++i], &end, 10);
+      if (end == nullptr || *end != '\0' || seconds < 1 || seconds > 86400) {
+        std::fprintf(stderr, "dimoria-tickstat: --seconds needs 1 to 86400\n");
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "usage: dimoria-tickstat [--seconds S]\n");
+      return 2;
+    }
+  }
+
+  auto show = std::make_unique<data::Show>();
+  show->store.open();
+  for (int i = 0; i < data::kDmxChannels; ++i) {
+    show->livePatch[i] = static_cast<std::int16_t>(i < 300 ? i : -1);
+    show->limits.limit[i] = 255;
+  }
+  auto engine = std::make_unique<engine::Engine>(*show);
+  platform::VirtualBoard board;
+  engine->board = &board;
+  engine::probeBoard(*engine);
+
+  std::vector<std::int64_t> lateness;
+  lateness.reserve(static_cast<std::size_t>(seconds) * 60 + 64);
+  platform::TickThread thread([&] { engine->tick(); });
+  thread.setObserver([&](std::int64_t deadline, std::int64_t started) {
+    if (lateness.size() < lateness.capacity()) lateness.push_back(started - deadline);
+  });
+  const std::int64_t begin = platform::monotonicNanos();
+  if (!thread.start()) {
+    std::fprintf(stderr, "dimoria-tickstat: the tick thread cannot be started\n");
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  // Drift is counted against the deadlines passed before the stop request.
+  const std::int64_t elapsed = platform::monotonicNanos() - begin;
+  thread.stop();
+
+  const std::uint64_t ticks = thread.ticksRun();
+  const std::int64_t expected = elapsed / platform::TickThread::kPeriodNs;
+  std::sort(lateness.begin(), lateness.end());
+  const auto at = [&](double q) -> double {
+    if (lateness.empty()) return 0.0;
+    const std::size_t k = std::min(lateness.size() - 1, static_cast<std::size_t>(q * static_cast<double>(lateness.size())));
+    return static_cast<double>(lateness[k]) / 1000.0;
+  };
+  std::printf("realtime %s, reanchors %llu\n", thread.realtime() ? "SCHED_FIFO" : "no (normal priority)",
+              static_cast<unsigned long long>(thread.reanchors()));
+  std::printf("ticks %llu median %.1f us p99 %.1f us max %.1f us drift %lld ticks\n",
+              static_cast<unsigned long long>(ticks), at(0.5), at(0.99),
+              lateness.empty() ? 0.0 : static_cast<double>(lateness.back()) / 1000.0,
+              static_cast<long long>(static_cast<std::int64_t>(ticks) - expected));
+  return 0;
+}
