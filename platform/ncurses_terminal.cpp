@@ -198,8 +198,14 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
 
 NcursesTerminal::~NcursesTerminal() { restoreTerminal(); }
 
-void NcursesTerminal::exitProgram(int code) {
+void NcursesTerminal::exitProgram(int code, const std::string& message) {
   restoreTerminal();
+  if (!message.empty()) {
+    auto utf8 = cp932ToUtf8(message);
+    std::string text = (utf8 ? *utf8 : message) + "\n";
+    ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    (void)ignored;
+  }
   std::exit(code);
 }
 
@@ -253,7 +259,6 @@ bool NcursesTerminal::fill(int timeoutMs) {
   for (;;) {
     handleEvents();
     KeyDecoder& d = decoder_;
-    // next() would consume: peek by asking the decoder to keep its queue.
     if (peeked_) return true;
     if (auto e = d.next()) {
       peeked_ = e;

@@ -34,7 +34,7 @@ class NcursesTerminal : public Terminal {
   std::uint64_t nowMs() override;
   void sleepMs(int ms) override;
   bool interactive() override;
-  [[noreturn]] void exitProgram(int code) override;
+  [[noreturn]] void exitProgram(int code, const std::string& message = {}) override;
 
   // Called instead of ending the program at once when a terminating signal
   // arrived; it must not return (the orderly shut-down hooks in here).

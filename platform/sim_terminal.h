@@ -19,8 +19,9 @@ struct SimKeysExhausted : std::runtime_error {
 };
 
 struct SimExit : std::runtime_error {
-  explicit SimExit(int c) : std::runtime_error("program ended"), code(c) {}
+  SimExit(int c, std::string m) : std::runtime_error("program ended"), code(c), message(std::move(m)) {}
   int code;
+  std::string message;
 };
 
 class SimTerminal : public Terminal {
@@ -52,7 +53,9 @@ class SimTerminal : public Terminal {
   std::uint64_t nowMs() override { return now_; }
   void sleepMs(int ms) override;
   bool interactive() override { return interactive_; }
-  [[noreturn]] void exitProgram(int code) override { throw SimExit(code); }
+  [[noreturn]] void exitProgram(int code, const std::string& message = {}) override {
+    throw SimExit(code, message);
+  }
 
  private:
   struct Scripted {

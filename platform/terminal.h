@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace dimoria::platform {
 
@@ -48,8 +49,9 @@ class Terminal {
   virtual void sleepMs(int ms) = 0;
   // False when nobody can answer at the keyboard (standard input is no terminal).
   virtual bool interactive() = 0;
-  // Ends the program with the code, the terminal restored first.
-  [[noreturn]] virtual void exitProgram(int code) = 0;
+  // Ends the program with the code, the terminal restored first; a code
+  // page 932 message is then left on standard error.
+  [[noreturn]] virtual void exitProgram(int code, const std::string& message = {}) = 0;
 };
 
 }  // namespace dimoria::platform
