@@ -10,6 +10,11 @@ void SimTerminal::pushKey(std::uint16_t word, int delayMs, std::uint8_t modifier
   keys_.push_back({{word, modifiers, false}, lastDue_});
 }
 
+void SimTerminal::pushEvent(const KeyEvent& event, int delayMs) {
+  pushKey(event.word, delayMs, event.modifiers);
+  keys_.back().event.unconvertible = event.unconvertible;
+}
+
 void SimTerminal::pushKeys(std::initializer_list<std::uint16_t> words) {
   for (auto w : words) pushKey(w);
 }

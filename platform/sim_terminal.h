@@ -30,6 +30,7 @@ class SimTerminal : public Terminal {
   // (or after now, when the previous one is already due).
   void pushKey(std::uint16_t word, int delayMs = 0, std::uint8_t modifiers = 0);
   void pushKeys(std::initializer_list<std::uint16_t> words);
+  void pushEvent(const KeyEvent& event, int delayMs = 0);
   void pushText(std::string_view bytes);  // one key per byte
   std::size_t keysLeft() const { return keys_.size(); }
 
