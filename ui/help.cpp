@@ -233,26 +233,28 @@ void showHelp(TextScreen& s, const std::uint8_t* page) {
 }
 
 #define KEYS_1_TO_10 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
+// A page: its entry count, then the entries.
+#define HELP_PAGE(name, ...)                                   \
+  constexpr std::uint8_t name##Entries[] = {__VA_ARGS__};      \
+  const std::uint8_t name[] = {sizeof(name##Entries), __VA_ARGS__};
 
-const std::uint8_t kHelpMainMenu[] = {22, 125, 130, 131, 132, 133, 134, 137, 0, 138, 139, 140,
-                                      141, 158, 157, 0, 142, 143, 144, 146, 147, 0, 169};
-const std::uint8_t kHelpSceneEditor[] = {30, 120, 14, 15, 16, 117, 17, 112, 18, 19, 13, 169, 99, 121, 11, 113,
-                                         12, 101, 102, 168, 0, KEYS_1_TO_10};
-const std::uint8_t kHelpChaseEditor[] = {20, 120, 20, 21, 22, 23, 100, 24, 25, 26, 13,
-                                         169, 99, 121, 3, 4, 7, 8, 9, 10, 27};
-const std::uint8_t kHelpChaseTest[] = {20, 120, 30, 31, 32, 33, 34, 35, 169, 99, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpSceneList[] = {13, 120, 29, 35, 169, 99, 121, 28, 3, 4, 7, 8, 9, 10};
-const std::uint8_t kHelpChaseList[] = {13, 120, 169, 99, 121, 35, 28, 0, 3, 4, 7, 8, 9, 10};
-const std::uint8_t kHelpTimerDays[] = {21, 120, 70, 71, 72, 73, 74, 75, 76, 169, 99, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpTimerRange[] = {18, 120, 77, 74, 75, 76, 169, 99, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpTimerProgram[] = {16, 120, 75, 76, 169, 99, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpTimerTime[] = {17, 120, 134, 75, 76, 169, 99, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpContactProgram[] = {12, 120, 169, 99, 121, 1, 2, 3, 4, 5, 6, 7, 8};
-const std::uint8_t kHelpContactStart[] = {13, 120, 134, 169, 99, 121, 1, 2, 3, 4, 5, 6, 7, 8};
-const std::uint8_t kHelpPatch[] = {20, 120, 92, 93, 94, 95, 96, 97, 169, 0, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpChannelAttributes[] = {15, 120, 115, 116, 169, 0, 121, KEYS_1_TO_10};
-const std::uint8_t kHelpCueTest[] = {20, 120, 107, 108, 109, 110, 111, 169, 99, 121, KEYS_1_TO_10};
+HELP_PAGE(kHelpMainMenu, 125, 130, 131, 132, 133, 134, 137, 0, 138, 139, 140, 141, 158, 157, 0, 142, 143, 144, 146, 147, 0, 169)
+HELP_PAGE(kHelpSceneEditor, 120, 14, 15, 16, 117, 17, 112, 18, 19, 13, 169, 99, 121, 11, 113, 12, 101, 102, 168, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpChaseEditor, 120, 20, 21, 22, 23, 100, 24, 25, 26, 13, 169, 99, 121, 3, 4, 7, 8, 9, 10, 27)
+HELP_PAGE(kHelpChaseTest, 120, 30, 31, 32, 33, 34, 35, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpSceneList, 120, 29, 35, 169, 99, 121, 28, 3, 4, 7, 8, 9, 10)
+HELP_PAGE(kHelpChaseList, 120, 169, 99, 121, 35, 28, 0, 3, 4, 7, 8, 9, 10)
+HELP_PAGE(kHelpTimerDays, 120, 70, 71, 72, 73, 74, 75, 76, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpTimerRange, 120, 77, 74, 75, 76, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpTimerProgram, 120, 75, 76, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpTimerTime, 120, 134, 75, 76, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpContactProgram, 120, 169, 99, 121, 1, 2, 3, 4, 5, 6, 7, 8)
+HELP_PAGE(kHelpContactStart, 120, 134, 169, 99, 121, 1, 2, 3, 4, 5, 6, 7, 8)
+HELP_PAGE(kHelpPatch, 120, 92, 93, 94, 95, 96, 97, 169, 0, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpChannelAttributes, 120, 115, 116, 169, 0, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueTest, 120, 107, 108, 109, 110, 111, 169, 99, 121, KEYS_1_TO_10)
 
+#undef HELP_PAGE
 #undef KEYS_1_TO_10
 
 }  // namespace dimoria::ui
