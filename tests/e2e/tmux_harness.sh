@@ -53,7 +53,7 @@ set -g escape-time 0
 set -g status off
 set -g history-limit 100
 CONF
-  local cmd="$1"
+  local cmd="bash -c '$1; echo \$? >$TMX_DIR/status'"
   if [ "${TMX_START_SHELL:-0}" = 1 ]; then
     cmd="env PS1='e2e\$ ' bash --norc --noprofile -i"
   fi
@@ -104,12 +104,14 @@ tmx_program_pid() {
   fi
 }
 
-# tmx_wait_exit: prints the exit status once the pane's program ended.
+# tmx_wait_exit: prints the exit status once the pane's program ended
+# (128 + n after signal n). The status is written by the wrapper shell that
+# runs the program, as tmux does not always keep it for a dead pane.
 tmx_wait_exit() {
   local deadline=$((SECONDS + ${1:-$TMX_TIMEOUT}))
   while [ "$SECONDS" -le "$deadline" ]; do
-    if [ "$(tmx display-message -p -t "$TMX_SESSION" '#{pane_dead}')" = 1 ]; then
-      tmx display-message -p -t "$TMX_SESSION" '#{pane_dead_status}'
+    if [ -s "$TMX_DIR/status" ]; then
+      cat "$TMX_DIR/status"
       return 0
     fi
     sleep 0.05

@@ -134,7 +134,7 @@ case "$case_name" in
     tmx_wait_for '致命的エラー:デモの致命的エラー' || tmx_fail "no fatal error screen"
     tmx_wait_for '何かキーを押してください' || tmx_fail "no prompt"
     tmx_send q
-    status=$(tmx_wait_exit) || tmx_fail "the demo did not end"
+    status=$(tmx_wait_exit) || tmx_fail "the demo did not end: $(tmx display-message -p -t "$TMX_SESSION" "dead=#{pane_dead} status=#{pane_dead_status} sig=#{pane_dead_signal} pid=#{pane_pid}")"
     [ "$status" = 1 ] || tmx_fail "exit status $status, not 1"
     ;;
   exit_restores)
