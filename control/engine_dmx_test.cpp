@@ -11,8 +11,10 @@
 #include "data/patch.h"
 #include "data/show.h"
 #include "engine/board_access.h"
+#include "engine/contact_scan.h"
 #include "engine/engine.h"
 #include "platform/dmx_test_support.h"
+#include "platform/osc_contacts.h"
 #include "platform/sacn.h"
 
 namespace dimoria::control {
@@ -114,6 +116,47 @@ TEST(EngineOverSacn, CuesReachTheWireAsTheEngineMixedThem) {
   EXPECT_EQ(sentFrames[1][300], 0);  // unpatched
   EXPECT_EQ(sentFrames[1][400], 200);
   board.close();
+}
+
+TEST(EngineOverOsc, ContactFiveClosedForThreeTicksTriggersEntryFour) {
+  if (!haveProgram("oscsend")) GTEST_SKIP() << "oscsend is not installed (scripts/install-deps.sh)";
+  auto show = std::make_unique<data::Show>();
+  ASSERT_TRUE(show->store.open());
+  platform::OscContacts contacts(0);
+  ASSERT_TRUE(contacts.open()) << contacts.error();
+  engine::Engine engine(*show);
+  engine.contacts = &contacts;
+  engine::resetContactCounters(engine);
+  engine.triggersArmed.store(1);
+
+  auto trigger = [&](int entry) {
+    platform::GateHold hold(show->gate);
+    return int{show->contacts[entry].triggerState};
+  };
+  // Inputs 1 to 8 start blocked for two open ticks after start-up.
+  engine.tick();
+  engine.tick();
+
+  Child oscsend;
+  const std::string dir = makeTempDir("oscsend");
+  ASSERT_TRUE(oscsend.start({"oscsend", "127.0.0.1", std::to_string(contacts.port()),
+                             "/dimoria/contact/5", "i", "1"},
+                            dir + "/out", dir + "/err"));
+  ASSERT_EQ(oscsend.wait(10s), 0) << readFile(dir + "/err");
+  std::uint8_t bytes[4];
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+
+  engine.tick();
+  engine.tick();
+  EXPECT_EQ(trigger(4), 0) << "two closed ticks are not enough";
+  engine.tick();
+  EXPECT_EQ(trigger(4), 2);
+  for (int i = 0; i < data::kContacts; ++i) {
+    if (i != 4) {
+      EXPECT_EQ(trigger(i), 0) << "entry " << i;
+    }
+  }
+  contacts.close();
 }
 
 }  // namespace
