@@ -4,6 +4,16 @@ namespace dimoria::control {
 
 constexpr std::int16_t kTriggered = 2;
 
+// The run range is the foreground's own: the tick never touches it.
+void RunnerContactActions::setRunRange(int program, std::int16_t topLine, std::int16_t endLine,
+                                       std::int16_t mode) {
+  if (program < 0 || program >= data::kPrograms) return;
+  engine::Player& player = runner_.engine().players[program];
+  player.topLine = topLine;
+  player.endLine = endLine;
+  player.mode = mode;
+}
+
 int firstTriggered(data::Show& show, const std::function<void()>& beepOk) {
   int found = -1;
   {

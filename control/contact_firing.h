@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "control/cue_runner.h"
 #include "data/show.h"
 
 namespace dimoria::control {
@@ -20,6 +21,23 @@ class ContactActions {
   virtual void stopAllCues() = 0;
   virtual void blackoutAll() = 0;
   virtual void setTriggersArmed(bool armed) = 0;
+};
+
+// The actions on the console's own cue runner and engine.
+class RunnerContactActions final : public ContactActions {
+ public:
+  explicit RunnerContactActions(CueRunner& runner) : runner_(runner) {}
+  void setRunRange(int program, std::int16_t topLine, std::int16_t endLine,
+                   std::int16_t mode) override;
+  void startRun(int program) override { runner_.startRun(program); }
+  void stopAllCues() override { runner_.stopAllCues(); }
+  void blackoutAll() override { runner_.blackoutAll(); }
+  void setTriggersArmed(bool armed) override {
+    runner_.engine().triggersArmed = armed ? 1 : 0;
+  }
+
+ private:
+  CueRunner& runner_;
 };
 
 // The lowest entry whose triggerState is 2, -1 when none; `beepOk` sounds

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/draw_pieces.h"
 #include "data/cue_line.h"
 #include "platform/sjis.h"
 
@@ -266,6 +267,15 @@ TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMod
     }
   }
   return pieces;
+}
+
+void drawCueLine(ui::TextScreen& screen, data::Show& show, const CueViewState& view, int p, int i) {
+  control::putPieces(screen, cueLinePieces(show, view, p, i));
+}
+
+void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0,
+                   std::int16_t displayMode, int i, std::uint16_t previousFlags, int bodyColour) {
+  control::putPieces(screen, stateBarPieces(half0, displayMode, i, previousFlags, bodyColour));
 }
 
 }  // namespace dimoria::cue

@@ -9,6 +9,7 @@
 #include "control/text_piece.h"
 #include "cue/cue_buffer.h"
 #include "data/show.h"
+#include "ui/text_screen.h"
 
 namespace dimoria::cue {
 
@@ -20,5 +21,10 @@ control::TextPieces cueLinePieces(data::Show& show, const CueViewState& view, in
 // the stateFlags of line i - 1 (0 for line 0).
 control::TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMode,
                                    int i, std::uint16_t previousFlags, int bodyColour);
+
+// The same two displays printed at the cursor of the text screen.
+void drawCueLine(ui::TextScreen& screen, data::Show& show, const CueViewState& view, int p, int i);
+void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0,
+                   std::int16_t displayMode, int i, std::uint16_t previousFlags, int bodyColour);
 
 }  // namespace dimoria::cue

@@ -209,6 +209,24 @@ void NcursesTerminal::exitProgram(int code, const std::string& message) {
   std::exit(code);
 }
 
+void NcursesTerminal::suspend() {
+  if (!gActive) return;
+  if (gDirect) writeAll("\x1b[0m");
+  def_prog_mode();
+  endwin();
+  if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+}
+
+void NcursesTerminal::resume() {
+  if (!gActive) return;
+  reset_prog_mode();
+  curs_set(0);
+  directValid_ = false;
+  clearok(curscr, TRUE);
+  refresh();
+  draw(true);
+}
+
 bool NcursesTerminal::interactive() { return isatty(STDIN_FILENO) != 0; }
 
 std::uint64_t NcursesTerminal::nowMs() {

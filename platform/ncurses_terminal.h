@@ -36,6 +36,12 @@ class NcursesTerminal : public Terminal {
   bool interactive() override;
   [[noreturn]] void exitProgram(int code, const std::string& message = {}) override;
 
+  // Hands the terminal to another program (the external utility, the
+  // floppy format) in the modes it was found in, and takes it back; the
+  // cells are drawn again in full.
+  void suspend();
+  void resume();
+
   // Called instead of ending the program at once when a terminating signal
   // arrived; it must not return (the orderly shut-down hooks in here).
   void setTerminationHandler(void (*handler)(int signal)) { onTerminate_ = handler; }

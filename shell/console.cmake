@@ -1,11 +1,18 @@
-# The console: the shell library (command line, start-up, main menu,
-# shut-down) and the `dimoria` executable.
+# The console: the shell library (command line, title, start-up, main
+# menu, shut-down) and the `dimoria` executable.
 add_library(dimoria_shell STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/typed_words.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/main_menu.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/startup_steps.cpp)
-target_link_libraries(dimoria_shell PUBLIC dimoria_platform Threads::Threads)
+  ${CMAKE_CURRENT_SOURCE_DIR}/main_menu_ui.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/title_screen.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/startup_steps.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/console.cpp)
+target_link_libraries(dimoria_shell PUBLIC dimoria_disk dimoria_cue dimoria_control dimoria_ui
+  dimoria_engine dimoria_data dimoria_platform Threads::Threads)
+
+add_executable(dimoria ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+target_link_libraries(dimoria PRIVATE dimoria_shell)
 
 dimoria_test(shell_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.cpp
