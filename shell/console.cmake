@@ -20,3 +20,13 @@ dimoria_test(shell_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/main_menu_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/startup_steps_test.cpp
   LIBS dimoria_shell)
+
+# The fixture show of the console's tests, and a tool that writes it for
+# the end-to-end scripts.
+add_library(dimoria_console_fixture STATIC ${CMAKE_CURRENT_SOURCE_DIR}/console_test_support.cpp)
+target_link_libraries(dimoria_console_fixture PUBLIC dimoria_disk dimoria_data dimoria_platform)
+add_executable(dimoria-fixture-show ${CMAKE_CURRENT_SOURCE_DIR}/console_fixture_main.cpp)
+target_link_libraries(dimoria-fixture-show PRIVATE dimoria_console_fixture)
+
+dimoria_test(console_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/console_test.cpp
+  LIBS dimoria_shell dimoria_console_fixture)

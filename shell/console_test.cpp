@@ -1,0 +1,372 @@
+#include "shell/console.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "control/cue_runner.h"
+#include "platform/sim_clock.h"
+#include "platform/sim_terminal.h"
+#include "platform/sjis.h"
+#include "platform/virtual_board.h"
+#include "shell/console_test_support.h"
+#include "ui/keys.h"
+
+namespace dimoria::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::sjis;
+
+constexpr std::uint16_t kEnter = 0x1C0D;
+constexpr std::uint16_t kEsc = 0x011B;
+const std::uint16_t kF4 = ui::fKey(4), kF5 = ui::fKey(5), kF6 = ui::fKey(6),
+                    kF7 = ui::fKey(7), kF8 = ui::fKey(8), kF10 = ui::fKey(10);
+
+// A board whose transport cannot be opened.
+struct DeadBoard : platform::VirtualBoard {
+  bool open() override { return false; }
+};
+
+fs::path freshDirectory(const std::string& name) {
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  auto dir = fs::temp_directory_path() / ("dimoria-console-" + name + "-" + std::to_string(stamp));
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::map<std::string, std::string> directoryBytes(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// The console on the headless terminal and virtual time: every 20 ms of
+// it runs one engine tick; `at` runs a check once when time passes it.
+struct Harness {
+  fs::path dir;
+  platform::SimTerminal terminal;
+  platform::SimClock clock;
+  platform::Files files;
+  platform::VirtualBoard* board = nullptr;
+  platform::VirtualContacts* contacts = nullptr;
+  std::unique_ptr<Console> console;
+  std::vector<std::string> utilityRuns;
+  int restored = 0;
+  int finished = 0;
+  std::uint64_t ticked = 0;
+  bool ticking = false;
+  std::multimap<std::uint64_t, std::function<void()>> checks;
+
+  explicit Harness(const std::string& name, bool writeShow = true,
+                   const std::function<void(data::Show&)>& edit = {},
+                   std::unique_ptr<platform::Board> useBoard = nullptr) {
+    dir = freshDirectory(name);
+    if (writeShow) {
+      EXPECT_TRUE(writeFixtureShow(dir.string(), edit));
+    }
+    ConsoleEnvironment env;
+    env.terminal = &terminal;
+    env.clock = &clock;
+    env.files = &files;
+    env.config.utility.command = "true";
+    env.showDirectory = dir.string();
+    if (!useBoard) {
+      auto virtualBoard = std::make_unique<platform::VirtualBoard>();
+      board = virtualBoard.get();
+      useBoard = std::move(virtualBoard);
+    }
+    env.board = std::move(useBoard);
+    auto virtualContacts = std::make_unique<platform::VirtualContacts>();
+    contacts = virtualContacts.get();
+    env.contacts = std::move(virtualContacts);
+    env.tickThread = false;
+    env.runUtility = [this](const std::string& command) { utilityRuns.push_back(command); };
+    env.restoreTerminal = [this] { ++restored; };
+    env.writeFinished = [this] { ++finished; };
+    console = std::make_unique<Console>(std::move(env));
+    terminal.onTimeAdvance = [this](std::uint64_t now) {
+      while (ticking && (ticked + 1) * 20 <= now) {
+        ++ticked;
+        console->engine().tick();
+      }
+      if (!ticking) ticked = now / 20;
+      while (!checks.empty() && checks.begin()->first <= now) {
+        auto check = std::move(checks.begin()->second);
+        checks.erase(checks.begin());
+        check();
+      }
+    };
+  }
+  ~Harness() {
+    console.reset();
+    fs::remove_all(dir);
+  }
+
+  void at(std::uint64_t ms, std::function<void()> check) { checks.emplace(ms, std::move(check)); }
+  void key(std::uint16_t word, int delayMs = 100, std::uint8_t modifiers = 0) {
+    terminal.pushKey(word, delayMs, modifiers);
+  }
+  void text(const std::string& bytes) {
+    for (char c : bytes) key(static_cast<std::uint8_t>(c), 20);
+  }
+  void quit() {
+    key(kF10);
+    key(kF10);
+    key('y');
+    key(kEnter);
+  }
+  // Start-up and the main menu; the exit code start-up gave (0 when the
+  // menu ran).
+  int run() {
+    const int code = console->startUp();
+    if (code != 0) return code;
+    ticking = true;
+    console->runMainMenu();
+    console->shutDown();
+    return 0;
+  }
+  std::string row(int y) const { return terminal.textAt(1, y, 80); }
+  bool shows(const char* utf8) const {
+    const std::string wanted = sjis(utf8);
+    for (int y = 1; y <= 25; ++y) {
+      if (row(y).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST(Console, AnEmptyShowDirectoryIsInitialisedOnYesYes) {
+  Harness h("fresh", false);
+  h.key('y');
+  h.key(kEnter);
+  h.key('y');
+  h.key(kEnter);
+  h.key(kEnter);  // the notice that all data was initialised
+  bool menuShown = false;
+  h.at(2000, [&] {
+    menuShown = h.shows("編集メニュー") && h.shows("実行メニュー") && h.shows("内ｸﾛｯｸ");
+  });
+  h.key(kF10, 2000);
+  h.key(kF10);
+  h.key('y');
+  h.key(kEnter);
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(menuShown);
+  for (const char* ext : {"ENV", "SCN", "CHS", "CUE", "CUX", "TPR", "DIN", "ATR", "PAT", "LMT"}) {
+    EXPECT_TRUE(fs::exists(h.dir / (std::string("DMRDATA.") + ext))) << ext;
+  }
+  EXPECT_EQ(h.restored, 1);
+  EXPECT_EQ(h.finished, 1);
+  h.console->shutDown();  // once only
+  EXPECT_EQ(h.finished, 1);
+}
+
+TEST(Console, RefusalsAtStartUp) {
+  {  // the data cannot be read and the operator does not initialise
+    Harness h("refused", false);
+    h.key(kEnter);  // the answer starts at No
+    EXPECT_EQ(h.run(), 1);
+    EXPECT_TRUE(fs::is_empty(h.dir));
+  }
+  {  // the board does not answer: No ends with exit code 1
+    Harness h("noboard", true, {}, std::make_unique<DeadBoard>());
+    h.key(kEnter);
+    EXPECT_EQ(h.run(), 1);
+    EXPECT_NE(h.row(23).find("NONE"), std::string::npos);
+  }
+  {  // Yes starts without it; the tick writes nothing to it
+    auto dead = std::make_unique<DeadBoard>();
+    platform::VirtualBoard* board = dead.get();
+    Harness h("noboard-yes", true, {}, std::move(dead));
+    h.key('y');
+    h.key(kEnter);
+    h.key(kF5, 200);
+    h.key(kF5);          // start program 1
+    h.key(kEsc, 2000);   // it runs: asked
+    h.key('y');
+    h.key(kEnter);
+    h.quit();
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(board->framesWritten(), 0u);
+    EXPECT_EQ(h.console->engine().mix[0], 255);
+  }
+}
+
+TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
+  Harness h("typed");
+  h.text("qltv");
+  h.key(kEnter);
+  h.text("QLTV");
+  h.key(kEnter);
+  h.text("abcdefghijklm");  // 13 characters: the next one empties the text
+  h.text("qltv");
+  h.key(kEnter);
+  h.key(kEnter);
+  h.text("qltv");
+  h.key(kEnter);
+  platform::Cells before{}, after{};
+  bool menuBefore = false;
+  h.at(5000, [&] {
+    before = h.terminal.shown();
+    menuBefore = h.row(23).find(sjis(" 編集メニュー")) != std::string::npos;
+  });
+  for (std::uint16_t k : {kF6, kF7, ui::fKey(1), ui::fKey(2), ui::fKey(3), ui::fKey(9)}) {
+    h.key(k, 5000 / 6);
+  }
+  h.at(12000, [&] { after = h.terminal.shown(); });
+  h.text("@debug");
+  h.key(kEnter, 7000);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_EQ(h.utilityRuns, (std::vector<std::string>{"true", "true"}));
+  EXPECT_TRUE(h.console->debugKeys());
+  EXPECT_TRUE(menuBefore);
+  EXPECT_TRUE(before == after);
+}
+
+TEST(Console, TwoContactsInOneTickFireInOrder) {
+  // Contact 9 starts program 2, contact 10 (solo) program 3: fired in the
+  // other order both would run; in order, the solo stops program 2.
+  Harness h("contacts", true, [](data::Show& show) {
+    show.store.loadProgram(0, 0);
+    show.store.storeProgram(1);
+    show.store.storeProgram(2);
+    show.contacts[8] = {1, 0, 3, data::RunOnce, {}, 0, 0};
+    show.contacts[9] = {2, 0, 3, data::RunOnce, {}, 0, data::kFlagSolo};
+  });
+  h.at(1000, [&] {
+    h.contacts->set(8, true);
+    h.contacts->set(9, true);
+  });
+  int states[3] = {-1, -1, -1};
+  bool runScreen = false;
+  h.at(3000, [&] {
+    runScreen = h.shows("内部クロック実行");
+    for (int p = 0; p < 3; ++p) states[p] = h.console->runner().runState(p);
+  });
+  h.key(kEsc, 4000);  // program 3 runs: asked
+  h.key('y');
+  h.key(kEnter);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(runScreen);
+  EXPECT_EQ(states[0], control::StateReady);
+  EXPECT_NE(states[1], control::StateRun);
+  EXPECT_EQ(states[2], control::StateRun);
+  EXPECT_EQ(std::int16_t{h.console->show().contacts[8].triggerState}, 0);
+  EXPECT_EQ(std::int16_t{h.console->show().contacts[9].triggerState}, 0);
+}
+
+TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
+  Harness h("erase", true, [](data::Show& show) {
+    show.store.loadProgram(0, 0);
+    for (int p = 0; p < data::kPrograms; ++p) {
+      show.store.storeProgram(p);
+      for (int i = 0; i < data::kProgramLines; ++i) {
+        show.cueNumbers.numbers[p][i] = static_cast<std::uint16_t>(7 + p * 3 + i);
+      }
+    }
+  });
+  const auto before = directoryBytes(h.dir);
+  h.key(kF10);
+  h.key(kF8);
+  h.key('3');  // one chosen program
+  h.text("12");
+  h.key(kEnter);
+  h.key('y');
+  h.key(kEnter);
+  h.key(kEnter, 300);  // the notice that it was erased
+  h.key(kEsc);         // the pick list
+  h.key(kEsc);         // the other menu
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  const auto after = directoryBytes(h.dir);
+  ASSERT_EQ(before.size(), after.size());
+  for (const auto& [name, bytes] : before) {
+    const std::string& now = after.at(name);
+    ASSERT_EQ(now.size(), bytes.size()) << name;
+    std::size_t from = 0, to = 0;
+    if (name == "DMRDATA.CUE") {
+      from = 104500;
+      to = 114000;
+    } else if (name == "DMRDATA.CUX") {
+      from = 11000;
+      to = 12000;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (i >= from && i < to) continue;
+      ASSERT_EQ(now[i], bytes[i]) << name << " byte " << i;
+    }
+    if (to > 0) {
+      EXPECT_NE(now.substr(from, to - from), bytes.substr(from, to - from)) << name;
+    }
+  }
+  EXPECT_EQ(h.console->show().store.countProgramLines(11), 1);
+  EXPECT_EQ(h.console->show().store.countProgramLines(10), 4);
+}
+
+TEST(Console, RunScreenStartsAProgramAndHoldFreezesTheLevels) {
+  Harness h("run");
+  h.key(kF5);
+  h.key(kF5, 200);  // start program 1 at about 0.3 s
+  std::string atTwo, atTwoRow6, atTwoHold;
+  data::Level levelBeforeHold = 0, levelInHold = 0;
+  std::uint32_t timeBeforeHold = 0, timeInHold = 0;
+  h.at(2600, [&] {
+    atTwo = h.row(5);
+    atTwoRow6 = h.row(7);
+  });
+  // Alt+F10 at 3.6 s, while scene 2 fades in (3.3 to 4.3 s): the level
+  // stops, the clock runs.
+  h.key(ui::kKeyAltF10, 3300);
+  h.at(3700, [&] {
+    levelBeforeHold = h.console->engine().mix[10];
+    timeBeforeHold = h.console->runner().readTenths(0);
+    atTwoHold = h.row(24);
+  });
+  h.at(4400, [&] {
+    levelInHold = h.console->engine().mix[10];
+    timeInHold = h.console->runner().readTenths(0);
+  });
+  h.key(ui::kKeyAltF10, 1000);
+  h.key(kF4, 300);
+  std::string dmxLabel;
+  h.at(5000, [&] { dmxLabel = h.row(6); });
+  h.key(kEsc, 1000);
+  bool asked = false;
+  h.at(6200, [&] { asked = h.shows("終了してもいいですか ? "); });
+  h.key(kEnter, 500);  // No: stays
+  h.key(kEsc, 300);
+  h.key('y');
+  h.key(kEnter);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  // Row 4 of the window is screen row 5: show time, state, mode.
+  EXPECT_NE(atTwo.find("00:00:02:"), std::string::npos) << atTwo;
+  EXPECT_NE(atTwo.find(" Run  "), std::string::npos) << atTwo;
+  EXPECT_NE(atTwoRow6.find(" 1: S RN"), std::string::npos) << atTwoRow6;
+  EXPECT_NE(atTwoRow6.find("   2. "), std::string::npos) << atTwoRow6;
+  EXPECT_NE(atTwoHold.find("HLD"), std::string::npos);
+  EXPECT_GT(levelBeforeHold, 0);
+  EXPECT_LT(levelBeforeHold, 128);
+  EXPECT_EQ(levelInHold, levelBeforeHold);
+  EXPECT_GT(timeInHold, timeBeforeHold + 5);
+  EXPECT_NE(dmxLabel.find(sjis("DMX512出力表示")), std::string::npos) << dmxLabel;
+  EXPECT_TRUE(asked);
+  // Leaving keeps the stage as it was.
+  EXPECT_EQ(h.console->engine().mix[0], 255);
+  EXPECT_EQ(h.console->engine().mix[10], 128);
+  EXPECT_EQ(h.board->frame()[0], 255);
+}
+
+}  // namespace
+}  // namespace dimoria::shell
