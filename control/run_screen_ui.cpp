@@ -18,6 +18,8 @@ TextScreenRunUi::~TextScreenRunUi() {
 void TextScreenRunUi::openWindow() {
   window_ = ui::createWindow(platform::sjis("内部クロック実行"), ui::kFrameBlock, 3, 1, 78, 23,
                              kWindowFg, kWindowBg);
+  // Questions on the message line stop short of the vertical rule.
+  window_.messageWidth = 33;
   ui::drawMenuBarAndStatus(s_, platform::sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
   open_ = true;
 }

@@ -30,3 +30,12 @@ target_link_libraries(dimoria-fixture-show PRIVATE dimoria_console_fixture)
 
 dimoria_test(console_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/console_test.cpp
   LIBS dimoria_shell dimoria_console_fixture)
+
+# The console on the real terminal, through tmux.
+foreach(e2e_case fresh switches run sacn sigterm)
+  add_test(NAME console_e2e_${e2e_case}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/console_e2e.sh $<TARGET_FILE:dimoria>
+      $<TARGET_FILE:dimoria-fixture-show> ${e2e_case})
+  set_tests_properties(console_e2e_${e2e_case} PROPERTIES LABELS "e2e" TIMEOUT 120)
+endforeach()
+set_tests_properties(console_e2e_sacn PROPERTIES RESOURCE_LOCK sacn_port_5568)

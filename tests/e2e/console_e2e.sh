@@ -1,0 +1,246 @@
+# End-to-end tests of the console on the real terminal, through tmux:
+#   console_e2e.sh <dimoria> <dimoria-fixture-show> <case>
+# Every case runs on a show directory of its own (DIMORIA_HOME).
+set -u
+dimoria=$1
+fixture=$2
+case_name=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/tmux_harness.sh"
+
+home=$(mktemp -d)
+receiver_pid=""
+cleanup_case() {
+  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
+  rm -rf "$home"
+  tmx_cleanup
+}
+trap cleanup_case EXIT
+# LeakSanitizer cannot follow a process inside tmux reliably.
+export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
+
+check_terminal_sane() {
+  tmx_send C-u
+  tmx_type 'echo sane-$((40+2))'
+  tmx_send Enter
+  tmx_wait_for '^sane-42' || tmx_fail "the shell does not answer after the console"
+  tmx_type 'stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|isig|icrnl)$" | tr "\n" " "; echo'
+  tmx_send Enter
+  tmx_wait_for 'icanon.*echo' || tmx_fail "no stty output"
+  local modes
+  modes=$(tmx_capture | grep -E '(^| )-?icanon ' | tail -n1)
+  for m in icanon echo isig icrnl; do
+    case " $modes " in
+      *" -$m "*) tmx_fail "terminal left with -$m: $modes" ;;
+      *" $m "*) ;;
+      *) tmx_fail "stty shows no $m: $modes" ;;
+    esac
+  done
+}
+
+# The console inside the shell, its exit status shown after it as "rc=N".
+start_in_shell() {
+  export TMX_START_SHELL=1
+  tmx_start "$dimoria $*; echo rc=\$?"
+}
+
+# The pid of the console (the shell's child, or the wrapper's).
+console_pid() {
+  local pane
+  pane=$(tmx display-message -p -t "$TMX_SESSION" '#{pane_pid}')
+  pgrep -x -P "$pane" "$(basename "$dimoria")" | head -n1
+}
+
+# wait_gone REGEX: 0 once REGEX no longer matches the screen.
+wait_gone() {
+  local deadline=$((SECONDS + TMX_TIMEOUT))
+  while [ "$SECONDS" -le "$deadline" ]; do
+    tmx_capture | grep -Eq -- "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+quit_console() {
+  tmx_send F10
+  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
+  tmx_send F10
+  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
+  tmx_send y Enter
+}
+
+expect_finished_once() {
+  tmx_wait_for '^rc=' || tmx_fail "the console did not end"
+  local n
+  n=$(tmx_capture | grep -c '^終了しました$')
+  [ "$n" = 1 ] || tmx_fail "終了しました shown $n times"
+}
+
+case "$case_name" in
+  fresh)
+    start_in_shell
+    tmx_wait_for 'データファイルが読み込めません！' || tmx_fail "no question for the missing files"
+    tmx_wait_for '初期化していいですか' || tmx_fail "no initialise question"
+    tmx_send y Enter
+    tmx_wait_for 'ほんとうにいいですか' || tmx_fail "no second question"
+    tmx_send y Enter
+    tmx_wait_for '全てのデータが初期化されました' || tmx_fail "no notice"
+    tmx_send Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    for ext in ENV SCN CHS CUE CUX TPR DIN ATR PAT LMT; do
+      [ -f "$home/DMRDATA.$ext" ] || tmx_fail "DMRDATA.$ext not created"
+    done
+    [ "$(stat -c %s "$home/DMRDATA.CUE")" = 152000 ] || tmx_fail "CUE has the wrong size"
+    tmx_capture | grep -q 'Version 1.15' || tmx_fail "no product notice with the version"
+    # The menu bar: key digits at 2, 32, 62, labels in their six-column slots.
+    [ "$(tmx_column 24 '1 ｼｰﾝ')" = 2 ] || tmx_fail "F1 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 ' ﾁｪｲｽ')" = 10 ] || tmx_fail "F2 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 ' ｷｭｰ')" = 17 ] || tmx_fail "F3 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 '週ﾀｲﾏｰ')" = 24 ] || tmx_fail "F4 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 '5内ｸﾛｯｸ')" = 32 ] || tmx_fail "F5 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 '週ﾀｲﾏｰ  9')" = 54 ] || tmx_fail "F8 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 '9 設定')" = 62 ] || tmx_fail "F9 label: $(tmx_row 24)"
+    [ "$(tmx_column 24 'その他')" = 70 ] || tmx_fail "F10 label: $(tmx_row 24)"
+    [ "$(tmx_column 23 ' 編集メニュー')" = 3 ] || tmx_fail "edit menu label: $(tmx_row 23)"
+    [ "$(tmx_column 23 ' 実行メニュー')" = 33 ] || tmx_fail "run menu label: $(tmx_row 23)"
+    quit_console
+    expect_finished_once
+    tmx_capture | grep -q '^rc=0$' || tmx_fail "exit status not 0"
+    check_terminal_sane
+    ;;
+  switches)
+    missing="$home/never"
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$missing"
+    start_in_shell -Z -Q
+    tmx_wait_for '不正なパラメータです' || tmx_fail "no refusal"
+    tmx_send x
+    for _ in $(seq 200); do
+      [ "$(tmx_capture | grep -c '不正なパラメータです')" -ge 2 ] && break
+      sleep 0.05
+    done
+    tmx_send x
+    tmx_wait_for '^rc=1$' || tmx_fail "exit status not 1"
+    n=$(tmx_capture | grep -c '不正なパラメータです')
+    [ "$n" = 2 ] || tmx_fail "the refusal shown $n times"
+    [ ! -e "$missing" ] || tmx_fail "the show directory was touched"
+    # Lower-case switches are the same switches: the title shows the K marker.
+    tmx_type "clear; $dimoria -k -x; echo rc=\$?"
+    tmx_send Enter
+    tmx_wait_for '初期化していいですか' || tmx_fail "-k -x refused"
+    tmx_send y Enter
+    tmx_wait_for 'ほんとうにいいですか' || tmx_fail "no second question"
+    tmx_send y Enter
+    tmx_wait_for '初期化されました' || tmx_fail "no notice"
+    tmx_send Enter
+    tmx_wait_for 'Ｋo' || tmx_fail "no K marker"
+    tmx_send F10
+    tmx_wait_for 'ﾚﾎﾟｰﾄ' || tmx_fail "the other menu does not speak of reports with -x"
+    tmx_send F10
+    tmx_wait_for '終了しますか' || tmx_fail "no quit question"
+    tmx_send y Enter
+    tmx_wait_for '^rc=0$' || tmx_fail "exit status not 0"
+    ;;
+  run)
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    tmx_send F5
+    tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"
+    tmx_wait_for ' 1: S RD ____' || tmx_fail "player 1 not ready"
+    # Start program 1 and hold the output at once: scene 1 (1.0 s) fires
+    # but the levels stay dark while the show clock runs on.
+    tmx_send F5 M-F10
+    tmx_wait_for 'HLD$' || tmx_fail "no HLD"
+    tmx_wait_for 'CLK:00:00:0[0-9]:[0-9] Hold ' || tmx_fail "no Hold state"
+    tmx_wait_for ' 1: S RN   2\. ' || tmx_fail "the player table does not show cue 2"
+    tmx_wait_for 'CLK:00:00:0[2-9]' || tmx_fail "the clock stopped in the hold"
+    tmx_capture | grep -q '   0 \.\. \.\. ' || tmx_fail "channel 1 moved in the hold"
+    tmx_send M-F10
+    tmx_wait_for 'OK *$' || tmx_fail "the hold did not end"
+    tmx_wait_for ' Run  ' || tmx_fail "no Run state after the hold"
+    # Scene 1 on stage; scene 2 fades channel 11 in at 3.0 s.
+    tmx_wait_for '   0 FF FF FF FF FF FF FF FF FF FF' || tmx_fail "no levels of scene 1"
+    tmx_wait_for '  10 50 ' || tmx_fail "channel 11 did not fade in"
+    tmx_wait_for ' 1: S RN   3\. ' || tmx_fail "the player table does not show cue 3"
+    tmx_send F4
+    tmx_wait_for 'DMX512出力表示' || tmx_fail "no DMX view"
+    tmx_send F4
+    tmx_wait_for 'ｺﾝﾄﾛｰﾙ出力表示' || tmx_fail "no control view"
+    tmx_send Escape
+    tmx_wait_for '終了してもいいですか \? ' || tmx_fail "Esc did not ask while the player runs"
+    tmx_send Enter
+    wait_gone '終了してもいいですか' || tmx_fail "No did not stay on the screen"
+    tmx_capture | grep -q ' 1: S RN' || tmx_fail "No stopped the run"
+    tmx_send Escape
+    tmx_wait_for '終了してもいいですか \? ' || tmx_fail "Esc did not ask again"
+    tmx_send y Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
+    quit_console
+    expect_finished_once
+    tmx_capture | grep -q '^rc=0$' || tmx_fail "exit status not 0"
+    ;;
+  sacn)
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.1"]\n' >"$home/dimoria.toml"
+    frames="$home/frames.txt"
+    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" &
+    receiver_pid=$!
+    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
+    [ -e "$frames" ] || tmx_fail "the receiver did not start"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    tmx_send F5
+    tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"
+    tmx_send F5
+    tmx_wait_for '  10 50 ' 12 || tmx_fail "scene 2 did not fade in"
+    tmx_send Escape
+    tmx_wait_for '終了してもいいですか' || tmx_fail "no question"
+    tmx_send y Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
+    quit_console
+    expect_finished_once
+    sleep 0.3
+    kill "$receiver_pid" 2>/dev/null
+    wait "$receiver_pid" 2>/dev/null
+    receiver_pid=""
+    # Frames: time, channel 1, channel 11, options. Scene 1 cuts channel 1
+    # in at 1.0 s of show time, scene 2 starts channel 11 at 3.0 s: 2.0 s
+    # apart, within one tick plus one pass of the run loop each.
+    awk '
+      $2 == 255 && !t1 { t1 = $1 }
+      $3 > 0 && !t2 { t2 = $1 }
+      $4 == 1 { terminated++ }
+      END {
+        if (!t1 || !t2) { print "no cue frames"; exit 1 }
+        d = t2 - t1
+        printf "cue interval %.4f s, %d stream-terminated packets\n", d, terminated
+        if (d < 1.975 || d > 2.025) { print "cue interval off"; exit 1 }
+        if (terminated < 1) { print "no stream-terminated packet"; exit 1 }
+      }' "$frames" || tmx_fail "the frames do not follow the cues: $(head -3 "$frames")"
+    ;;
+  sigterm)
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    pid=$(console_pid)
+    [ -n "$pid" ] || tmx_fail "no console process"
+    kill -TERM "$pid"
+    expect_finished_once
+    tmx_capture | grep -q '^rc=143$' || tmx_fail "exit status not 143"
+    check_terminal_sane
+    # SIGHUP likewise.
+    tmx_type "clear; $dimoria; echo rc=\$?"
+    tmx_send Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    pid=$(console_pid)
+    kill -HUP "$pid"
+    expect_finished_once
+    tmx_capture | grep -q '^rc=129$' || tmx_fail "exit status not 129"
+    check_terminal_sane
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "PASS $case_name"
