@@ -73,6 +73,10 @@ class Screen {
   RunScreenContext& c_;
   int n_ = 0;
   bool redrawFixed_ = true;
+  // What is shown changes only with a tick or a key: passes in between
+  // skip the drawing, so a waiting screen costs almost nothing.
+  bool drawDue_ = true;
+  std::uint32_t drawnTicks_ = 0;
   int idle_ = data::kPrograms;
   int states_[data::kPrograms] = {};
   PlayerView players_[data::kPrograms] = {};
@@ -121,9 +125,14 @@ void Screen::snapshot() {
 }
 
 void Screen::pass() {
-  platform::readClock(c_.clock, reading_);
-  snapshot();
-  draw();
+  const std::uint32_t ticks = c_.engine.freeTicks.load(std::memory_order_relaxed);
+  if (drawDue_ || redrawFixed_ || ticks != drawnTicks_) {
+    platform::readClock(c_.clock, reading_);
+    snapshot();
+    draw();
+    drawnTicks_ = ticks;
+    drawDue_ = false;
+  }
   idle_ = 0;
   for (int p = 0; p < data::kPrograms; ++p) {
     states_[p] = c_.runner.advance(p);
@@ -232,6 +241,7 @@ void Screen::drawPlayerTable() {
 }
 
 bool Screen::handleKey(const RunScreenUi::Key& key) {
+  drawDue_ = true;
   if (key.shift == 1) {
     c_.ui.gridKey(key.code);
     return true;
