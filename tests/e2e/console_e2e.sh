@@ -218,6 +218,33 @@ case "$case_name" in
         if (terminated < 1) { print "no stream-terminated packet"; exit 1 }
       }' "$frames" || tmx_fail "the frames do not follow the cues: $(head -3 "$frames")"
     ;;
+  utility)
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    printf '[utility]\ncommand = "sh -c \\"echo UTILITY-RAN-$((6*7))\\""\n' >"$home/dimoria.toml"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    tmx_type QLTV
+    tmx_send Enter
+    tmx_type qltv
+    tmx_send Enter
+    tmx_wait_for '^UTILITY-RAN-42' || tmx_fail "the utility did not run"
+    tmx_capture | grep -q '編集メニュー' && tmx_fail "the terminal was not cleared for the utility"
+    [ "$(tmx_capture | grep -c 'UTILITY-RAN')" = 1 ] || tmx_fail "the utility ran more than once"
+    tmx_send x
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu after the key"
+    quit_console
+    expect_finished_once
+    ;;
+  nodir)
+    # A show directory that cannot be made: the fatal message at its step.
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=/proc/dimoria-cannot-be-here"
+    start_in_shell
+    tmx_wait_for '致命的エラー:実行デｲレクトリが見つかりません' || tmx_fail "no fatal message"
+    tmx_send x
+    expect_finished_once
+    tmx_capture | grep -q '^rc=1$' || tmx_fail "exit status not 1"
+    check_terminal_sane
+    ;;
   sigterm)
     "$fixture" "$home" || tmx_fail "no fixture show"
     start_in_shell
