@@ -182,6 +182,24 @@ TEST(Console, RefusalsAtStartUp) {
     h.key(kEnter);
     EXPECT_EQ(h.run(), 1);
     EXPECT_NE(h.row(23).find("NONE"), std::string::npos);
+    // No serial ports configured: none found, none opened.
+    EXPECT_NE(h.row(23).find(sjis("RS-232ｲﾝﾀｰﾌｪｲｽ:無し")), std::string::npos);
+    EXPECT_EQ(h.console->equipment().serialPortCount(), 0);
+  }
+  {  // Yes to initialise, No to really: the console starts with what it read
+    Harness h("partly", false);
+    h.key('y');
+    h.key(kEnter);
+    h.key(kEnter);
+    bool menu = false;
+    h.at(1000, [&] { menu = h.shows("編集メニュー"); });
+    h.key(kF10, 1000);
+    h.key(kF10);
+    h.key('y');
+    h.key(kEnter);
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_TRUE(menu);
+    EXPECT_TRUE(fs::is_empty(h.dir));
   }
   {  // Yes starts without it; the tick writes nothing to it
     auto dead = std::make_unique<DeadBoard>();
