@@ -17,6 +17,7 @@
 #include "platform/stdin_key.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/timer_wiring.h"
 
 using namespace dimoria;
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   };
 
   shell::Console console(std::move(environment));
+  shell::wireWeeklyTimer(console, clock);
   gConsole = &console;
   std::atexit(shutDownAtExit);
   terminal->setTerminationHandler(shutDownOnSignal);
