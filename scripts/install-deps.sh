@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtomlplusplus-dev
   libola-dev ola librtmidi-dev liblo-dev liblo-tools
-  tmux tshark socat unifont locales
+  tmux tshark socat unifont locales python3
 )
 
 missing=()
