@@ -130,7 +130,7 @@ void TermiosSerialPorts::serialWrite(int id, const std::uint8_t* bytes, std::siz
   const int fd = fdOf(id);
   if (fd < 0 || bytes == nullptr || count == 0) return;
   const WriteResult r = writeWithin(fd, bytes, count, kSerialReadyWait);
-  // Nothing is reported: the design's serial writes have no result. A port
+  // Nothing is reported: a serial write has no result for its caller. A port
   // that is gone is closed so that later writes cost nothing.
   if (r.outcome == WriteOutcome::Gone) closePort(id);
 }
