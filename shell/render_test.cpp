@@ -243,6 +243,56 @@ TEST(RenderExecutable, MidiCuesGoToTheConfiguredOutput) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(RenderExecutable, AProgramOfMidiAndMmcCuesPutsItsBytesOnTheWire) {
+  const auto dir = freshDirectory("mmc");
+  struct Cue {
+    std::int16_t type;
+    std::uint8_t b[5];  // midi: status, channel, data1, data2; mmc: h, m, s, f, device
+  };
+  const Cue cues[] = {
+      {data::CueMidi, {0xC0, 2, 5, 0x55}},          // program change: two bytes
+      {data::CueMidi, {0x80, 0, 0x3C, 0x40}},       // note off: three bytes
+      {data::CueMidi, {0x00, 3, 1, 2}},             // status 0: nothing
+      {data::CueMmcDeferredPlay, {1, 2, 3, 4, 0x10}},
+      {data::CueMmcLocate, {23, 59, 58, 29, 0x7F}},
+      {data::CueMmcStop, {0, 0, 0, 0, 0x01}},
+      {data::CueMmcPlay, {0, 0, 0, 0, 0x00}},
+  };
+  writeShow(dir, [&](data::CueProgram& program) {
+    int i = 1;
+    for (const Cue& c : cues) {
+      data::CueLine& line = program.lines[i];
+      line.type = c.type;
+      line.startTime = i;  // one cue every tenth of a second
+      if (c.type == data::CueMidi) {
+        line.body.midi = {c.b[0], c.b[1], c.b[2], c.b[3], {}};
+      } else {
+        line.body.mmc = {c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], {}};
+      }
+      ++i;
+    }
+  });
+  const auto midi = dir / "midi.bin";
+  writeFile(midi, "", 0);
+  {
+    std::ofstream toml(dir / "dimoria.toml");
+    toml << "[midi]\noutput = \"raw:" << midi.string() << "\"\n";
+  }
+  const auto out = dir / "out.txt";
+  ASSERT_EQ(runRender("--data " + dir.string() + " --ticks 60 --every 60 1", out), 0)
+      << slurp(dir / "out.txt.err");
+  const std::uint8_t expected[] = {
+      0xC2, 0x05,                                                      // program change
+      0x80, 0x3C, 0x40,                                                // note off
+      0xF0, 0x7F, 0x10, 0x06, 0x44, 0x06, 0x01, 0x61, 0x02, 0x03, 0x04, 0x00, 0x03, 0xF7,
+      0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x77, 0x3B, 0x3A, 0x1D, 0x00, 0xF7,
+      0xF0, 0x7F, 0x01, 0x06, 0x01, 0xF7,                              // STOP
+      0xF0, 0x7F, 0x00, 0x06, 0x02, 0xF7,                              // PLAY
+  };
+  EXPECT_EQ(slurp(midi), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(RenderExecutable, ABadConfigurationExitsTwo) {
   const auto dir = freshDirectory("badtoml");
   writeShow(dir);
