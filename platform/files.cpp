@@ -159,8 +159,14 @@ bool Files::writeFileAtomic(const std::string& path, const void* data, std::size
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = join(directory, "." + baseOf(path) + ".tmp" + std::to_string(::getpid()) + "_" +
-                               std::to_string(tempCounter_++));
+    // Built step by step: GCC 12 at -O3 warns falsely on one long chain of +.
+    std::string name = ".";
+    name += baseOf(path);
+    name += ".tmp";
+    name += std::to_string(::getpid());
+    name += '_';
+    name += std::to_string(tempCounter_++);
+    temp = join(directory, name);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -159,7 +159,10 @@ namespace {
 
 std::string callText(const char* name, std::initializer_list<int> args) {
   std::string s = name;
-  for (int a : args) s += " " + std::to_string(a);
+  for (int a : args) {
+    s += ' ';
+    s += std::to_string(a);
+  }
   return s;
 }
 
