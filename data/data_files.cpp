@@ -50,6 +50,7 @@ void DataFiles::stamp(const std::string& path) {
 }
 
 bool DataFiles::writeWhole(const char* extension, const void* data, std::size_t size) {
+  if (readOnly_) return false;
   const std::string path = pathOf(extension);
   if (!files_->writeFileAtomic(path, data, size)) return false;
   stamp(path);
@@ -90,7 +91,7 @@ void DataFiles::saveSettings() {
 }
 
 int DataFiles::saveScene(int slot) {
-  if (slot < 0 || slot >= kSceneSlots) return 0;
+  if (readOnly_ || slot < 0 || slot >= kSceneSlots) return 0;
   Scene scene;
   if (!show_.store.getSceneRecord(slot, &scene)) return 0;
   const auto path = files_->find(directory_, fileName("SCN"));
@@ -129,7 +130,7 @@ void DataFiles::saveChases() {
 }
 
 void DataFiles::saveProgram(int p) {
-  if (p < 0 || p >= kPrograms) return;
+  if (readOnly_ || p < 0 || p >= kPrograms) return;
   show_.store.loadProgram(p, 0);
   const CueProgram& program = show_.cueBuffer.halves[0];
   const auto cue = files_->find(directory_, fileName("CUE"));

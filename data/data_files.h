@@ -56,6 +56,12 @@ class DataFiles {
   void writeDefaultCueNumbers();
   int loadProgramFile(int p);
 
+  // A read-only data set: loads convert in memory as usual, and every save
+  // leaves the files as they are (the headless renderer checks a show
+  // without changing it).
+  void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  bool readOnly() const { return readOnly_; }
+
   const std::string& directory() const { return directory_; }
   const std::string& lastError() const { return lastError_; }
   platform::Files& files() { return *files_; }
@@ -78,6 +84,7 @@ class DataFiles {
   std::unique_ptr<platform::Files> ownFiles_;
   platform::Files* files_;
   std::string lastError_;
+  bool readOnly_ = false;
 };
 
 }  // namespace dimoria::data

@@ -265,6 +265,45 @@ TEST_F(DataFilesTest, OldVersionsAreRelabelledAndBefore107LoseMmcDevices) {
   }
 }
 
+TEST_F(DataFilesTest, AReadOnlyLoadConvertsInMemoryAndWritesNothing) {
+  {
+    Session s(dir, clock);
+    fillShow(*s.show, 11);
+    std::memset(s.show->settings.version, 0, sizeof s.show->settings.version);
+    std::strcpy(s.show->settings.version, "1.00");
+    CueProgram& program = s.show->cueBuffer.halves[0];
+    std::memset(static_cast<void*>(&program), 0, sizeof program);
+    program.lines[0].type = CueMmcPlay;
+    program.lines[0].body.mmc.deviceId = 9;
+    s.show->store.storeProgram(2);
+    saveEverything(s.files);
+  }
+  fs::remove(file("LMT"));
+  fs::remove(file("CUX"));
+  const auto before = snapshot(dir);
+  std::vector<fs::file_time_type> times;
+  for (const auto& entry : fs::directory_iterator(dir)) times.push_back(entry.last_write_time());
+
+  Session t(dir, clock);
+  t.files.setReadOnly(true);
+  ASSERT_EQ(t.files.loadAll(), 1) << t.files.lastError();
+  EXPECT_STREQ(t.show->settings.version, "1.15");
+  for (auto v : t.show->limits.limit) ASSERT_EQ(v, 255);
+  EXPECT_EQ(t.show->cueNumbers.numbers[15][499], 5000);
+  ASSERT_EQ(t.show->store.loadProgram(2, 0), 1);
+  EXPECT_EQ(t.show->cueBuffer.halves[0].lines[0].body.mmc.deviceId, 0);
+  // Saves of every kind leave the directory as it was.
+  saveEverything(t.files);
+  t.files.saveProgram(2);
+  EXPECT_EQ(t.files.saveScene(5), 0);
+  EXPECT_EQ(snapshot(dir), before);
+  EXPECT_FALSE(fs::exists(file("LMT")));
+  EXPECT_FALSE(fs::exists(file("CUX")));
+  std::vector<fs::file_time_type> after;
+  for (const auto& entry : fs::directory_iterator(dir)) after.push_back(entry.last_write_time());
+  EXPECT_EQ(after, times);
+}
+
 TEST_F(DataFilesTest, MissingTimersFailTheLoadAndLaterTablesKeepTheirValues) {
   Session s(dir, clock);
   fillShow(*s.show, 7);

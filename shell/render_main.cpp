@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
   platform::Files files;
   platform::LinuxClock clock(false);
   data::DataFiles dataFiles(*show, clock, directory, &files);
+  // Checking a show never changes its files, not even the conversions of
+  // an old data set.
+  dataFiles.setReadOnly(true);
   if (dataFiles.loadAll() != 1) {
     std::cerr << "dimoria-render: " << directory << ": " << dataFiles.lastError() << "\n";
     return 2;
