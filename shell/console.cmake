@@ -32,7 +32,7 @@ dimoria_test(console_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/console_test.cpp
   LIBS dimoria_shell dimoria_console_fixture)
 
 # The console on the real terminal, through tmux.
-foreach(e2e_case fresh switches run sacn utility nodir sigterm)
+foreach(e2e_case fresh switches run sacn utility nodir sigterm contacts)
   add_test(NAME console_e2e_${e2e_case}
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/console_e2e.sh $<TARGET_FILE:dimoria>
       $<TARGET_FILE:dimoria-fixture-show> ${e2e_case})

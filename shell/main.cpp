@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/osc_contacts.h"
 #include "platform/child_process.h"
 #include "platform/config.h"
 #include "platform/files.h"
@@ -63,6 +64,17 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  // The contact source listens before the terminal is touched, so a port
+  // that cannot be had is an error the operator sees, not a silent console
+  // without contacts.
+  std::unique_ptr<platform::ContactSource> contacts;
+  if (config.config->contacts.source != platform::ContactSourceKind::None) {
+    contacts = platform::makeContactSource(*config.config, &error);
+    if (!contacts) {
+      std::fprintf(stderr, "dimoria: contacts: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
   if (!terminal) {
     std::fprintf(stderr, "dimoria: %s\n", error.c_str());
@@ -79,6 +91,7 @@ int main(int argc, char** argv) {
   environment.optionX = commandLine.optionX;
   environment.showDirectory = showDirectory.path;
   environment.showDirectoryError = showDirectory.error;
+  environment.contacts = std::move(contacts);
   platform::NcursesTerminal* term = terminal.get();
   environment.runUtility = [term](const std::string& command) {
     term->suspend();

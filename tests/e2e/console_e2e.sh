@@ -245,6 +245,29 @@ case "$case_name" in
     tmx_capture | grep -q '^rc=1$' || tmx_fail "exit status not 1"
     check_terminal_sane
     ;;
+  contacts)
+    # A contact port that is taken: the console says so on standard error
+    # and stops before the terminal is touched, nothing in the show changes.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("0.0.0.0", 0))
+print(s.getsockname()[1], flush=True)
+time.sleep(30)' > "$home/port" &
+    holder=$!
+    for _ in $(seq 100); do [ -s "$home/port" ] && break; sleep 0.05; done
+    port=$(cat "$home/port")
+    [ -n "$port" ] || tmx_fail "no port to hold"
+    printf '[contacts]\nsource = "osc"\nosc_port = %s\n' "$port" > "$home/dimoria.toml"
+    before=$(cd "$home" && md5sum DMRDATA.* | md5sum)
+    rc=0
+    DIMORIA_HOME="$home" ASAN_OPTIONS=detect_leaks=0 "$dimoria" </dev/null >"$home/out" 2>"$home/err" || rc=$?
+    kill "$holder" 2>/dev/null
+    [ "$rc" = 1 ] || tmx_fail "exit status $rc, not 1"
+    grep -q '^dimoria: contacts: ' "$home/err" || tmx_fail "no contacts error: $(cat "$home/err")"
+    [ ! -s "$home/out" ] || tmx_fail "the terminal was written to: $(cat -v "$home/out" | head -3)"
+    [ "$(cd "$home" && md5sum DMRDATA.* | md5sum)" = "$before" ] || tmx_fail "the show changed"
+    ;;
   sigterm)
     "$fixture" "$home" || tmx_fail "no fixture show"
     start_in_shell
