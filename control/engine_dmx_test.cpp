@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 #include "control/cue_runner.h"
 #include "data/patch.h"
@@ -21,23 +20,6 @@ namespace dimoria::control {
 namespace {
 
 using namespace platform::testing;
-
-// The levels of tshark's E1.31 DMX text: rows "001-020: 3 A ..." with hex
-// levels and a "|" in the middle of each row.
-std::vector<int> dissectedLevels(const std::string& text) {
-  std::vector<int> out;
-  std::istringstream rows(text);
-  std::string row;
-  while (std::getline(rows, row, ',')) {
-    const auto colon = row.find(':');
-    if (colon == std::string::npos) continue;
-    std::istringstream tokens(row.substr(colon + 1));
-    std::string t;
-    while (tokens >> t)
-      if (t != "|") out.push_back(std::stoi(t, nullptr, 16));
-  }
-  return out;
-}
 
 TEST(EngineOverSacn, CuesReachTheWireAsTheEngineMixedThem) {
   if (!haveProgram("tshark")) GTEST_SKIP() << "tshark is not installed (scripts/install-deps.sh)";
@@ -105,7 +87,7 @@ TEST(EngineOverSacn, CuesReachTheWireAsTheEngineMixedThem) {
     EXPECT_EQ(f[1], "120");
     EXPECT_EQ(f[2], std::to_string(i));
     EXPECT_EQ(f[3], "");
-    EXPECT_EQ(dissectedLevels(f[4]), sentFrames[i]) << "packet " << i << ": " << f[4].substr(0, 300);
+    EXPECT_EQ(acnLevels(f[4]), sentFrames[i]) << "packet " << i << ": " << f[4].substr(0, 300);
   }
   // What the engine made of the scenes: patch 1:1, limits, fixed full.
   EXPECT_EQ(sentFrames[0][0], 0);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "platform/artnet.h"
 #include "platform/dmx_test_support.h"
@@ -23,23 +22,6 @@ std::array<std::uint8_t, 512> pattern(int seed) {
   std::array<std::uint8_t, 512> l{};
   for (int i = 0; i < 512; ++i) l[i] = static_cast<std::uint8_t>(i * 7 + seed);
   return l;
-}
-
-// The levels in tshark's text of an E1.31 DMX block: rows "001-020: 3 A ..."
-// separated by commas, hex levels, a "|" in the middle of each row.
-std::vector<int> acnLevels(const std::string& text) {
-  std::vector<int> out;
-  std::istringstream rows(text);
-  std::string row;
-  while (std::getline(rows, row, ',')) {
-    auto colon = row.find(':');
-    if (colon == std::string::npos) continue;
-    std::istringstream tokens(row.substr(colon + 1));
-    std::string t;
-    while (tokens >> t)
-      if (t != "|") out.push_back(std::stoi(t, nullptr, 16));
-  }
-  return out;
 }
 
 std::vector<int> hexBytes(const std::string& hex) {

@@ -255,4 +255,19 @@ bool Olad::setLevels(int universe, const std::vector<int>& levels) {
   return answer.find("ok") != std::string::npos;
 }
 
+std::vector<int> acnLevels(const std::string& text) {
+  std::vector<int> out;
+  std::istringstream rows(text);
+  std::string row;
+  while (std::getline(rows, row, ',')) {
+    const auto colon = row.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream tokens(row.substr(colon + 1));
+    std::string t;
+    while (tokens >> t)
+      if (t != "|") out.push_back(std::stoi(t, nullptr, 16));
+  }
+  return out;
+}
+
 }  // namespace dimoria::platform::testing

@@ -90,6 +90,10 @@ class Olad {
   int httpPort_ = 0;
 };
 
+// The levels of tshark's text of an E1.31 DMX block: rows "001-020: 3 A ..."
+// separated by commas, hex levels, a "|" in the middle of each row.
+std::vector<int> acnLevels(const std::string& text);
+
 // One HTTP/1.0 request to 127.0.0.1; the body of the answer, empty on failure.
 std::string httpRequest(int port, const std::string& method, const std::string& path,
                         const std::string& body = "");

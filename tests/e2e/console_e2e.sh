@@ -19,24 +19,6 @@ trap cleanup_case EXIT
 # LeakSanitizer cannot follow a process inside tmux reliably.
 export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
 
-check_terminal_sane() {
-  tmx_send C-u
-  tmx_type 'echo sane-$((40+2))'
-  tmx_send Enter
-  tmx_wait_for '^sane-42' || tmx_fail "the shell does not answer after the console"
-  tmx_type 'stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|isig|icrnl)$" | tr "\n" " "; echo'
-  tmx_send Enter
-  tmx_wait_for 'icanon.*echo' || tmx_fail "no stty output"
-  local modes
-  modes=$(tmx_capture | grep -E '(^| )-?icanon ' | tail -n1)
-  for m in icanon echo isig icrnl; do
-    case " $modes " in
-      *" -$m "*) tmx_fail "terminal left with -$m: $modes" ;;
-      *" $m "*) ;;
-      *) tmx_fail "stty shows no $m: $modes" ;;
-    esac
-  done
-}
 
 # The console inside the shell, its exit status shown after it as "rc=N".
 start_in_shell() {
@@ -106,7 +88,7 @@ case "$case_name" in
     quit_console
     expect_finished_once
     tmx_capture | grep -q '^rc=0$' || tmx_fail "exit status not 0"
-    check_terminal_sane
+    tmx_check_terminal_sane
     ;;
   switches)
     missing="$home/never"
@@ -243,7 +225,7 @@ case "$case_name" in
     tmx_send x
     expect_finished_once
     tmx_capture | grep -q '^rc=1$' || tmx_fail "exit status not 1"
-    check_terminal_sane
+    tmx_check_terminal_sane
     ;;
   contacts)
     # A contact port that is taken: the console says so on standard error
@@ -277,7 +259,7 @@ time.sleep(30)' > "$home/port" &
     kill -TERM "$pid"
     expect_finished_once
     tmx_capture | grep -q '^rc=143$' || tmx_fail "exit status not 143"
-    check_terminal_sane
+    tmx_check_terminal_sane
     # SIGHUP likewise.
     tmx_type "clear; $dimoria; echo rc=\$?"
     tmx_send Enter
@@ -286,7 +268,7 @@ time.sleep(30)' > "$home/port" &
     kill -HUP "$pid"
     expect_finished_once
     tmx_capture | grep -q '^rc=129$' || tmx_fail "exit status not 129"
-    check_terminal_sane
+    tmx_check_terminal_sane
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -11,6 +11,7 @@
 #   tmx_row 24                       # prints row 24 (1-based)
 #   tmx_column 24 '数値'             # 1-based display column of a text on a row
 #   tmx_wait_exit                    # waits until the program ended; prints its status
+#   tmx_check_terminal_sane          # the shell answers and stty shows normal modes
 #
 # The session runs with TERM=tmux-256color (screen-256color when that is
 # missing), a UTF-8 locale and a private server (-L), so it works without a
@@ -117,4 +118,25 @@ tmx_wait_exit() {
     sleep 0.05
   done
   return 1
+}
+
+# Fails unless the shell in the session answers and stty shows the terminal
+# back in its normal modes (icanon, echo, isig, icrnl) after a program ran.
+tmx_check_terminal_sane() {
+  tmx_send C-u
+  tmx_type 'echo sane-$((40+2))'
+  tmx_send Enter
+  tmx_wait_for '^sane-42' || tmx_fail "the shell does not answer after the program"
+  tmx_type 'stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|isig|icrnl)$" | tr "\n" " "; echo'
+  tmx_send Enter
+  tmx_wait_for 'icanon.*echo' || tmx_fail "no stty output"
+  local modes
+  modes=$(tmx_capture | grep -E '(^| )-?icanon ' | tail -n1)
+  for m in icanon echo isig icrnl; do
+    case " $modes " in
+      *" -$m "*) tmx_fail "terminal left with -$m: $modes" ;;
+      *" $m "*) ;;
+      *) tmx_fail "stty shows no $m: $modes" ;;
+    esac
+  done
 }

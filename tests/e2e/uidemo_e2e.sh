@@ -15,25 +15,6 @@ expect_key() {
   tmx_wait_for "key=$word" || tmx_fail "$keyname did not arrive as $word"
 }
 
-check_terminal_sane() {
-  # Typed text echoes, the line discipline is canonical with echo again.
-  tmx_send C-u
-  tmx_type 'echo sane-$((40+2))'
-  tmx_send Enter
-  tmx_wait_for '^sane-42' || tmx_fail "the shell does not answer after the program"
-  tmx_type 'stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|isig|icrnl)$" | tr "\n" " "; echo'
-  tmx_send Enter
-  tmx_wait_for 'icanon.*echo' || tmx_fail "no stty output"
-  local modes
-  modes=$(tmx_capture | grep -E '(^| )-?icanon ' | tail -n1)
-  for m in icanon echo isig icrnl; do
-    case " $modes " in
-      *" -$m "*) tmx_fail "terminal left with -$m: $modes" ;;
-      *" $m "*) ;;
-      *) tmx_fail "stty shows no $m: $modes" ;;
-    esac
-  done
-}
 
 case "$case_name" in
   layout)
@@ -143,7 +124,7 @@ case "$case_name" in
     tmx_wait_for 'key=0000' || tmx_fail "the demo did not draw"
     tmx_send F10
     tmx_wait_for 'e2e\$$' || tmx_fail "no prompt after the demo"
-    check_terminal_sane
+    tmx_check_terminal_sane
     ;;
   sigterm_restores)
     export TMX_START_SHELL=1
@@ -153,7 +134,7 @@ case "$case_name" in
     [ -n "$pid" ] || tmx_fail "no demo process"
     kill -TERM "$pid"
     tmx_wait_for 'e2e\$$' || tmx_fail "no prompt after SIGTERM"
-    check_terminal_sane
+    tmx_check_terminal_sane
     ;;
   *)
     echo "unknown case $case_name" >&2
