@@ -55,16 +55,13 @@ bool ArtnetBoard::open() {
       error_ = "Art-Net port-address out of range";
       return false;
     }
-    std::vector<UdpEndpoint> destinations;
-    for (const std::string& a : options_.destinations) {
-      auto e = udpEndpoint(a, options_.destinationPort);
-      if (!e) {
-        error_ = "Art-Net destination is not an IP address: " + a;
-        return false;
-      }
-      destinations.push_back(*e);
+    std::string bad;
+    auto destinations = udpEndpoints(options_.destinations, options_.destinationPort, &bad);
+    if (!destinations) {
+      error_ = "Art-Net destination is not an IP address: " + bad;
+      return false;
     }
-    if (!sender_.open(std::move(destinations))) {
+    if (!sender_.open(std::move(*destinations))) {
       error_ = sender_.error();
       return false;
     }

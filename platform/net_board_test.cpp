@@ -4,6 +4,9 @@
 
 #include <chrono>
 
+#include "platform/sacn.h"
+#include "platform/udp_socket.h"
+
 namespace dimoria::platform {
 namespace {
 
@@ -83,6 +86,31 @@ TEST(InputLevels, AFrameRaisesFreshnessAndShortFramesReadDarkBeyondTheirEnd) {
   in.read(out);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(in.framesReceived(), 2u);
+}
+
+}  // namespace
+}  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(UdpEndpoints, OnlyNumericAddressesAndTheFirstBadOneIsNamed) {
+  std::string bad;
+  auto both = udpEndpoints({"127.0.0.1", "::1"}, 5568, &bad);
+  ASSERT_TRUE(both.has_value());
+  ASSERT_EQ(both->size(), 2u);
+  EXPECT_EQ((*both)[0].family, udpEndpoint("127.0.0.1", 5568)->family);
+  EXPECT_NE((*both)[0].family, (*both)[1].family);
+  EXPECT_FALSE(udpEndpoints({"127.0.0.1", "localhost", "nope"}, 5568, &bad).has_value());
+  EXPECT_EQ(bad, "localhost");  // host names are never looked up
+  EXPECT_TRUE(udpEndpoints({}, 6454, &bad)->empty());
+
+  SacnOptions sacn;
+  sacn.output = true;
+  sacn.destinations = {"127.0.0.1", "lighting-desk"};
+  SacnBoard board(sacn);
+  EXPECT_FALSE(board.open());
+  EXPECT_EQ(board.error(), "sACN destination is not an IP address: lighting-desk");
 }
 
 }  // namespace

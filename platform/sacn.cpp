@@ -205,19 +205,16 @@ bool SacnBoard::open() {
       error_ = "sACN universe or priority out of range";
       return false;
     }
-    std::vector<UdpEndpoint> destinations;
     std::vector<std::string> addresses = options_.destinations;
     if (options_.multicast)
       addresses.push_back(sacnMulticastAddress(static_cast<std::uint16_t>(options_.universe)));
-    for (const std::string& a : addresses) {
-      auto e = udpEndpoint(a, options_.destinationPort);
-      if (!e) {
-        error_ = "sACN destination is not an IP address: " + a;
-        return false;
-      }
-      destinations.push_back(*e);
+    std::string bad;
+    auto destinations = udpEndpoints(addresses, options_.destinationPort, &bad);
+    if (!destinations) {
+      error_ = "sACN destination is not an IP address: " + bad;
+      return false;
     }
-    if (!sender_.open(std::move(destinations))) {
+    if (!sender_.open(std::move(*destinations))) {
       error_ = sender_.error();
       return false;
     }

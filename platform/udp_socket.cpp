@@ -43,6 +43,20 @@ std::optional<UdpEndpoint> udpEndpoint(const std::string& address, std::uint16_t
   return std::nullopt;
 }
 
+std::optional<std::vector<UdpEndpoint>> udpEndpoints(const std::vector<std::string>& addresses,
+                                                     std::uint16_t port, std::string* bad) {
+  std::vector<UdpEndpoint> endpoints;
+  for (const std::string& a : addresses) {
+    auto e = udpEndpoint(a, port);
+    if (!e) {
+      if (bad) *bad = a;
+      return std::nullopt;
+    }
+    endpoints.push_back(*e);
+  }
+  return endpoints;
+}
+
 UdpSender::~UdpSender() { close(); }
 
 bool UdpSender::open(std::vector<UdpEndpoint> destinations, int multicastTtl) {

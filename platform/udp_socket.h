@@ -23,6 +23,11 @@ struct UdpEndpoint {
 // nullopt for anything else (host names are not looked up).
 std::optional<UdpEndpoint> udpEndpoint(const std::string& address, std::uint16_t port);
 
+// Every address of a list with the same port; nullopt at the first address
+// that is not numeric, which `bad` then names.
+std::optional<std::vector<UdpEndpoint>> udpEndpoints(const std::vector<std::string>& addresses,
+                                                     std::uint16_t port, std::string* bad);
+
 // Sends datagrams to a fixed list of destinations.
 class UdpSender {
  public:
