@@ -127,11 +127,14 @@ tmx_check_terminal_sane() {
   tmx_type 'echo sane-$((40+2))'
   tmx_send Enter
   tmx_wait_for '^sane-42' || tmx_fail "the shell does not answer after the program"
-  tmx_type 'stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|isig|icrnl)$" | tr "\n" " "; echo'
+  # The answer starts its line with "modes:", so the wait cannot match the
+  # typed command line itself.
+  tmx_type 'echo "modes: $(stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|isig|icrnl)$" | tr "\n" " ")"'
   tmx_send Enter
-  tmx_wait_for 'icanon.*echo' || tmx_fail "no stty output"
+  tmx_wait_for '^modes: .*icanon' || tmx_fail "no stty output"
   local modes
-  modes=$(tmx_capture | grep -E '(^| )-?icanon ' | tail -n1)
+  modes=$(tmx_capture | grep -E '^modes: ' | tail -n1)
+  modes=${modes#modes: }
   for m in icanon echo isig icrnl; do
     case " $modes " in
       *" -$m "*) tmx_fail "terminal left with -$m: $modes" ;;
