@@ -1,5 +1,6 @@
 #include "platform/tick_thread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -34,6 +35,19 @@ bool raisePriority() {
 }
 
 }  // namespace
+
+void WakeLead::addOversleep(std::int64_t ns) {
+  samples_[next_] = ns < 0 ? 0 : ns;
+  next_ = (next_ + 1) % kSamples;
+  if (count_ < kSamples) ++count_;
+  // Re-estimated on every one of the first samples, then every eighth.
+  if (count_ > 8 && next_ % 8 != 0) return;
+  std::int64_t sorted[kSamples];
+  std::copy(samples_, samples_ + count_, sorted);
+  const int at = (count_ * 9) / 10;
+  std::nth_element(sorted, sorted + at, sorted + count_);
+  lead_ = std::clamp<std::int64_t>(sorted[at] + kMarginNs, 0, TickThread::kMaxLeadNs);
+}
 
 std::int64_t monotonicNanos() {
   timespec ts{};
@@ -91,6 +105,7 @@ void TickThread::stop() {
 
 void TickThread::run() {
   realtime_.store(raisePriority());
+  WakeLead wakeLead;
   std::int64_t next = monotonicNanos() + period_;
   for (;;) {
     {
@@ -106,7 +121,14 @@ void TickThread::run() {
       }
       if (stopRequested_) return;
     }
-    sleepUntil(next);
+    // Sleep until a little before the deadline, learn how late the kernel
+    // woke us, then wait out the rest on the clock.
+    const std::int64_t wakeAt = next - wakeLead.lead();
+    sleepUntil(wakeAt);
+    wakeLead.addOversleep(monotonicNanos() - wakeAt);
+    lead_.store(wakeLead.lead(), std::memory_order_relaxed);
+    while (monotonicNanos() < next) {
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopRequested_) return;

@@ -2,6 +2,11 @@
 // every period (20 ms), real-time priority when the process may have it.
 // A late wake-up runs the missed ticks at once, at most kMaxCatchUp of
 // them; further behind, the deadlines are re-anchored on the present.
+//
+// The kernel wakes a sleeper some tens of microseconds after its deadline
+// (more in a virtual machine). The thread learns that oversleep and sleeps
+// until a little before each deadline, then waits out the rest on the clock,
+// so a tick starts within a few microseconds of its deadline.
 #pragma once
 
 #include <atomic>
@@ -25,6 +30,9 @@ class TickThread {
 
   static constexpr std::int64_t kPeriodNs = 20'000'000;
   static constexpr int kMaxCatchUp = 5;
+  // The early wake-up never exceeds this; what it costs is a spin of about
+  // the oversleep's spread each tick.
+  static constexpr std::int64_t kMaxLeadNs = 400'000;
 
   explicit TickThread(Body body, std::int64_t periodNs = kPeriodNs);
   ~TickThread();
@@ -51,6 +59,8 @@ class TickThread {
   bool realtime() const { return realtime_.load(); }
   std::uint64_t ticksRun() const { return ticks_.load(); }
   std::uint64_t reanchors() const { return reanchors_.load(); }
+  // How long before each deadline the thread now asks to be woken.
+  std::int64_t leadNs() const { return lead_.load(); }
 
  private:
   void run();
@@ -67,6 +77,24 @@ class TickThread {
   std::atomic<bool> realtime_{false};
   std::atomic<std::uint64_t> ticks_{0};
   std::atomic<std::uint64_t> reanchors_{0};
+  std::atomic<std::int64_t> lead_{0};
+};
+
+// The early wake-up from recent oversleeps: the 90th percentile of the
+// samples plus a margin, within 0 and TickThread::kMaxLeadNs.
+class WakeLead {
+ public:
+  static constexpr int kSamples = 64;
+  static constexpr std::int64_t kMarginNs = 20'000;
+
+  void addOversleep(std::int64_t ns);
+  std::int64_t lead() const { return lead_; }
+
+ private:
+  std::int64_t samples_[kSamples] = {};
+  int count_ = 0;
+  int next_ = 0;
+  std::int64_t lead_ = 0;
 };
 
 }  // namespace dimoria::platform

@@ -97,3 +97,23 @@ TEST(TickThread, StopWithoutStartAndWhilePaused) {
 
 }  // namespace
 }  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(WakeLead, FollowsTheUsualOversleepNotItsRareSpikes) {
+  WakeLead lead;
+  EXPECT_EQ(lead.lead(), 0);
+  lead.addOversleep(100'000);
+  EXPECT_EQ(lead.lead(), 120'000);  // learnt from the first wake-up
+  for (int i = 0; i < 59; ++i) lead.addOversleep(100'000);
+  for (int i = 0; i < 5; ++i) lead.addOversleep(5'000'000);  // a few stalls
+  EXPECT_EQ(lead.lead(), 120'000);
+  for (int i = 0; i < 64; ++i) lead.addOversleep(9'000'000);  // a stalled machine
+  EXPECT_EQ(lead.lead(), TickThread::kMaxLeadNs);
+  for (int i = 0; i < 64; ++i) lead.addOversleep(-50);  // early wake-ups count as none
+  EXPECT_EQ(lead.lead(), WakeLead::kMarginNs);
+}
+
+}  // namespace
+}  // namespace dimoria::platform
