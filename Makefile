@@ -3,6 +3,8 @@
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in every build this Makefile makes.
+WERROR := -DDIMORIA_WERROR=ON
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
 .PHONY: deps run build release test test-asan test-tsan test-fuzz bench clean
@@ -12,7 +14,7 @@ deps:
 
 # The console itself: an optimised build without sanitizers.
 release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS)
 
 build: release
@@ -26,17 +28,17 @@ run: release
 test: deps test-tsan test-fuzz test-asan
 
 test-asan:
-	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=address,undefined -DDIMORIA_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=address,undefined -DDIMORIA_BENCHMARKS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest $(CTEST_FLAGS)
 
 test-tsan:
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=thread -DDIMORIA_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=thread -DDIMORIA_BENCHMARKS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build build/tsan -j $(JOBS) --target tsan_tests
 	cd build/tsan && ctest $(CTEST_FLAGS) -L tsan
 
 test-fuzz:
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=address,undefined -DDIMORIA_LIBFUZZER=ON -DDIMORIA_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=address,undefined -DDIMORIA_LIBFUZZER=ON -DDIMORIA_BENCHMARKS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
 	bash scripts/run-fuzzers.sh build/fuzz
 

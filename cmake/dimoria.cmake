@@ -51,21 +51,26 @@ function(dimoria_fuzz name source)
   endif()
 endfunction()
 
-# dimoria_folder(LIBRARY [SOURCES...] [LIBS...])
-# Builds a folder's library from its own sources plus what the topic files
-# of the folder (<folder>/*.cmake) append to `folder_sources` and
-# `folder_libs`. Topic files also declare their tests; tests may link the
-# library by name before it exists.
-macro(dimoria_folder library)
-  cmake_parse_arguments(D "" "" "SOURCES;LIBS" ${ARGN})
-  set(folder_sources ${D_SOURCES})
-  set(folder_libs ${D_LIBS})
-  file(GLOB parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  foreach(part IN LISTS parts)
-    include(${part})
-  endforeach()
-  if(folder_sources)
-    add_library(${library} STATIC ${folder_sources})
-    target_link_libraries(${library} PUBLIC ${folder_libs} Threads::Threads)
+# dimoria_library(NAME FOLDER path SOURCES... [LIBS lib...])
+# A folder's static library. Its headers are reachable as "<path>/x.h" only
+# through a staging include directory that holds one link to the folder, so
+# a target sees exactly the folders it links: an include of a folder that is
+# not linked fails to compile. LIBS are the folders below this one.
+function(dimoria_library name)
+  cmake_parse_arguments(L "" "FOLDER" "SOURCES;LIBS" ${ARGN})
+  set(stage ${CMAKE_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${stage}/${L_FOLDER} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${stage}/${L_FOLDER})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${L_FOLDER} ${stage}/${L_FOLDER} SYMBOLIC)
   endif()
-endmacro()
+  if(L_SOURCES)
+    add_library(${name} STATIC ${L_SOURCES})
+    target_include_directories(${name} PUBLIC ${stage})
+    target_link_libraries(${name} PUBLIC ${L_LIBS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${stage})
+    target_link_libraries(${name} INTERFACE ${L_LIBS} Threads::Threads)
+  endif()
+endfunction()

@@ -7,7 +7,7 @@
 
 #include "control/cue_runner.h"
 #include "engine/output_stage.h"
-#include "platform/virtual_board.h"
+#include "platform/dmx/virtual_board.h"
 
 namespace {
 

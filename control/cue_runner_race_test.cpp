@@ -9,8 +9,8 @@
 
 #include "control/cue_runner.h"
 #include "engine/output_stage.h"
-#include "platform/tick_thread.h"
-#include "platform/virtual_board.h"
+#include "platform/system/tick_thread.h"
+#include "platform/dmx/virtual_board.h"
 
 namespace dimoria::control {
 namespace {

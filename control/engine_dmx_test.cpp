@@ -12,9 +12,9 @@
 #include "engine/board_access.h"
 #include "engine/contact_scan.h"
 #include "engine/engine.h"
-#include "platform/dmx_test_support.h"
-#include "platform/osc_contacts.h"
-#include "platform/sacn.h"
+#include "platform/dmx/dmx_test_support.h"
+#include "platform/dmx/osc_contacts.h"
+#include "platform/dmx/sacn.h"
 
 namespace dimoria::control {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::control {
 namespace {

@@ -27,9 +27,9 @@
 
 #include "control/equipment_cues.h"
 #include "data/records.h"
-#include "platform/config.h"
-#include "platform/midi_out.h"
-#include "platform/serial_ports.h"
+#include "platform/config/config.h"
+#include "platform/devices/midi_out.h"
+#include "platform/devices/serial_ports.h"
 
 namespace dimoria::control {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/sjis.h"
-#include "platform/test_devices.h"
+#include "platform/text/sjis.h"
+#include "platform/devices/test_devices.h"
 
 namespace dimoria::control {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "data/cue_line.h"
 #include "data/level_text.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::control {
 

@@ -10,11 +10,14 @@
 
 #include "control/contact_firing.h"
 #include "control/cue_runner.h"
-#include "control/text_piece.h"
+#include "ui/text_piece.h"
 #include "engine/engine.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace dimoria::control {
+
+using ui::TextPiece;
+using ui::TextPieces;
 
 // What the run screen needs of the UI toolkit; positions are inside the
 // window, 1-based, column first.

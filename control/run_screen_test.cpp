@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/cue_line.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::control {
 namespace {
@@ -47,7 +47,7 @@ struct FakeUi : RunScreenUi {
   void put(int x, int y, const TextPieces& pieces) override {
     if (y < 1 || y > 23) return;
     std::string& row = rows[y];
-    const std::string text = piecesText(pieces);
+    const std::string text = ui::piecesText(pieces);
     if (row.size() < static_cast<std::size_t>(x - 1) + text.size()) {
       row.resize(static_cast<std::size_t>(x - 1) + text.size(), ' ');
     }

@@ -1,7 +1,7 @@
 #include "control/run_screen_ui.h"
 
-#include "control/draw_pieces.h"
-#include "platform/sjis.h"
+#include "ui/draw_pieces.h"
+#include "platform/text/sjis.h"
 #include "ui/dialogs.h"
 
 namespace dimoria::control {
@@ -35,7 +35,7 @@ void TextScreenRunUi::put(int x, int y, const TextPieces& pieces) {
   s_.gotoXY(x, y);
   s_.setForeground(kWindowFg);
   s_.setBackground(kWindowBg);
-  putPieces(s_, pieces);
+  ui::putPieces(s_, pieces);
 }
 
 // A new grid redraws the window with the grid's column header; the run

@@ -6,7 +6,7 @@
 
 #include "data/cue_line.h"
 #include "data/timer_table.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::control {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/cue_line.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::control {
 namespace {

@@ -7,7 +7,7 @@
 #include "control/timer_lines.h"
 #include "control/weekly_timer_screen.h"
 #include "data/timer_table.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/help.h"

@@ -7,7 +7,7 @@
 
 #include "control/weekly_timer.h"
 #include "data/show.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "ui/text_screen.h"
 
 namespace dimoria::control {

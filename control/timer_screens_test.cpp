@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/timer_table.h"
-#include "platform/sim_clock.h"
-#include "platform/sim_terminal.h"
-#include "platform/sjis.h"
+#include "platform/system/sim_clock.h"
+#include "platform/terminal/sim_terminal.h"
+#include "platform/text/sjis.h"
 #include "ui/keys.h"
 
 namespace dimoria::control {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace dimoria::control {
 

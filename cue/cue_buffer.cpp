@@ -1,7 +1,7 @@
 #include "cue/cue_buffer.h"
 
 #include "data/cue_line.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::cue {
 

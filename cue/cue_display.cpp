@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "control/draw_pieces.h"
+#include "ui/draw_pieces.h"
 #include "data/cue_line.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::cue {
 
-using control::TextPiece;
-using control::TextPieces;
+using ui::TextPiece;
+using ui::TextPieces;
 
 namespace {
 
@@ -270,12 +270,12 @@ TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMod
 }
 
 void drawCueLine(ui::TextScreen& screen, data::Show& show, const CueViewState& view, int p, int i) {
-  control::putPieces(screen, cueLinePieces(show, view, p, i));
+  ui::putPieces(screen, cueLinePieces(show, view, p, i));
 }
 
 void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0,
                    std::int16_t displayMode, int i, std::uint16_t previousFlags, int bodyColour) {
-  control::putPieces(screen, stateBarPieces(half0, displayMode, i, previousFlags, bodyColour));
+  ui::putPieces(screen, stateBarPieces(half0, displayMode, i, previousFlags, bodyColour));
 }
 
 }  // namespace dimoria::cue

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "control/text_piece.h"
+#include "ui/text_piece.h"
 #include "cue/cue_buffer.h"
 #include "data/show.h"
 #include "ui/text_screen.h"
@@ -15,11 +15,11 @@ namespace dimoria::cue {
 
 // Line i of half 0 as the display of program p. i may be -1 (the empty
 // form) or 500 and more (72 blanks). Scene numbers are read from the store.
-control::TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int i);
+ui::TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int i);
 
 // The state-bar cells of line i of half 0 (four columns); previousFlags are
 // the stateFlags of line i - 1 (0 for line 0).
-control::TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMode,
+ui::TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMode,
                                    int i, std::uint16_t previousFlags, int bodyColour);
 
 // The same two displays printed at the cursor of the text screen.

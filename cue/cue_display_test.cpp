@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "data/cue_line.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::cue {
 namespace {
 
-using control::piecesText;
-using control::piecesWidth;
-using control::TextPieces;
+using ui::piecesText;
+using ui::piecesWidth;
+using ui::TextPieces;
 
 struct Fixture {
   std::unique_ptr<data::Show> show = std::make_unique<data::Show>();
@@ -35,7 +35,7 @@ struct Fixture {
 };
 
 // The piece that holds `text`, or null.
-const control::TextPiece* pieceWith(const TextPieces& pieces, const std::string& text) {
+const ui::TextPiece* pieceWith(const TextPieces& pieces, const std::string& text) {
   for (const auto& p : pieces) {
     if (p.text.find(text) != std::string::npos) return &p;
   }

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "data/show.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/system/clock.h"
+#include "platform/system/files.h"
 
 namespace dimoria::data {
 

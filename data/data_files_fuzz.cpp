@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/data_files.h"
-#include "platform/sim_clock.h"
+#include "platform/system/sim_clock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/cue_line.h"
-#include "platform/sim_clock.h"
+#include "platform/system/sim_clock.h"
 
 namespace dimoria::data {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "data/records.h"
-#include "platform/interrupt_gate.h"
+#include "platform/system/interrupt_gate.h"
 
 namespace dimoria::data {
 

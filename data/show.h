@@ -6,7 +6,7 @@
 
 #include "data/record_store.h"
 #include "data/records.h"
-#include "platform/interrupt_gate.h"
+#include "platform/system/interrupt_gate.h"
 
 namespace dimoria::data {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::data {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/records.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace dimoria::data {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/sim_clock.h"
-#include "platform/sjis.h"
+#include "platform/system/sim_clock.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::data {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "disk/fake_menu_ui.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::disk {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "disk/data_init.h"
-#include "platform/sim_clock.h"
+#include "platform/system/sim_clock.h"
 
 namespace dimoria::disk {
 namespace {

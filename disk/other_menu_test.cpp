@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "disk/fake_menu_ui.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::disk {
 namespace {

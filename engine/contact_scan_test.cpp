@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "platform/virtual_board.h"
+#include "platform/dmx/virtual_board.h"
 
 namespace dimoria::engine {
 namespace {

@@ -17,7 +17,7 @@
 #include "data/records.h"
 #include "data/show.h"
 #include "engine/player.h"
-#include "platform/board.h"
+#include "platform/dmx/board.h"
 
 namespace dimoria::engine {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "platform/virtual_board.h"
+#include "platform/dmx/virtual_board.h"
 
 namespace {
 

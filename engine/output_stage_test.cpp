@@ -7,7 +7,7 @@
 
 #include "engine/board_access.h"
 #include "engine/engine.h"
-#include "platform/virtual_board.h"
+#include "platform/dmx/virtual_board.h"
 
 namespace dimoria::engine {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/stdin_key.h"
+#include "platform/terminal/stdin_key.h"
 
 namespace dimoria::shell {
 

@@ -6,8 +6,8 @@
 #include "data/cue_line.h"
 #include "data/data_files.h"
 #include "disk/data_init.h"
-#include "platform/files.h"
-#include "platform/sim_clock.h"
+#include "platform/system/files.h"
+#include "platform/system/sim_clock.h"
 
 namespace dimoria::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/main_menu_ui.h"
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "shell/title_screen.h"
 #include "ui/window.h"
 

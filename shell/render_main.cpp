@@ -12,11 +12,11 @@
 #include "data/show.h"
 #include "engine/board_access.h"
 #include "engine/engine.h"
-#include "platform/config.h"
-#include "platform/files.h"
-#include "platform/linux_clock.h"
-#include "platform/show_directory.h"
-#include "platform/virtual_board.h"
+#include "platform/config/config.h"
+#include "platform/system/files.h"
+#include "platform/system/linux_clock.h"
+#include "platform/system/show_directory.h"
+#include "platform/dmx/virtual_board.h"
 #include "shell/render.h"
 
 using namespace dimoria;

@@ -1,6 +1,6 @@
 #include "shell/startup_steps.h"
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::shell {
 

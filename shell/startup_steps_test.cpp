@@ -6,7 +6,7 @@
 #include <utility>
 #include <thread>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::shell {
 namespace {

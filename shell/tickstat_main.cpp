@@ -12,8 +12,8 @@
 #include "data/show.h"
 #include "engine/board_access.h"
 #include "engine/engine.h"
-#include "platform/tick_thread.h"
-#include "platform/virtual_board.h"
+#include "platform/system/tick_thread.h"
+#include "platform/dmx/virtual_board.h"
 
 using namespace dimoria;
 

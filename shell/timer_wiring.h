@@ -11,7 +11,7 @@
 #include "control/timer_screens.h"
 #include "control/timer_starts.h"
 #include "control/weekly_timer.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "shell/console.h"
 
 namespace dimoria::shell {

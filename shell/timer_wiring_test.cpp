@@ -10,10 +10,10 @@
 #include <map>
 
 #include "data/timer_table.h"
-#include "platform/sim_clock.h"
-#include "platform/sim_terminal.h"
-#include "platform/sjis.h"
-#include "platform/virtual_board.h"
+#include "platform/system/sim_clock.h"
+#include "platform/terminal/sim_terminal.h"
+#include "platform/text/sjis.h"
+#include "platform/dmx/virtual_board.h"
 #include "shell/console_test_support.h"
 #include "ui/keys.h"
 

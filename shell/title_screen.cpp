@@ -1,6 +1,6 @@
 #include "shell/title_screen.h"
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "ui/window.h"
 
 namespace dimoria::shell {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 

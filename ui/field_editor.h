@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "ui/text_screen.h"
 #include "ui/window.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"

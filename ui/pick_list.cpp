@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "ui/keys.h"
 
 namespace dimoria::ui {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "ui/keys.h"
 #include "ui/window.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen_font.h"
-#include "platform/terminal.h"
+#include "platform/terminal/screen_font.h"
+#include "platform/terminal/terminal.h"
 
 namespace dimoria::ui {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/sim_terminal.h"
-#include "platform/sjis.h"
+#include "platform/terminal/sim_terminal.h"
+#include "platform/text/sjis.h"
 #include "ui/text_screen.h"
 
 namespace dimoria::ui::testing {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ncurses_terminal.h"
-#include "platform/screen_font.h"
-#include "platform/sjis.h"
+#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/screen_font.h"
+#include "platform/text/sjis.h"
 #include "ui/field_editor.h"
 #include "ui/help.h"
 #include "ui/keys.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::ui {
 namespace {

@@ -1,2 +1,0 @@
-list(APPEND folder_sources ${CMAKE_CURRENT_SOURCE_DIR}/menu_screen_ui.cpp)
-list(APPEND folder_libs dimoria_ui)

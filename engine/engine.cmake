@@ -1,8 +1,0 @@
-list(APPEND folder_sources ${CMAKE_CURRENT_SOURCE_DIR}/engine.cpp)
-list(APPEND folder_libs dimoria_data dimoria_platform)
-dimoria_test(engine_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_test.cpp LIBS dimoria_engine)
-if(DIMORIA_BENCHMARKS)
-  find_package(benchmark REQUIRED)
-  add_executable(engine_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_bench.cpp)
-  target_link_libraries(engine_bench PRIVATE dimoria_engine benchmark::benchmark_main)
-endif()

@@ -1,5 +1,0 @@
-find_package(tomlplusplus REQUIRED)
-list(APPEND folder_sources ${CMAKE_CURRENT_SOURCE_DIR}/config.cpp)
-list(APPEND folder_libs tomlplusplus::tomlplusplus)
-dimoria_test(config_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_test.cpp LIBS dimoria_platform)
-target_compile_definitions(config_tests PRIVATE DIMORIA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,348 @@
+#include "platform/config/config.h"
+
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace dimoria::platform {
+namespace {
+
+constexpr std::size_t kMaxSerialPorts = 8;
+
+class Parser {
+ public:
+  explicit Parser(std::string fileName) : file_(std::move(fileName)) {}
+
+  // Keeps the error of the earliest line.
+  void fail(const toml::node& node, const std::string& key, const std::string& why) {
+    fail(node.source().begin.line, key, why);
+  }
+  void fail(std::uint32_t line, const std::string& key, const std::string& why) {
+    if (!error_.empty() && line >= errorLine_) return;
+    errorLine_ = line;
+    error_ = file_ + ":" + std::to_string(line) + ": " + key + ": " + why;
+  }
+  const std::string& error() const { return error_; }
+
+  std::optional<std::int64_t> integer(const toml::node& node, const std::string& key,
+                                      std::int64_t low, std::int64_t high) {
+    const auto* value = node.as_integer();
+    if (!value) {
+      fail(node, key, "must be an integer");
+      return std::nullopt;
+    }
+    const std::int64_t v = value->get();
+    if (v < low || v > high) {
+      fail(node, key, "must be " + std::to_string(low) + " to " + std::to_string(high));
+      return std::nullopt;
+    }
+    return v;
+  }
+
+  std::optional<std::string> text(const toml::node& node, const std::string& key) {
+    const auto* value = node.as_string();
+    if (!value) {
+      fail(node, key, "must be a string");
+      return std::nullopt;
+    }
+    return value->get();
+  }
+
+  std::optional<bool> boolean(const toml::node& node, const std::string& key) {
+    const auto* value = node.as_boolean();
+    if (!value) {
+      fail(node, key, "must be true or false");
+      return std::nullopt;
+    }
+    return value->get();
+  }
+
+  // A string that must be one of `words`; gives its index.
+  std::optional<int> word(const toml::node& node, const std::string& key,
+                          std::initializer_list<const char*> words) {
+    const auto value = text(node, key);
+    if (!value) return std::nullopt;
+    std::string list;
+    int index = 0;
+    for (const char* w : words) {
+      if (*value == w) return index;
+      list += (index ? " | " : "") + std::string(w);
+      ++index;
+    }
+    fail(node, key, "must be " + list);
+    return std::nullopt;
+  }
+
+  std::optional<std::vector<std::string>> strings(const toml::node& node, const std::string& key) {
+    const auto* array = node.as_array();
+    if (!array) {
+      fail(node, key, "must be an array of strings");
+      return std::nullopt;
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      const auto value = text((*array)[i], key + "[" + std::to_string(i) + "]");
+      if (!value) return std::nullopt;
+      out.push_back(*value);
+    }
+    return out;
+  }
+
+  std::optional<std::vector<std::string>> addresses(const toml::node& node,
+                                                    const std::string& key) {
+    auto list = strings(node, key);
+    if (!list) return std::nullopt;
+    const auto* array = node.as_array();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      unsigned char buffer[16];
+      const std::string& a = (*list)[i];
+      if (inet_pton(AF_INET, a.c_str(), buffer) != 1 && inet_pton(AF_INET6, a.c_str(), buffer) != 1) {
+        fail((*array)[i], key + "[" + std::to_string(i) + "]",
+             "\"" + a + "\" is not an IPv4 or IPv6 address");
+        return std::nullopt;
+      }
+    }
+    return list;
+  }
+
+ private:
+  std::string file_;
+  std::string error_;
+  std::uint32_t errorLine_ = 0;
+};
+
+using KeyHandler = std::function<void(Parser&, const toml::node&, const std::string&, Config&)>;
+using Section = std::map<std::string, KeyHandler>;
+
+template <typename T>
+void assign(T& target, const std::optional<std::int64_t>& value) {
+  if (value) target = static_cast<T>(*value);
+}
+
+const std::map<std::string, Section>& schema() {
+  static const std::map<std::string, Section> sections = {
+      {"dmx",
+       {{"output",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto w = p.word(n, k, {"virtual", "sacn", "artnet", "ola"}))
+             c.dmx.output = static_cast<DmxOutput>(*w);
+         }},
+        {"input",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto w = p.word(n, k, {"none", "sacn", "artnet", "ola"}))
+             c.dmx.input = static_cast<DmxInput>(*w);
+         }}}},
+      {"sacn",
+       {{"universe",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.sacn.universe, p.integer(n, k, 1, 63999));
+         }},
+        {"input_universe",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.sacn.inputUniverse, p.integer(n, k, 1, 63999));
+         }},
+        {"destinations",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.addresses(n, k)) c.sacn.destinations = *list;
+         }},
+        {"multicast",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto b = p.boolean(n, k)) c.sacn.multicast = *b;
+         }},
+        {"priority",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.sacn.priority, p.integer(n, k, 0, 200));
+         }}}},
+      {"artnet",
+       {{"universe",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.artnet.universe, p.integer(n, k, 0, 32767));
+         }},
+        {"input_universe",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.artnet.inputUniverse, p.integer(n, k, 0, 32767));
+         }},
+        {"destinations",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.addresses(n, k)) c.artnet.destinations = *list;
+         }}}},
+      {"ola",
+       {{"output_universe",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.ola.outputUniverse, p.integer(n, k, 0, 0xFFFFFFFFLL));
+         }},
+        {"input_universe",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.ola.inputUniverse, p.integer(n, k, 0, 0xFFFFFFFFLL));
+         }}}},
+      {"contacts",
+       {{"source",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto w = p.word(n, k, {"none", "osc"}))
+             c.contacts.source = static_cast<ContactSourceKind>(*w);
+         }},
+        {"osc_port",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.contacts.oscPort, p.integer(n, k, 1, 65535));
+         }}}},
+      {"midi",
+       {{"output",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           const auto value = p.text(n, k);
+           if (!value) return;
+           if (*value == "none") {
+             c.midi.kind = MidiKind::None;
+             c.midi.target.clear();
+           } else if (value->rfind("alsa:", 0) == 0 && value->size() > 5) {
+             c.midi.kind = MidiKind::Alsa;
+             c.midi.target = value->substr(5);
+           } else if (value->rfind("raw:", 0) == 0 && value->size() > 4) {
+             c.midi.kind = MidiKind::Raw;
+             c.midi.target = value->substr(4);
+           } else {
+             p.fail(n, k, "must be none, alsa:<port name> or raw:<path>");
+           }
+         }}}},
+      {"serial",
+       {{"ports",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           auto list = p.strings(n, k);
+           if (!list) return;
+           if (list->size() > kMaxSerialPorts) {
+             p.fail(n, k, "at most 8 ports");
+             return;
+           }
+           for (std::size_t i = 0; i < list->size(); ++i) {
+             if ((*list)[i].empty()) {
+               p.fail((*n.as_array())[i], k + "[" + std::to_string(i) + "]",
+                      "must be a device path");
+               return;
+             }
+           }
+           c.serial.ports = *list;
+         }}}},
+      {"printer",
+       {{"device",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           const auto value = p.text(n, k);
+           if (!value) return;
+           if (*value == "none") {
+             c.printer.kind = PrinterKind::None;
+             c.printer.target.clear();
+           } else if (value->rfind("cups:", 0) == 0) {
+             if (value->size() == 5) {
+               p.fail(n, k, "cups: needs a queue name");
+               return;
+             }
+             c.printer.kind = PrinterKind::Cups;
+             c.printer.target = value->substr(5);
+           } else if (!value->empty() && (*value)[0] == '/') {
+             c.printer.kind = PrinterKind::Device;
+             c.printer.target = *value;
+           } else {
+             p.fail(n, k, "must be none, an absolute device path or cups:<queue>");
+           }
+         }}}},
+      {"floppy",
+       {{"dir",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.text(n, k)) c.floppy.dir = *t;
+         }},
+        {"format",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.text(n, k)) c.floppy.format = *t;
+         }}}},
+      {"utility",
+       {{"command",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.text(n, k)) c.utility.command = *t;
+         }}}},
+  };
+  return sections;
+}
+
+}  // namespace
+
+ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
+  ConfigResult result;
+  toml::table root;
+  try {
+    root = toml::parse(text, fileName);
+  } catch (const toml::parse_error& error) {
+    result.error = fileName + ":" + std::to_string(error.source().begin.line) + ": " +
+                   std::string(error.description());
+    return result;
+  }
+  Config config;
+  Parser parser(fileName);
+  for (const auto& [sectionKey, sectionNode] : root) {
+    const std::string name(sectionKey.str());
+    const auto section = schema().find(name);
+    if (section == schema().end()) {
+      parser.fail(sectionKey.source().begin.line ? sectionKey.source().begin.line
+                                                 : sectionNode.source().begin.line,
+                  name, sectionNode.is_table() ? "unknown section" : "unknown key");
+      continue;
+    }
+    const auto* table = sectionNode.as_table();
+    if (!table) {
+      parser.fail(sectionNode, name, "must be a table");
+      continue;
+    }
+    for (const auto& [key, node] : *table) {
+      const std::string full = name + "." + std::string(key.str());
+      const auto handler = section->second.find(std::string(key.str()));
+      if (handler == section->second.end()) {
+        parser.fail(key.source().begin.line ? key.source().begin.line : node.source().begin.line,
+                    full, "unknown key");
+        continue;
+      }
+      handler->second(parser, node, full, config);
+    }
+  }
+  if (!parser.error().empty()) {
+    result.error = parser.error();
+    return result;
+  }
+  result.config = std::move(config);
+  return result;
+}
+
+ConfigResult loadConfigFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    ConfigResult result;
+    result.config = Config{};
+    return result;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!S_ISREG(st.st_mode) || !in) {
+    ConfigResult result;
+    result.error = path + ": cannot be read";
+    return result;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    ConfigResult result;
+    result.error = path + ": cannot be read";
+    return result;
+  }
+  return parseConfig(text.str(), path);
+}
+
+std::string configPath(const std::string& showDirectory) {
+  const char* named = std::getenv("DIMORIA_CONFIG");
+  if (named && named[0] != '\0') return named;
+  if (!showDirectory.empty() && showDirectory.back() == '/') return showDirectory + "dimoria.toml";
+  return showDirectory + "/dimoria.toml";
+}
+
+}  // namespace dimoria::platform

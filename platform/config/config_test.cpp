@@ -1,0 +1,238 @@
+#include "platform/config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace dimoria::platform {
+namespace {
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Config, ExampleFileGivesTheDefaults) {
+  const std::string path = std::string(DIMORIA_SOURCE_DIR) + "/docs/dimoria.toml.example";
+  const std::string text = readText(path);
+  ASSERT_FALSE(text.empty());
+  const ConfigResult result = parseConfig(text, "dimoria.toml.example");
+  ASSERT_TRUE(result.config) << result.error;
+  const Config& c = *result.config;
+  EXPECT_EQ(c.dmx.output, DmxOutput::Virtual);
+  EXPECT_EQ(c.dmx.input, DmxInput::None);
+  EXPECT_EQ(c.sacn.universe, 1);
+  EXPECT_EQ(c.sacn.inputUniverse, 1);
+  EXPECT_EQ(c.sacn.destinations, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_FALSE(c.sacn.multicast);
+  EXPECT_EQ(c.sacn.priority, 100);
+  EXPECT_EQ(c.artnet.universe, 0);
+  EXPECT_EQ(c.artnet.inputUniverse, 0);
+  EXPECT_EQ(c.artnet.destinations, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(c.ola.outputUniverse, 1u);
+  EXPECT_EQ(c.ola.inputUniverse, 2u);
+  EXPECT_EQ(c.contacts.source, ContactSourceKind::None);
+  EXPECT_EQ(c.contacts.oscPort, 9000);
+  EXPECT_EQ(c.midi.kind, MidiKind::None);
+  EXPECT_EQ(c.midi.target, "");
+  EXPECT_TRUE(c.serial.ports.empty());
+  EXPECT_EQ(c.printer.kind, PrinterKind::None);
+  EXPECT_EQ(c.printer.target, "");
+  EXPECT_EQ(c.floppy.dir, "");
+  EXPECT_EQ(c.floppy.format, "");
+  EXPECT_EQ(c.utility.command, "");
+
+  // Every section and key of the example is one the parser knows: the
+  // example with every value changed reads back field by field.
+  const ConfigResult changed = parseConfig(R"(
+[dmx]
+output = "sacn"
+input = "artnet"
+[sacn]
+universe = 63999
+input_universe = 7
+destinations = ["127.0.0.2", "::1"]
+multicast = true
+priority = 200
+[artnet]
+universe = 32767
+input_universe = 3
+destinations = ["127.0.0.3"]
+[ola]
+output_universe = 4294967295
+input_universe = 0
+[contacts]
+source = "osc"
+osc_port = 65535
+[midi]
+output = "alsa:Midi Through:0"
+[serial]
+ports = ["/dev/ttyUSB0", "/dev/ttyS1"]
+[printer]
+device = "cups:office"
+[floppy]
+dir = "/media/usb"
+format = "mkfs.vfat /dev/sdb1"
+[utility]
+command = "htop"
+)",
+                                           "full.toml");
+  ASSERT_TRUE(changed.config) << changed.error;
+  const Config& f = *changed.config;
+  EXPECT_EQ(f.dmx.output, DmxOutput::Sacn);
+  EXPECT_EQ(f.dmx.input, DmxInput::Artnet);
+  EXPECT_EQ(f.sacn.universe, 63999);
+  EXPECT_EQ(f.sacn.inputUniverse, 7);
+  EXPECT_EQ(f.sacn.destinations, (std::vector<std::string>{"127.0.0.2", "::1"}));
+  EXPECT_TRUE(f.sacn.multicast);
+  EXPECT_EQ(f.sacn.priority, 200);
+  EXPECT_EQ(f.artnet.universe, 32767);
+  EXPECT_EQ(f.artnet.inputUniverse, 3);
+  EXPECT_EQ(f.artnet.destinations, std::vector<std::string>{"127.0.0.3"});
+  EXPECT_EQ(f.ola.outputUniverse, 4294967295u);
+  EXPECT_EQ(f.ola.inputUniverse, 0u);
+  EXPECT_EQ(f.contacts.source, ContactSourceKind::Osc);
+  EXPECT_EQ(f.contacts.oscPort, 65535);
+  EXPECT_EQ(f.midi.kind, MidiKind::Alsa);
+  EXPECT_EQ(f.midi.target, "Midi Through:0");
+  EXPECT_EQ(f.serial.ports, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyS1"}));
+  EXPECT_EQ(f.printer.kind, PrinterKind::Cups);
+  EXPECT_EQ(f.printer.target, "office");
+  EXPECT_EQ(f.floppy.dir, "/media/usb");
+  EXPECT_EQ(f.floppy.format, "mkfs.vfat /dev/sdb1");
+  EXPECT_EQ(f.utility.command, "htop");
+}
+
+TEST(Config, OtherDeviceForms) {
+  const struct {
+    const char* text;
+    MidiKind midi;
+    const char* midiTarget;
+    PrinterKind printer;
+    const char* printerTarget;
+  } cases[] = {
+      {"[midi]\noutput = \"raw:/dev/snd/midiC1D0\"\n[printer]\ndevice = \"/dev/usb/lp0\"\n",
+       MidiKind::Raw, "/dev/snd/midiC1D0", PrinterKind::Device, "/dev/usb/lp0"},
+      {"", MidiKind::None, "", PrinterKind::None, ""},
+  };
+  for (const auto& c : cases) {
+    const ConfigResult r = parseConfig(c.text, "t.toml");
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->midi.kind, c.midi);
+    EXPECT_EQ(r.config->midi.target, c.midiTarget);
+    EXPECT_EQ(r.config->printer.kind, c.printer);
+    EXPECT_EQ(r.config->printer.target, c.printerTarget);
+  }
+}
+
+TEST(Config, ErrorsNameFileLineAndKey) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[dmx]\noutput = \"dmx512\"\n",
+       "c.toml:2: dmx.output: must be virtual | sacn | artnet | ola"},
+      {"[dmx]\ninput = \"virtual\"\n", "c.toml:2: dmx.input: must be none | sacn | artnet | ola"},
+      {"[dmx]\n\n\nspeed = 3\n", "c.toml:4: dmx.speed: unknown key"},
+      {"[lights]\nx = 1\n", "c.toml:1: lights: unknown section"},
+      {"verbose = true\n", "c.toml:1: verbose: unknown key"},
+      {"dmx = 5\n", "c.toml:1: dmx: must be a table"},
+      {"[sacn]\nuniverse = 0\n", "c.toml:2: sacn.universe: must be 1 to 63999"},
+      {"[sacn]\nuniverse = 64000\n", "c.toml:2: sacn.universe: must be 1 to 63999"},
+      {"[sacn]\nuniverse = \"1\"\n", "c.toml:2: sacn.universe: must be an integer"},
+      {"[sacn]\nuniverse = 1.0\n", "c.toml:2: sacn.universe: must be an integer"},
+      {"[sacn]\npriority = 201\n", "c.toml:2: sacn.priority: must be 0 to 200"},
+      {"[sacn]\npriority = -1\n", "c.toml:2: sacn.priority: must be 0 to 200"},
+      {"[sacn]\nmulticast = 1\n", "c.toml:2: sacn.multicast: must be true or false"},
+      {"[sacn]\ndestinations = [\n  \"127.0.0.1\",\n  \"localhost\"\n]\n",
+       "c.toml:4: sacn.destinations[1]: \"localhost\" is not an IPv4 or IPv6 address"},
+      {"[sacn]\ndestinations = \"127.0.0.1\"\n",
+       "c.toml:2: sacn.destinations: must be an array of strings"},
+      {"[artnet]\ndestinations = [1]\n", "c.toml:2: artnet.destinations[0]: must be a string"},
+      {"[artnet]\nuniverse = 32768\n", "c.toml:2: artnet.universe: must be 0 to 32767"},
+      {"[artnet]\ninput_universe = -1\n", "c.toml:2: artnet.input_universe: must be 0 to 32767"},
+      {"[ola]\noutput_universe = -1\n", "c.toml:2: ola.output_universe: must be 0 to 4294967295"},
+      {"[ola]\ninput_universe = 4294967296\n",
+       "c.toml:2: ola.input_universe: must be 0 to 4294967295"},
+      {"[contacts]\nosc_port = 0\n", "c.toml:2: contacts.osc_port: must be 1 to 65535"},
+      {"[contacts]\nosc_port = 65536\n", "c.toml:2: contacts.osc_port: must be 1 to 65535"},
+      {"[contacts]\nsource = \"midi\"\n", "c.toml:2: contacts.source: must be none | osc"},
+      {"[midi]\noutput = \"usb\"\n",
+       "c.toml:2: midi.output: must be none, alsa:<port name> or raw:<path>"},
+      {"[midi]\noutput = \"alsa:\"\n",
+       "c.toml:2: midi.output: must be none, alsa:<port name> or raw:<path>"},
+      {"[printer]\ndevice = \"lp0\"\n",
+       "c.toml:2: printer.device: must be none, an absolute device path or cups:<queue>"},
+      {"[printer]\ndevice = \"cups:\"\n", "c.toml:2: printer.device: cups: needs a queue name"},
+      {"[serial]\nports = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n",
+       "c.toml:2: serial.ports: at most 8 ports"},
+      {"[serial]\nports = [\"\"]\n", "c.toml:2: serial.ports[0]: must be a device path"},
+      {"[floppy]\ndir = 3\n", "c.toml:2: floppy.dir: must be a string"},
+      // The earliest line is reported when there are several faults.
+      {"[sacn]\npriority = 300\n[dmx]\noutput = \"x\"\n",
+       "c.toml:2: sacn.priority: must be 0 to 200"},
+  };
+  for (const auto& c : cases) {
+    const ConfigResult r = parseConfig(c.text, "c.toml");
+    EXPECT_FALSE(r.config) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text;
+  }
+}
+
+TEST(Config, SyntaxErrorsGiveTheirLine) {
+  for (const char* text : {"[dmx]\noutput = \n", "[dmx]\noutput = \"a\"\noutput = \"b\"\n",
+                           "[dmx\n"}) {
+    const ConfigResult r = parseConfig(text, "s.toml");
+    EXPECT_FALSE(r.config);
+    const int line = std::string(text) == "[dmx\n" ? 1 : (std::string(text).find("\"b\"") !=
+                                                                  std::string::npos
+                                                              ? 3
+                                                              : 2);
+    EXPECT_EQ(r.error.rfind("s.toml:" + std::to_string(line) + ": ", 0), 0u) << r.error;
+  }
+}
+
+TEST(Config, FileAndPath) {
+  namespace fs = std::filesystem;
+  std::random_device random;
+  const fs::path dir = fs::temp_directory_path() / ("dimoria_cfg_" + std::to_string(random()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "dimoria.toml").string();
+
+  ConfigResult r = loadConfigFile(path);  // no file: the defaults
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->dmx.output, DmxOutput::Virtual);
+
+  std::ofstream(path) << "[dmx]\noutput = \"ola\"\n[ola]\ninput_universe = 5\n";
+  r = loadConfigFile(path);
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->dmx.output, DmxOutput::Ola);
+  EXPECT_EQ(r.config->ola.inputUniverse, 5u);
+
+  std::ofstream(path) << "[dmx]\noutput = 1\n";
+  r = loadConfigFile(path);
+  EXPECT_EQ(r.error, path + ":2: dmx.output: must be a string");
+
+  r = loadConfigFile(dir.string());  // a directory is no configuration
+  EXPECT_FALSE(r.config);
+  EXPECT_FALSE(r.error.empty());
+
+  const char* saved = std::getenv("DIMORIA_CONFIG");
+  const std::string savedValue = saved ? saved : "";
+  ::unsetenv("DIMORIA_CONFIG");
+  EXPECT_EQ(configPath("/shows"), "/shows/dimoria.toml");
+  ::setenv("DIMORIA_CONFIG", "/etc/other.toml", 1);
+  EXPECT_EQ(configPath("/shows"), "/etc/other.toml");
+  if (saved) ::setenv("DIMORIA_CONFIG", savedValue.c_str(), 1);
+  else ::unsetenv("DIMORIA_CONFIG");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace dimoria::platform

@@ -1,0 +1,114 @@
+#include "platform/dmx/board_factory.h"
+
+#include "platform/dmx/artnet.h"
+#include "platform/dmx/ola_board.h"
+#include "platform/dmx/sacn.h"
+#include "platform/dmx/virtual_board.h"
+
+namespace dimoria::platform {
+
+namespace {
+
+std::unique_ptr<Board> virtualBoard() { return std::make_unique<VirtualBoard>(); }
+
+std::unique_ptr<Board> sacnBoard(const Config& c, const std::string& dir, const BoardEndpoints& e,
+                                 bool output, bool input) {
+  SacnOptions o;
+  o.output = output;
+  o.input = input;
+  o.universe = c.sacn.universe;
+  o.destinations = c.sacn.destinations;
+  o.multicast = c.sacn.multicast;
+  o.priority = c.sacn.priority;
+  o.destinationPort = e.sacnPort;
+  o.inputUniverse = c.sacn.inputUniverse;
+  o.inputAddress = e.sacnInputAddress;
+  o.inputPort = e.sacnPort;
+  // Receiving unicast only unless multicast is asked for.
+  o.joinInputMulticast = input && c.sacn.multicast;
+  if (output) o.cid = loadOrCreateCid(dir);
+  return std::make_unique<SacnBoard>(std::move(o));
+}
+
+std::unique_ptr<Board> artnetBoard(const Config& c, const BoardEndpoints& e, bool output,
+                                   bool input) {
+  ArtnetOptions o;
+  o.output = output;
+  o.input = input;
+  o.universe = c.artnet.universe;
+  o.destinations = c.artnet.destinations;
+  o.destinationPort = e.artnetPort;
+  o.inputUniverse = c.artnet.inputUniverse;
+  o.inputAddress = e.artnetInputAddress;
+  o.inputPort = e.artnetPort;
+  return std::make_unique<ArtnetBoard>(std::move(o));
+}
+
+std::unique_ptr<Board> olaBoard(const Config& c, const BoardEndpoints& e, bool output,
+                                bool input) {
+  OlaOptions o;
+  o.output = output;
+  o.input = input;
+  o.outputUniverse = c.ola.outputUniverse;
+  o.inputUniverse = c.ola.inputUniverse;
+  o.rpcPort = e.olaRpcPort;
+  return std::make_unique<OlaBoard>(o);
+}
+
+// The same transport for output and input shares one board.
+bool sameTransport(DmxOutput out, DmxInput in) {
+  return (out == DmxOutput::Sacn && in == DmxInput::Sacn) ||
+         (out == DmxOutput::Artnet && in == DmxInput::Artnet) ||
+         (out == DmxOutput::Ola && in == DmxInput::Ola);
+}
+
+}  // namespace
+
+bool SplitBoard::open() {
+  close();
+  if (!output_->open()) return false;
+  if (!input_->open()) {
+    output_->close();
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void SplitBoard::close() {
+  if (!open_) return;
+  open_ = false;
+  input_->close();
+  output_->close();
+}
+
+std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory) {
+  return makeBoard(config, showDirectory, BoardEndpoints{});
+}
+
+std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory,
+                                 const BoardEndpoints& endpoints) {
+  const DmxOutput out = config.dmx.output;
+  const DmxInput in = config.dmx.input;
+  const bool shared = sameTransport(out, in);
+
+  std::unique_ptr<Board> output;
+  switch (out) {
+    case DmxOutput::Virtual: output = virtualBoard(); break;
+    case DmxOutput::Sacn: output = sacnBoard(config, showDirectory, endpoints, true, shared); break;
+    case DmxOutput::Artnet: output = artnetBoard(config, endpoints, true, shared); break;
+    case DmxOutput::Ola: output = olaBoard(config, endpoints, true, shared); break;
+  }
+  if (shared || in == DmxInput::None) return output;
+
+  std::unique_ptr<Board> input;
+  switch (in) {
+    case DmxInput::None: break;
+    case DmxInput::Sacn: input = sacnBoard(config, showDirectory, endpoints, false, true); break;
+    case DmxInput::Artnet: input = artnetBoard(config, endpoints, false, true); break;
+    case DmxInput::Ola: input = olaBoard(config, endpoints, false, true); break;
+  }
+  return std::make_unique<SplitBoard>(std::move(output), std::move(input));
+}
+
+}  // namespace dimoria::platform

@@ -1,0 +1,61 @@
+// The board the console runs with, chosen by dmx.output and dmx.input: one
+// transport when both name the same network transport, otherwise an output
+// transport and an input transport behind one Board.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dmx/board.h"
+#include "platform/config/config.h"
+
+namespace dimoria::platform {
+
+// Where receivers listen and where olad is; the defaults are the standard
+// ports on every interface. Tests move them to loopback and free ports.
+struct BoardEndpoints {
+  std::string sacnInputAddress = "0.0.0.0";
+  std::uint16_t sacnPort = 5568;         // destinations and input
+  std::string artnetInputAddress = "0.0.0.0";
+  std::uint16_t artnetPort = 6454;       // destinations and input
+  std::uint16_t olaRpcPort = 9010;
+};
+
+// Output from one board, input (freshness and levels) from another.
+class SplitBoard : public Board {
+ public:
+  SplitBoard(std::unique_ptr<Board> output, std::unique_ptr<Board> input)
+      : output_(std::move(output)), input_(std::move(input)) {}
+  ~SplitBoard() override { close(); }
+
+  bool open() override;
+  void close() override;
+  void readSignature(char out[8]) override { output_->readSignature(out); }
+  std::uint8_t readHandshake() override { return output_->readHandshake(); }
+  std::uint8_t readFreshness() override { return input_->readFreshness(); }
+  void writeFreshness(std::uint8_t value) override { input_->writeFreshness(value); }
+  void readInputLevels(std::uint8_t out[512]) override { input_->readInputLevels(out); }
+  void zeroInputLevels() override { input_->zeroInputLevels(); }
+  void writeOutputLevels(const std::uint8_t frame[512]) override {
+    output_->writeOutputLevels(frame);
+  }
+  void tickDone() override { output_->tickDone(); }
+  void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
+
+  Board& output() { return *output_; }
+  Board& input() { return *input_; }
+
+ private:
+  std::unique_ptr<Board> output_;
+  std::unique_ptr<Board> input_;
+  bool open_ = false;
+};
+
+// The configured board, not yet opened (the probe opens it). The sACN CID
+// is kept in `showDirectory`.
+std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory);
+std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory,
+                                 const BoardEndpoints& endpoints);
+
+}  // namespace dimoria::platform

@@ -1,0 +1,290 @@
+// sACN and Art-Net over loopback: tshark dissects what the boards send, the
+// boards take what a sender puts on the wire, and oscsend closes contacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dmx/artnet.h"
+#include "platform/dmx/dmx_test_support.h"
+#include "platform/dmx/osc_contacts.h"
+#include "platform/dmx/sacn.h"
+#include "platform/dmx/udp_socket.h"
+
+namespace dimoria::platform {
+namespace {
+
+using namespace testing;
+
+#define REQUIRE_PROGRAM(name) \
+  if (!haveProgram(name)) GTEST_SKIP() << name " is not installed (scripts/install-deps.sh)"
+
+std::array<std::uint8_t, 512> pattern(int seed) {
+  std::array<std::uint8_t, 512> l{};
+  for (int i = 0; i < 512; ++i) l[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return l;
+}
+
+std::vector<int> hexBytes(const std::string& hex) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+std::vector<int> asInts(const std::array<std::uint8_t, 512>& a) { return {a.begin(), a.end()}; }
+
+TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  SacnOptions o;
+  o.output = true;
+  o.destinations = {"127.0.0.1"};
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.universe = 4242;
+  o.priority = 150;
+  o.cid = randomCid();
+  SacnBoard board(o);
+
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 5,
+                            {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-o",
+                             "acn.dmx_display_zeros:TRUE"},
+                            {"acn.dmx.universe", "acn.dmx.priority", "acn.dmx.seq_number",
+                             "acn.dmx.source_name", "acn.dmx.option_s", "acn.dmx.count",
+                             "acn.dmx.start_code2", "acn.cid", "_ws.malformed", "acn.dmx.data"}))
+      << capture.errors();
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(3);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s));
+  // A hold: ticks without level work bring the same frame as keep-alive.
+  for (int i = 0; i < FrameSender::kKeepAliveTicks; ++i) board.tickDone();
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 2; }, 5s));
+  board.close();
+
+  auto packets = capture.finish(20s);
+  ASSERT_EQ(packets.size(), 5u) << capture.errors();
+  char cidText[40];
+  const Cid& c = o.cid;
+  std::snprintf(cidText, sizeof cidText,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", c[0], c[1],
+                c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
+                c[15]);
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    const auto& f = packets[i];
+    ASSERT_EQ(f.size(), 10u) << "packet " << i << " not dissected as E1.31";
+    EXPECT_EQ(f[0], "4242");
+    EXPECT_EQ(f[1], "150");
+    EXPECT_EQ(f[2], std::to_string(i)) << "sequence";
+    EXPECT_EQ(f[3], "Dimoria");
+    EXPECT_EQ(f[4], i < 2 ? "0" : "1") << "stream terminated on the last three";
+    EXPECT_EQ(f[5], "513");
+    EXPECT_EQ(f[6], "0");
+    EXPECT_EQ(f[7], cidText);
+    EXPECT_EQ(f[8], "") << "malformed";
+    EXPECT_EQ(acnLevels(f[9]), asInts(levels)) << "packet " << i;
+  }
+}
+
+TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  ArtnetOptions o;
+  o.output = true;
+  o.destinations = {"127.0.0.1"};
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.universe = 0x1234;  // Net 0x12, Sub-Net 3, Universe 4
+  ArtnetBoard board(o);
+
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+                            {"artnet.header.opcode", "artnet.header.protver",
+                             "artnet.output.sequence", "artnet.output.universe",
+                             "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
+      << capture.errors();
+  ASSERT_TRUE(board.open()) << board.error();
+  auto first = pattern(1), second = pattern(2);
+  board.writeOutputLevels(first.data());
+  board.tickDone();
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s));
+  board.writeOutputLevels(second.data());
+  board.tickDone();
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 2; }, 5s));
+  for (int i = 0; i < FrameSender::kKeepAliveTicks; ++i) board.tickDone();
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 3; }, 5s));
+  board.close();
+
+  auto packets = capture.finish(20s);
+  ASSERT_EQ(packets.size(), 3u) << capture.errors();
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    const auto& f = packets[i];
+    ASSERT_EQ(f.size(), 7u) << "packet " << i << " not dissected as ArtDmx";
+    EXPECT_EQ(f[0], "0x5000");
+    EXPECT_EQ(f[1], "14");
+    EXPECT_EQ(f[2], std::to_string(i + 1));
+    EXPECT_EQ(f[3], std::to_string(0x1234));
+    EXPECT_EQ(f[4], "512");
+    EXPECT_EQ(f[5], "");
+    EXPECT_EQ(hexBytes(f[6]), asInts(i == 0 ? first : second));
+  }
+}
+
+// A sender on loopback for the input tests.
+class Wire {
+ public:
+  explicit Wire(int port) {
+    sender_.open({*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port))});
+  }
+  void send(const std::uint8_t* data, std::size_t size) { sender_.sendToAll(data, size); }
+  template <typename Packet>
+  void send(const Packet& p) { send(p.data(), p.size()); }
+
+ private:
+  UdpSender sender_;
+};
+
+TEST(SacnInput, TakesItsUniverseIgnoresTheRestAndLetsTheHigherPriorityWin) {
+  SacnOptions o;
+  o.input = true;
+  o.inputUniverse = 3001;
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  SacnBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  Wire wire(board.inputPort());
+  std::uint8_t out[512];
+
+  SacnHeader low;
+  low.cid = randomCid();
+  low.priority = 50;
+  low.universe = 3001;
+  auto lowLevels = pattern(10);
+  wire.send(encodeSacnPacket(low, lowLevels.data()));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+  EXPECT_EQ(board.readFreshness(), kSacnFreshnessTicks);
+  board.readInputLevels(out);
+  EXPECT_EQ(std::vector<int>(out, out + 512), asInts(lowLevels));
+
+  // Malformed, foreign and other-universe datagrams change nothing.
+  board.writeFreshness(7);
+  auto good = encodeSacnPacket(low, lowLevels.data());
+  std::vector<std::uint8_t> truncated(good.begin(), good.end() - 1);
+  std::vector<std::uint8_t> oversized(good.begin(), good.end());
+  oversized.resize(2000, 0xff);
+  auto wrongVector = good;
+  wrongVector[117] = 0x01;
+  SacnHeader other = low;
+  other.universe = 3002;
+  other.sequence = 1;
+  auto artnet = encodeArtDmx(1, 1, lowLevels.data());
+  auto zeroes = lowLevels;
+  zeroes.fill(0);
+  wire.send(truncated);
+  wire.send(oversized);
+  wire.send(wrongVector);
+  wire.send(encodeSacnPacket(other, zeroes.data()));
+  wire.send(artnet);
+  wire.send(good.data(), 0);
+  ASSERT_TRUE(waitFor([&] { return board.packetsIgnored() == 6; }, 5s));
+  EXPECT_EQ(board.framesReceived(), 1u);
+  EXPECT_EQ(board.readFreshness(), 7);
+  board.readInputLevels(out);
+  EXPECT_EQ(out[1], lowLevels[1]);
+
+  // A second source of higher priority takes over.
+  SacnHeader high;
+  high.cid = randomCid();
+  high.priority = 180;
+  high.universe = 3001;
+  auto highLevels = pattern(99);
+  wire.send(encodeSacnPacket(high, highLevels.data()));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 2; }, 5s));
+  low.sequence = 1;
+  wire.send(encodeSacnPacket(low, lowLevels.data()));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 3; }, 5s));
+  board.readInputLevels(out);
+  EXPECT_EQ(std::vector<int>(out, out + 512), asInts(highLevels));
+
+  // Both end their streams: the input is gone at once.
+  high.sequence = 1;
+  high.options = kSacnOptionTerminated;
+  low.sequence = 2;
+  low.options = kSacnOptionTerminated;
+  wire.send(encodeSacnPacket(high, highLevels.data()));
+  wire.send(encodeSacnPacket(low, lowLevels.data()));
+  ASSERT_TRUE(waitFor([&] { return board.readFreshness() == 0; }, 5s));
+  board.close();
+}
+
+TEST(ArtnetInput, TakesArtDmxOfItsPortAddressOnly) {
+  ArtnetOptions o;
+  o.input = true;
+  o.inputUniverse = 0x0105;
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  Wire wire(board.inputPort());
+
+  auto levels = pattern(5);
+  auto other = encodeArtDmx(0x0106, 1, levels.data());
+  auto poll = encodeArtDmx(0x0105, 1, levels.data());
+  poll[9] = 0x20;  // ArtPoll
+  std::vector<std::uint8_t> shortPacket(other.begin(), other.begin() + 30);
+  wire.send(other);
+  wire.send(poll);
+  wire.send(shortPacket);
+  ASSERT_TRUE(waitFor([&] { return board.packetsIgnored() == 3; }, 5s));
+  EXPECT_EQ(board.readFreshness(), 0);
+
+  // A frame of 100 channels: the rest read dark.
+  auto frame = encodeArtDmx(0x0105, 2, levels.data());
+  frame[16] = 0;
+  frame[17] = 100;
+  wire.send(frame.data(), 18 + 100);
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+  EXPECT_EQ(board.readFreshness(), kArtnetFreshnessTicks);
+  std::uint8_t out[512];
+  board.readInputLevels(out);
+  EXPECT_EQ(out[99], levels[99]);
+  EXPECT_EQ(out[100], 0);
+  board.close();
+}
+
+TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
+  REQUIRE_PROGRAM("oscsend");
+  OscContacts contacts(0);
+  ASSERT_TRUE(contacts.open()) << contacts.error();
+  const std::string port = std::to_string(contacts.port());
+  auto oscsend = [&](const std::vector<std::string>& args) {
+    Child c;
+    std::vector<std::string> argv = {"oscsend", "127.0.0.1", port};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string dir = makeTempDir("oscsend");
+    ASSERT_TRUE(c.start(argv, dir + "/out", dir + "/err"));
+    EXPECT_EQ(c.wait(10s), 0) << readFile(dir + "/err");
+    std::filesystem::remove_all(dir);
+  };
+  std::uint8_t bytes[4];
+
+  oscsend({"/dimoria/contact/5", "i", "1"});
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+  EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
+
+  // Ignored: another path, a float, a contact beyond 32, a value of 2.
+  oscsend({"/dimoria/contact/6", "f", "1.0"});
+  oscsend({"/dimoria/other/6", "i", "1"});
+  oscsend({"/dimoria/contact/33", "i", "1"});
+  oscsend({"/dimoria/contact/6", "i", "2"});
+  ASSERT_TRUE(waitFor([&] { return contacts.messagesIgnored() == 4; }, 5s));
+  contacts.readContacts(bytes);
+  EXPECT_EQ(bytes[0], 0x10);
+
+  oscsend({"/dimoria/contact/32", "i", "1"});
+  oscsend({"/dimoria/contact/5", "i", "0"});
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0 && bytes[3] == 0x80; }, 5s));
+  contacts.close();
+}
+
+}  // namespace
+}  // namespace dimoria::platform

@@ -1,0 +1,117 @@
+#include "platform/dmx/net_board.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/dmx/sacn.h"
+#include "platform/dmx/udp_socket.h"
+
+namespace dimoria::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FrameSender, SendsEachNewFrameOnceAndRepeatsItAsKeepAlive) {
+  FrameSender s(1000ms);
+  auto t = FrameSender::Clock::now();
+  std::uint8_t frame[512] = {}, out[512];
+  s.tickDone();
+  EXPECT_FALSE(s.takeDue(out, t + 5s)) << "nothing before the first frame";
+
+  frame[0] = 1;
+  s.writeOutput(frame);
+  frame[0] = 2;
+  s.writeOutput(frame);  // the later frame of the same tick wins
+  EXPECT_FALSE(s.takeDue(out, t)) << "due only at the end of the tick";
+  s.tickDone();
+  ASSERT_TRUE(s.takeDue(out, t));
+  EXPECT_EQ(out[0], 2);
+  EXPECT_FALSE(s.takeDue(out, t + 10ms));
+
+  // A hold: the tick goes on without new frames.
+  for (int i = 1; i < FrameSender::kKeepAliveTicks; ++i) s.tickDone();
+  EXPECT_FALSE(s.takeDue(out, t + 900ms));
+  s.tickDone();
+  ASSERT_TRUE(s.takeDue(out, t + 900ms));
+  EXPECT_EQ(out[0], 2);
+
+  // A paused tick: wall time alone brings the frame again.
+  EXPECT_FALSE(s.takeDue(out, t + 1800ms));
+  EXPECT_TRUE(s.takeDue(out, t + 1900ms));
+}
+
+TEST(FrameSender, ThreadSendsDueFramesUntilStopped) {
+  FrameSender s(60000ms);
+  std::atomic<int> sends{0};
+  std::atomic<int> last{-1};
+  s.start([&](const std::uint8_t f[512]) {
+    last = f[511];
+    ++sends;
+  });
+  std::uint8_t frame[512] = {};
+  frame[511] = 99;
+  s.writeOutput(frame);
+  s.tickDone();
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (sends.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  s.stop();
+  EXPECT_EQ(sends.load(), 1);
+  EXPECT_EQ(last.load(), 99);
+  EXPECT_EQ(s.framesSent(), 1u);
+  s.writeOutput(frame);
+  s.tickDone();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(sends.load(), 1) << "no send after stop";
+}
+
+TEST(InputLevels, AFrameRaisesFreshnessAndShortFramesReadDarkBeyondTheirEnd) {
+  InputLevels in;
+  std::uint8_t out[512];
+  EXPECT_EQ(in.readFreshness(), 0);
+  std::uint8_t full[512];
+  for (auto& b : full) b = 0xee;
+  in.frameArrived(full, 512, 125);
+  std::uint8_t shortFrame[3] = {1, 2, 3};
+  in.frameArrived(shortFrame, 3, 200);
+  EXPECT_EQ(in.readFreshness(), 200);
+  in.read(out);
+  EXPECT_EQ(out[2], 3);
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[511], 0);
+  in.writeFreshness(199);
+  EXPECT_EQ(in.readFreshness(), 199);
+  in.zero();
+  in.read(out);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(in.framesReceived(), 2u);
+}
+
+}  // namespace
+}  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(UdpEndpoints, OnlyNumericAddressesAndTheFirstBadOneIsNamed) {
+  std::string bad;
+  auto both = udpEndpoints({"127.0.0.1", "::1"}, 5568, &bad);
+  ASSERT_TRUE(both.has_value());
+  ASSERT_EQ(both->size(), 2u);
+  EXPECT_EQ((*both)[0].family, udpEndpoint("127.0.0.1", 5568)->family);
+  EXPECT_NE((*both)[0].family, (*both)[1].family);
+  EXPECT_FALSE(udpEndpoints({"127.0.0.1", "localhost", "nope"}, 5568, &bad).has_value());
+  EXPECT_EQ(bad, "localhost");  // host names are never looked up
+  EXPECT_TRUE(udpEndpoints({}, 6454, &bad)->empty());
+
+  SacnOptions sacn;
+  sacn.output = true;
+  sacn.destinations = {"127.0.0.1", "lighting-desk"};
+  SacnBoard board(sacn);
+  EXPECT_FALSE(board.open());
+  EXPECT_EQ(board.error(), "sACN destination is not an IP address: lighting-desk");
+}
+
+}  // namespace
+}  // namespace dimoria::platform

@@ -1,0 +1,172 @@
+#include "platform/dmx/ola_board.h"
+
+#include <ola/Callback.h>
+#include <ola/DmxBuffer.h>
+#include <ola/client/OlaClient.h>
+#include <ola/io/SelectServer.h>
+#include <ola/network/IPV4Address.h>
+#include <ola/network/SocketAddress.h>
+#include <ola/network/TCPSocket.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace dimoria::platform {
+
+// Owns every libola object; they are only touched on its thread.
+struct OlaBoard::Worker {
+  using Clock = std::chrono::steady_clock;
+
+  Worker(OlaBoard& board, const OlaOptions& options) : board(board), options(options) {}
+
+  bool connect() {
+    socket.reset(ola::network::TCPSocket::Connect(ola::network::IPV4SocketAddress(
+        ola::network::IPV4Address::Loopback(), options.rpcPort)));
+    if (!socket) return false;
+    socket->SetNoDelay();
+    client = std::make_unique<ola::client::OlaClient>(socket.get());
+    ss.AddReadDescriptor(socket.get());
+    if (!client->Setup()) {
+      disconnect();
+      return false;
+    }
+    lost = false;
+    closeHandler = ola::NewSingleCallback(this, &Worker::onClosed);
+    client->SetCloseHandler(closeHandler);
+    if (options.input) {
+      client->SetDMXCallback(ola::NewCallback(this, &Worker::onDmx));
+      client->RegisterUniverse(static_cast<unsigned>(options.inputUniverse), ola::client::REGISTER,
+                               ola::NewSingleCallback(this, &Worker::onRegistered));
+    }
+    board.connected_ = true;
+    return true;
+  }
+
+  void disconnect() {
+    if (socket) ss.RemoveReadDescriptor(socket.get());
+    if (client) client->Stop();
+    client.reset();
+    if (socket) socket->Close();
+    socket.reset();
+    // libola runs (and so frees) the close handler only when the daemon
+    // closes the connection; one that never ran is ours to free.
+    delete closeHandler;
+    closeHandler = nullptr;
+    board.connected_ = false;
+  }
+
+  void onClosed() {
+    closeHandler = nullptr;  // a single-use callback deletes itself
+    lost = true;
+  }
+  void onRegistered(const ola::client::Result&) {}
+
+  void onDmx(const ola::client::DMXMetadata& meta, const ola::DmxBuffer& data) {
+    if (meta.universe != static_cast<unsigned>(options.inputUniverse)) {
+      board.input_.countIgnored();
+      return;
+    }
+    std::uint8_t levels[512];
+    unsigned length = sizeof levels;
+    data.Get(levels, &length);
+    board.input_.frameArrived(levels, length, kOlaFreshnessTicks);
+  }
+
+  void send(const std::uint8_t frame[512]) {
+    ola::DmxBuffer buffer(frame, 512);
+    client->SendDMX(static_cast<unsigned>(options.outputUniverse), buffer,
+                    ola::client::SendDMXArgs());
+    board.output_.countSent();
+  }
+
+  void run(std::promise<bool> firstAttempt) {
+    // A write to a daemon that just died must fail with EPIPE, not kill us.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    bool up = connect();
+    firstAttempt.set_value(up);
+    if (!up) return;
+    std::uint8_t frame[512];
+    if (options.output && board.output_.lastFrame(frame)) send(frame);
+    auto nextRetry = Clock::now();
+    while (!stopping.load()) {
+      if (!client) {
+        if (Clock::now() >= nextRetry) {
+          nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
+          if (connect()) {
+            board.reconnects_.fetch_add(1);
+            if (options.output && board.output_.lastFrame(frame)) send(frame);
+            continue;
+          }
+        }
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping.load(); });
+        continue;
+      }
+      if (options.output && board.output_.takeDue(frame, Clock::now())) send(frame);
+      ss.RunOnce(ola::TimeInterval(0, 5000));
+      if (lost) {
+        disconnect();
+        nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
+      }
+    }
+    disconnect();
+  }
+
+  OlaBoard& board;
+  const OlaOptions options;
+  ola::io::SelectServer ss;
+  std::unique_ptr<ola::network::TCPSocket> socket;
+  std::unique_ptr<ola::client::OlaClient> client;
+  ola::SingleUseCallback0<void>* closeHandler = nullptr;
+  bool lost = false;
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::thread thread;
+};
+
+OlaBoard::OlaBoard(OlaOptions options) : options_(std::move(options)) {}
+
+OlaBoard::~OlaBoard() { close(); }
+
+bool OlaBoard::open() {
+  close();
+  error_.clear();
+  if (options_.outputUniverse < 0 || options_.inputUniverse < 0) {
+    error_ = "OLA universe out of range";
+    return false;
+  }
+  worker_ = std::make_unique<Worker>(*this, options_);
+  std::promise<bool> firstAttempt;
+  std::future<bool> up = firstAttempt.get_future();
+  worker_->thread = std::thread(&Worker::run, worker_.get(), std::move(firstAttempt));
+  if (!up.get()) {
+    worker_->thread.join();
+    worker_.reset();
+    error_ = "olad does not answer on 127.0.0.1:" + std::to_string(options_.rpcPort);
+    return false;
+  }
+  return true;
+}
+
+void OlaBoard::close() {
+  if (!worker_) return;
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stopping = true;
+  }
+  worker_->wake.notify_one();
+  worker_->thread.join();
+  worker_.reset();
+}
+
+}  // namespace dimoria::platform

@@ -1,0 +1,107 @@
+// The OLA board against a real olad started for the test.
+#include "platform/dmx/ola_board.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dmx/dmx_test_support.h"
+
+namespace dimoria::platform {
+namespace {
+
+using namespace testing;
+
+class OlaBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveProgram("olad")) GTEST_SKIP() << "olad is not installed (Debian package ola)";
+    ASSERT_TRUE(olad.start()) << olad.log();
+    ASSERT_TRUE(olad.patchDummyOutput(kOut)) << olad.log();
+  }
+
+  OlaOptions options() const {
+    OlaOptions o;
+    o.output = true;
+    o.input = true;
+    o.outputUniverse = kOut;
+    o.inputUniverse = kIn;
+    o.rpcPort = static_cast<std::uint16_t>(olad.rpcPort());
+    return o;
+  }
+
+  // Writes a frame as one tick would and waits until olad shows it.
+  bool frameReaches(OlaBoard& board, std::uint8_t seed, std::chrono::milliseconds timeout) {
+    std::uint8_t frame[512];
+    for (int i = 0; i < 512; ++i) frame[i] = static_cast<std::uint8_t>(i + seed);
+    std::vector<int> want(frame, frame + 512);
+    board.writeOutputLevels(frame);
+    board.tickDone();
+    return waitFor([&] { return olad.levels(kOut) == want; }, timeout);
+  }
+
+  static constexpr int kOut = 11;
+  static constexpr int kIn = 12;
+  Olad olad;
+};
+
+TEST_F(OlaBoardTest, OutputReachesOladAndOladInputReachesTheBoard) {
+  OlaBoard board(options());
+  ASSERT_TRUE(board.open()) << board.error();
+  EXPECT_TRUE(frameReaches(board, 1, 10s));
+  EXPECT_TRUE(frameReaches(board, 77, 10s));
+
+  std::vector<int> in = {255, 128, 0, 64};
+  // Registration of the input universe runs on the board's thread; repeat
+  // the send until the first frame came through.
+  ASSERT_TRUE(waitFor([&] {
+    olad.setLevels(kIn, in);
+    return board.framesReceived() > 0;
+  }, 10s));
+  EXPECT_EQ(board.readFreshness(), kOlaFreshnessTicks);
+  std::uint8_t out[512];
+  board.readInputLevels(out);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[1], 128);
+  EXPECT_EQ(out[3], 64);
+  EXPECT_EQ(out[4], 0);
+  board.close();
+}
+
+TEST_F(OlaBoardTest, OladGoingAwayIsRetriedAndOutputResumes) {
+  OlaBoard board(options());
+  ASSERT_TRUE(board.open()) << board.error();
+  ASSERT_TRUE(frameReaches(board, 5, 10s));
+
+  olad.stop();
+  ASSERT_TRUE(waitFor([&] { return !board.connected(); }, 10s));
+  // The tick goes on meanwhile; its calls only copy bytes.
+  std::uint8_t frame[512] = {9};
+  for (int i = 0; i < 100; ++i) {
+    board.writeOutputLevels(frame);
+    board.tickDone();
+  }
+
+  ASSERT_TRUE(olad.start()) << olad.log();
+  ASSERT_TRUE(olad.patchDummyOutput(kOut));
+  ASSERT_TRUE(waitFor([&] { return board.connected(); }, 10s));
+  EXPECT_EQ(board.reconnects(), 1u);
+  // The frame of the gap is sent on reconnection, later frames follow.
+  std::vector<int> gap(512, 0);
+  gap[0] = 9;
+  EXPECT_TRUE(waitFor([&] { return olad.levels(kOut) == gap; }, 10s));
+  EXPECT_TRUE(frameReaches(board, 33, 10s));
+  board.close();
+}
+
+TEST(OlaBoardAlone, OpenFailsWhenOladIsNotRunning) {
+  OlaOptions o;
+  o.output = true;
+  o.rpcPort = static_cast<std::uint16_t>(freeTcpPort());
+  OlaBoard board(o);
+  EXPECT_FALSE(board.open());
+  EXPECT_FALSE(board.connected());
+  EXPECT_NE(board.error().find("olad"), std::string::npos);
+  board.close();
+}
+
+}  // namespace
+}  // namespace dimoria::platform

@@ -1,0 +1,32 @@
+// A console clock that moves only when told: tests and the simulated
+// platform set a civil time and advance it by seconds, across midnight,
+// month and year ends.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "platform/system/clock.h"
+
+namespace dimoria::platform {
+
+class SimClock : public Clock {
+ public:
+  SimClock();  // 2024-01-01 00:00:00
+  explicit SimClock(const CivilTime& start);
+
+  CivilTime now() override;
+  bool setTime(int hour, int minute, int second) override;
+  bool setDate(int year, int month, int day) override;
+
+  void set(const CivilTime& time);
+  // Moves the clock by a number of seconds (negative goes back).
+  void advance(std::int64_t seconds);
+
+ private:
+  std::mutex mutex_;
+  std::int64_t days_ = 0;     // days since 1970-01-01
+  std::int64_t seconds_ = 0;  // 0 to 86399
+};
+
+}  // namespace dimoria::platform

@@ -1,0 +1,153 @@
+#include "platform/system/tick_thread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+
+namespace dimoria::platform {
+namespace {
+
+timespec toTimespec(std::int64_t ns) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  return ts;
+}
+
+void sleepUntil(std::int64_t deadline) {
+  const timespec ts = toTimespec(deadline);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+bool raisePriority() {
+  // A timer slack of 1 ns keeps the kernel from grouping our wake-ups late.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  sched_param param{};
+  const int lowest = sched_get_priority_min(SCHED_FIFO);
+  const int highest = sched_get_priority_max(SCHED_FIFO);
+  param.sched_priority = lowest + 40 <= highest ? lowest + 40 : highest;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+}  // namespace
+
+void WakeLead::addOversleep(std::int64_t ns) {
+  samples_[next_] = ns < 0 ? 0 : ns;
+  next_ = (next_ + 1) % kSamples;
+  if (count_ < kSamples) ++count_;
+  // Re-estimated on every one of the first samples, then every eighth.
+  if (count_ > 8 && next_ % 8 != 0) return;
+  std::int64_t sorted[kSamples];
+  std::copy(samples_, samples_ + count_, sorted);
+  const int at = (count_ * 9) / 10;
+  std::nth_element(sorted, sorted + at, sorted + count_);
+  lead_ = std::clamp<std::int64_t>(sorted[at] + kMarginNs, 0, TickThread::kMaxLeadNs);
+}
+
+std::int64_t monotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+TickThread::TickThread(Body body, std::int64_t periodNs)
+    : body_(std::move(body)), period_(periodNs > 0 ? periodNs : kPeriodNs) {}
+
+TickThread::~TickThread() { stop(); }
+
+bool TickThread::start() {
+  if (thread_.joinable()) return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = false;
+    pauseRequested_ = false;
+    parked_ = false;
+  }
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void TickThread::pause() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) return;
+  pauseRequested_ = true;
+  cv_.wait(lock, [this] { return parked_ || stopRequested_; });
+}
+
+void TickThread::resume() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pauseRequested_ = false;
+  cv_.notify_all();
+}
+
+bool TickThread::paused() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return parked_;
+}
+
+void TickThread::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = true;
+    cv_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void TickThread::run() {
+  realtime_.store(raisePriority());
+  WakeLead wakeLead;
+  std::int64_t next = monotonicNanos() + period_;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (pauseRequested_ && !stopRequested_) {
+        parked_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return !pauseRequested_ || stopRequested_; });
+        parked_ = false;
+        // Resume on the next deadline of the old grid after now.
+        const std::int64_t now = monotonicNanos();
+        if (next <= now) next += ((now - next) / period_ + 1) * period_;
+      }
+      if (stopRequested_) return;
+    }
+    // Sleep until a little before the deadline, learn how late the kernel
+    // woke us, then wait out the rest on the clock.
+    const std::int64_t wakeAt = next - wakeLead.lead();
+    sleepUntil(wakeAt);
+    wakeLead.addOversleep(monotonicNanos() - wakeAt);
+    lead_.store(wakeLead.lead(), std::memory_order_relaxed);
+    while (monotonicNanos() < next) {
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopRequested_) return;
+      if (pauseRequested_) continue;
+    }
+    std::int64_t now = monotonicNanos();
+    for (int run = 0; run < kMaxCatchUp && next <= now; ++run) {
+      if (observer_) observer_(next, now);
+      body_();
+      ticks_.fetch_add(1);
+      next += period_;
+      now = monotonicNanos();
+    }
+    if (next <= now) {
+      // Too far behind to catch up: start a fresh grid from now.
+      next = now + period_;
+      reanchors_.fetch_add(1);
+    }
+  }
+}
+
+}  // namespace dimoria::platform

@@ -1,0 +1,119 @@
+#include "platform/system/tick_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dimoria::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+void waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 3000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+}
+
+TEST(TickThread, TicksPausesResumesAndStops) {
+  std::atomic<int> count{0};
+  TickThread thread([&] { count.fetch_add(1); });
+  ASSERT_TRUE(thread.start());
+  EXPECT_FALSE(thread.start());
+  waitFor([&] { return count.load() >= 3; });
+  EXPECT_GE(count.load(), 3);
+
+  thread.pause();
+  EXPECT_TRUE(thread.paused());
+  const int atPause = count.load();
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(count.load(), atPause);  // no body runs while paused
+
+  thread.resume();
+  waitFor([&] { return count.load() > atPause; });
+  // The paused 150 ms (seven periods) are not caught up at resume.
+  std::this_thread::sleep_for(5ms);
+  EXPECT_LE(count.load(), atPause + 3);
+
+  thread.stop();
+  const int atStop = count.load();
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(count.load(), atStop);
+  EXPECT_EQ(thread.ticksRun(), static_cast<std::uint64_t>(atStop));
+}
+
+TEST(TickThread, CatchUpIsBoundedThenReanchors) {
+  struct Run { std::int64_t deadline; std::int64_t started; };
+  std::mutex m;
+  std::vector<Run> runs;
+  std::atomic<int> count{0};
+  std::int64_t stallEnd = 0;
+  TickThread thread([&] {
+    if (count.fetch_add(1) == 2) {
+      // One body that overruns by ten periods.
+      std::this_thread::sleep_for(200ms);
+      std::lock_guard<std::mutex> lock(m);
+      stallEnd = monotonicNanos();
+    }
+  });
+  thread.setObserver([&](std::int64_t deadline, std::int64_t started) {
+    std::lock_guard<std::mutex> lock(m);
+    runs.push_back({deadline, started});
+  });
+  ASSERT_TRUE(thread.start());
+  waitFor([&] { return count.load() >= 15; });
+  thread.stop();
+
+  std::lock_guard<std::mutex> lock(m);
+  ASSERT_GE(runs.size(), 15u);
+  // Runs after the stall whose deadline lay before its end: the catch-up.
+  int caughtUp = 0;
+  for (std::size_t i = 3; i < runs.size(); ++i) {
+    if (runs[i].deadline < stallEnd) ++caughtUp;
+  }
+  EXPECT_GE(caughtUp, 1);
+  EXPECT_LE(caughtUp, TickThread::kMaxCatchUp);
+  EXPECT_GE(thread.reanchors(), 1u);
+  // Deadlines always advance by whole periods or jump forward.
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    EXPECT_GE(runs[i].deadline - runs[i - 1].deadline, TickThread::kPeriodNs);
+  }
+}
+
+TEST(TickThread, StopWithoutStartAndWhilePaused) {
+  TickThread idle([] {});
+  idle.stop();
+  idle.pause();
+  std::atomic<int> count{0};
+  TickThread thread([&] { count.fetch_add(1); });
+  ASSERT_TRUE(thread.start());
+  thread.pause();
+  thread.stop();
+  EXPECT_FALSE(thread.running());
+}
+
+}  // namespace
+}  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(WakeLead, FollowsTheUsualOversleepNotItsRareSpikes) {
+  WakeLead lead;
+  EXPECT_EQ(lead.lead(), 0);
+  lead.addOversleep(100'000);
+  EXPECT_EQ(lead.lead(), 120'000);  // learnt from the first wake-up
+  for (int i = 0; i < 59; ++i) lead.addOversleep(100'000);
+  for (int i = 0; i < 5; ++i) lead.addOversleep(5'000'000);  // a few stalls
+  EXPECT_EQ(lead.lead(), 120'000);
+  for (int i = 0; i < 64; ++i) lead.addOversleep(9'000'000);  // a stalled machine
+  EXPECT_EQ(lead.lead(), TickThread::kMaxLeadNs);
+  for (int i = 0; i < 64; ++i) lead.addOversleep(-50);  // early wake-ups count as none
+  EXPECT_EQ(lead.lead(), WakeLead::kMarginNs);
+}
+
+}  // namespace
+}  // namespace dimoria::platform

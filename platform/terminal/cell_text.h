@@ -1,0 +1,38 @@
+// What the terminal shows for a row of cells: code page 932 converted to
+// UTF-8, double-byte characters two columns wide, the console's own glyphs
+// (level bars, background tile, frame pieces) mapped to Unicode shapes and
+// every other control byte drawn as a visible stand-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/terminal.h"
+
+namespace dimoria::platform {
+
+struct Glyph {
+  int column = 0;            // 0-based first cell
+  int cells = 1;             // 1, or 2 for a double-byte character
+  std::uint8_t attr = 0;
+  std::string utf8;
+  bool operator==(const Glyph&) const = default;
+};
+
+std::vector<Glyph> rowGlyphs(const Cell* row, int count);
+
+// The glyph of one single-byte cell.
+std::string singleByteText(std::uint8_t b);
+
+}  // namespace dimoria::platform
+
+namespace dimoria::platform {
+
+// The bytes a true-colour terminal is sent for one row (0-based y): the
+// cursor put at the row start, and for each glyph its 24-bit colours (when
+// they change) and its text; after a double-byte glyph the cursor is put
+// explicitly, so a terminal that draws it one column wide stays aligned.
+std::string trueColourRow(const Cell* row, int count, int y);
+
+}  // namespace dimoria::platform

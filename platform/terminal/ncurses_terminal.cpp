@@ -1,0 +1,410 @@
+#include "platform/terminal/ncurses_terminal.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include <ncursesw/curses.h>
+
+#include "platform/terminal/cell_text.h"
+#include "platform/terminal/palette.h"
+#include "platform/text/sjis.h"
+
+namespace dimoria::platform {
+namespace {
+
+constexpr int kEscDelayMs = 25;
+constexpr int kPollSliceMs = 100;
+
+volatile sig_atomic_t gStopSignal = 0;
+volatile sig_atomic_t gResized = 0;
+termios gSaved{};
+bool gHaveSaved = false;
+volatile sig_atomic_t gActive = 0;
+bool gDirect = false;
+bool gAtexitDone = false;
+
+void onStopSignal(int sig) { gStopSignal = sig; }
+void onWinch(int) { gResized = 1; }
+
+// Async-signal-safe restore for crashes: terminal modes, colours, cursor
+// and the main screen; then the signal's own action.
+void onCrash(int sig) {
+  if (gActive) {
+    static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
+    ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+    (void)ignored;
+    if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+    gActive = 0;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a key wait wakes up at once
+  sigaction(sig, &sa, nullptr);
+}
+
+void writeAll(const std::string& s) {
+  const char* p = s.data();
+  std::size_t left = s.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+bool utf8Locale() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+short pairFor(std::uint8_t attr, ColourMode mode) {
+  if (mode == ColourMode::Ansi8) {
+    int fg = nearest16(attr & 15) & 7;
+    int bg = nearest16(attr >> 4) & 7;
+    return static_cast<short>(bg * 8 + (7 - fg));
+  }
+  return static_cast<short>(COLOR_PAIRS > 256 ? attr + 1 : attr);
+}
+
+void initPairs(ColourMode mode) {
+  if (mode == ColourMode::Ansi8) {
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 8; ++fg) {
+        int p = bg * 8 + (7 - fg);
+        if (p > 0) init_pair(static_cast<short>(p), static_cast<short>(fg), static_cast<short>(bg));
+      }
+    return;
+  }
+  for (int a = 0; a < 256; ++a) {
+    short p = pairFor(static_cast<std::uint8_t>(a), mode);
+    if (p == 0) continue;
+    int fg = mode == ColourMode::Cube256 ? nearest256(a & 15) : nearest16(a & 15);
+    int bg = mode == ColourMode::Cube256 ? nearest256(a >> 4) : nearest16(a >> 4);
+    init_pair(p, static_cast<short>(fg), static_cast<short>(bg));
+  }
+}
+
+wchar_t toWide(const std::string& utf8) {
+  std::mbstate_t st{};
+  wchar_t wc = 0;
+  std::size_t n = std::mbrtowc(&wc, utf8.data(), utf8.size(), &st);
+  if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return L'?';
+  return wc;
+}
+
+}  // namespace
+
+void restoreTerminal() {
+  if (!gActive) return;
+  gActive = 0;
+  if (gDirect) writeAll("\x1b[0m");
+  endwin();
+  if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+}
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
+  if (gActive) {
+    error = "the terminal is already open";
+    return nullptr;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  std::setlocale(LC_ALL, "");
+  if (!utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (!utf8Locale()) {
+    error = "no UTF-8 locale (C.UTF-8) is available";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    error = "TERM is not set";
+    return nullptr;
+  }
+  gHaveSaved = tcgetattr(STDIN_FILENO, &gSaved) == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (!screen) {
+    error = std::string("unknown terminal type: ") + term;
+    return nullptr;
+  }
+  set_term(screen);
+  gActive = 1;
+  if (!gAtexitDone) {
+    std::atexit(restoreTerminal);
+    gAtexitDone = true;
+  }
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  curs_set(0);
+
+  const char* colourTerm = std::getenv("COLORTERM");
+  bool rgb = colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+  if (!rgb) rgb = tigetflag(const_cast<char*>("RGB")) > 0;
+  if (has_colors()) {
+    start_color();
+    if (rgb) {
+      t->mode_ = ColourMode::TrueColour;
+    } else if (COLORS >= 256 && COLOR_PAIRS >= 256) {
+      t->mode_ = ColourMode::Cube256;
+    } else if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+      t->mode_ = ColourMode::Ansi16;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      t->mode_ = ColourMode::Ansi8;
+    }
+    if (t->mode_ != ColourMode::TrueColour && t->mode_ != ColourMode::Mono) initPairs(t->mode_);
+  } else if (rgb) {
+    t->mode_ = ColourMode::TrueColour;
+  }
+  gDirect = t->mode_ == ColourMode::TrueColour;
+
+  install(SIGTERM, onStopSignal);
+  install(SIGHUP, onStopSignal);
+  install(SIGINT, onStopSignal);
+  install(SIGQUIT, onStopSignal);
+  install(SIGWINCH, onWinch);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) install(sig, onCrash);
+  erase();
+  refresh();
+  return t;
+}
+
+NcursesTerminal::~NcursesTerminal() { restoreTerminal(); }
+
+void NcursesTerminal::exitProgram(int code, const std::string& message) {
+  restoreTerminal();
+  if (!message.empty()) {
+    auto utf8 = cp932ToUtf8(message);
+    std::string text = (utf8 ? *utf8 : message) + "\n";
+    ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    (void)ignored;
+  }
+  std::exit(code);
+}
+
+void NcursesTerminal::suspend() {
+  if (!gActive) return;
+  if (gDirect) writeAll("\x1b[0m");
+  def_prog_mode();
+  endwin();
+  if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+}
+
+void NcursesTerminal::resume() {
+  if (!gActive) return;
+  reset_prog_mode();
+  curs_set(0);
+  directValid_ = false;
+  clearok(curscr, TRUE);
+  refresh();
+  draw(true);
+}
+
+bool NcursesTerminal::interactive() { return isatty(STDIN_FILENO) != 0; }
+
+std::uint64_t NcursesTerminal::nowMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void NcursesTerminal::bell() {
+  if (gDirect) {
+    writeAll("\a");
+  } else {
+    beep();
+  }
+}
+
+void NcursesTerminal::handleEvents() {
+  if (gStopSignal) {
+    int sig = gStopSignal;
+    if (onTerminate_) onTerminate_(sig);
+    exitProgram(128 + sig);
+  }
+  if (gResized) {
+    gResized = 0;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resize_term(ws.ws_row, ws.ws_col);
+    }
+    directValid_ = false;
+    draw(true);
+  }
+}
+
+void NcursesTerminal::sleepMs(int ms) {
+  std::uint64_t end = nowMs() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+  for (;;) {
+    handleEvents();
+    std::uint64_t now = nowMs();
+    if (now >= end) return;
+    auto slice = static_cast<int>(std::min<std::uint64_t>(end - now, kPollSliceMs));
+    poll(nullptr, 0, slice);
+  }
+}
+
+// Reads bytes until the decoder holds a key or timeoutMs passed (-1: no
+// limit). A partial sequence waits kEscDelayMs for its next byte.
+bool NcursesTerminal::fill(int timeoutMs) {
+  const std::uint64_t start = nowMs();
+  for (;;) {
+    handleEvents();
+    KeyDecoder& d = decoder_;
+    if (peeked_) return true;
+    if (auto e = d.next()) {
+      peeked_ = e;
+      return true;
+    }
+    int wait;
+    std::uint64_t now = nowMs();
+    if (d.pending()) {
+      wait = kEscDelayMs;
+    } else if (timeoutMs >= 0 && now >= start + static_cast<std::uint64_t>(timeoutMs)) {
+      return false;
+    } else {
+      wait = timeoutMs < 0 ? kPollSliceMs
+                           : static_cast<int>(std::min<std::uint64_t>(start + static_cast<std::uint64_t>(timeoutMs) - now,
+                                                                      kPollSliceMs));
+    }
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, wait);
+    if (r < 0) continue;  // a signal: handled at the top
+    if (r == 0) {
+      if (d.pending()) d.delayPassed();
+      continue;
+    }
+    unsigned char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      exitProgram(1);
+    }
+    if (n == 0) {
+      // The terminal went away without a hang-up signal.
+      if (onTerminate_) onTerminate_(SIGHUP);
+      exitProgram(128 + SIGHUP);
+    }
+    for (ssize_t i = 0; i < n; ++i) d.feed(buf[i]);
+  }
+}
+
+std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
+  if (!fill(timeoutMs)) return std::nullopt;
+  auto e = peeked_;
+  peeked_.reset();
+  return e;
+}
+
+bool NcursesTerminal::keyWaiting(int timeoutMs) { return fill(timeoutMs); }
+
+void NcursesTerminal::present(const Cells& cells) {
+  last_ = cells;
+  haveCells_ = true;
+  draw(false);
+}
+
+void NcursesTerminal::draw(bool force) {
+  if (!haveCells_) return;
+  int rows = 0, cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  if (rows < kRows || cols < kColumns) {
+    attr_set(A_NORMAL, 0, nullptr);
+    erase();
+    const std::string notice = "Please enlarge the terminal to 80 x 25 or more (now " + std::to_string(cols) + " x " +
+                               std::to_string(rows) + ").";
+    mvaddnstr(0, 0, notice.c_str(), cols);
+    if (gDirect) clearok(stdscr, TRUE);
+    refresh();
+    tooSmall_ = true;
+    directValid_ = false;
+    return;
+  }
+  if (tooSmall_) {
+    tooSmall_ = false;
+    force = true;
+    erase();
+  }
+  if (gDirect) {
+    drawDirect(force);
+  } else {
+    drawCurses(force);
+  }
+}
+
+void NcursesTerminal::drawCurses(bool force) {
+  for (int y = 0; y < kRows; ++y) {
+    const Cell* row = &last_[static_cast<std::size_t>(y * kColumns)];
+    for (const Glyph& g : rowGlyphs(row, kColumns)) {
+      attr_t a = A_NORMAL;
+      short pair = 0;
+      if (mode_ != ColourMode::Mono) {
+        pair = pairFor(g.attr, mode_);
+        if (mode_ == ColourMode::Ansi8 && nearest16(g.attr & 15) >= 8) a |= A_BOLD;
+      } else if ((g.attr >> 4) > (g.attr & 15)) {
+        a |= A_REVERSE;
+      }
+      wchar_t wc = toWide(g.utf8);
+      int width = wcwidth(wc);
+      if (width < 1 || width > g.cells) {
+        wc = L'?';
+        width = 1;
+      }
+      wchar_t text[2] = {wc, 0};
+      cchar_t cc;
+      setcchar(&cc, text, a, pair, nullptr);
+      mvadd_wch(y, g.column, &cc);
+      if (g.cells == 2 && width == 1) {
+        wchar_t blank[2] = {L' ', 0};
+        setcchar(&cc, blank, a, pair, nullptr);
+        mvadd_wch(y, g.column + 1, &cc);
+      }
+    }
+  }
+  if (force) clearok(curscr, TRUE);
+  refresh();
+}
+
+void NcursesTerminal::drawDirect(bool force) {
+  std::string out;
+  if (force || !directValid_) out += "\x1b[0m\x1b[2J";
+  for (int y = 0; y < kRows; ++y) {
+    std::size_t base = static_cast<std::size_t>(y * kColumns);
+    bool same = directValid_ && !force &&
+                std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0;
+    if (same) continue;
+    out += trueColourRow(&last_[base], kColumns, y);
+  }
+  out += "\x1b[0m";
+  writeAll(out);
+  drawn_ = last_;
+  directValid_ = true;
+}
+
+}  // namespace dimoria::platform

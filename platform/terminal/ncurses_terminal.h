@@ -1,0 +1,71 @@
+// The product's terminal: ncursesw in raw mode on standard input and
+// output. Keys are read as bytes and decoded by KeyDecoder (Esc is told
+// apart from a sequence by a short delay); cells are drawn through ncurses,
+// or, on true-colour terminals, with 24-bit escape sequences written
+// directly. The terminal is restored on every way out: destruction,
+// exitProgram, std::exit (atexit), SIGTERM/SIGHUP/SIGINT/SIGQUIT (the next
+// key wait or pause ends the program with 128 + signal) and crashes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
+
+namespace dimoria::platform {
+
+enum class ColourMode { TrueColour, Cube256, Ansi16, Ansi8, Mono };
+
+class NcursesTerminal : public Terminal {
+ public:
+  // nullptr with a message when there is no usable terminal.
+  static std::unique_ptr<NcursesTerminal> open(std::string& error);
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  ColourMode colourMode() const { return mode_; }
+
+  void present(const Cells& cells) override;
+  std::optional<KeyEvent> readKey(int timeoutMs) override;
+  bool keyWaiting(int timeoutMs) override;
+  void bell() override;
+  std::uint64_t nowMs() override;
+  void sleepMs(int ms) override;
+  bool interactive() override;
+  [[noreturn]] void exitProgram(int code, const std::string& message = {}) override;
+
+  // Hands the terminal to another program (the external utility, the
+  // floppy format) in the modes it was found in, and takes it back; the
+  // cells are drawn again in full.
+  void suspend();
+  void resume();
+
+  // Called instead of ending the program at once when a terminating signal
+  // arrived; it must not return (the orderly shut-down hooks in here).
+  void setTerminationHandler(void (*handler)(int signal)) { onTerminate_ = handler; }
+
+ private:
+  NcursesTerminal() = default;
+  bool fill(int timeoutMs);
+  void handleEvents();
+  void draw(bool force);
+  void drawCurses(bool force);
+  void drawDirect(bool force);
+
+  KeyDecoder decoder_;
+  std::optional<KeyEvent> peeked_;
+  Cells last_{};
+  Cells drawn_{};
+  bool haveCells_ = false;
+  bool tooSmall_ = false;
+  bool directValid_ = false;
+  ColourMode mode_ = ColourMode::Mono;
+  void (*onTerminate_)(int) = nullptr;
+};
+
+// Puts the terminal back as it was found; safe to call more than once.
+void restoreTerminal();
+
+}  // namespace dimoria::platform
