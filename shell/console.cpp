@@ -277,7 +277,7 @@ void Console::runMainMenu() {
     other.dataInitMenu = [this] {
       disk::DataInitActions init;
       init.initialiseAllData = [this] { disk::initialiseAllData(*show_, *dataFiles_); };
-      init.clearProgram = [this](int p) { disk::clearProgram(*show_, p); };
+      init.clearProgram = [this](int p) { data::clearProgram(*show_, p); };
       init.saveAllPrograms = [this] { dataFiles_->saveAllPrograms(); };
       init.saveProgram = [this](int p) { dataFiles_->saveProgram(p); };
       disk::runDataInitMenu(*menuUi_, init);
