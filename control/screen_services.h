@@ -77,6 +77,10 @@ struct ScreenServices {
   // The one-line display of line `line` of half 0 as program p (the cue
   // display lives above this folder; the console hands it in).
   std::function<ui::TextPieces(int p, int line)> cueLine;
+  // Takes the engine tick off (true) and puts it back (false): the disk
+  // menu copies data sets with the tick paused. Empty when no tick thread
+  // runs (headless tests tick by hand).
+  std::function<void(bool paused)> pauseTick;
   // Runs a command on the cleared terminal (the utility, the floppy
   // format) and returns its exit code, -1 when it could not be started.
   std::function<int(const std::string& command)> runCommand;
