@@ -92,7 +92,17 @@ class Console {
   bool debugKeys() const { return services_ && services_->debugKeys; }
 
  private:
-  void makeServices();
+  // The start-up steps, in order: 0 to go on, else the exit code.
+  int showWaitMessage();
+  int makeShow();
+  int makeEngine();
+  int connectBoard();
+  int startTick();
+  int probeEquipment();
+  int probeInterfaceBoard();
+  int loadData();
+  int applySettings();
+  int makeServices();
   void row23(const std::vector<control::ProbeText>& texts);
   void clearRow23();
   void waitAnimation();
