@@ -72,7 +72,7 @@ class Console {
   // unreadable). Fatal failures end the program through the screen.
   int startUp();
   // The autostart of the weekly-timer run screen, when the settings ask
-  // for it and the screen is part of the build.
+  // for it.
   void autostart();
   // Until the operator quits from the other menu.
   void runMainMenu();
