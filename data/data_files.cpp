@@ -143,6 +143,8 @@ void DataFiles::saveProgram(int p) {
   // extended with zero bytes that would read back as empty programs.
   if ((cueSize && *cueSize < cueEnd) || (cuxSize && *cuxSize < cuxEnd)) {
     saveAllPrograms();
+    // The whole save passes every program through half 0: p goes back.
+    show_.store.loadProgram(p, 0);
     return;
   }
   if (cue && files_->writeAt(*cue, static_cast<std::uint64_t>(p) * sizeof(CueProgram), &program,

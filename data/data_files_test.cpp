@@ -524,6 +524,9 @@ TEST_F(DataFilesTest, ShortProgramFileKeepsEachProgramsOwnLines) {
   t.files.saveProgram(5);
   EXPECT_EQ(readBytes(file("CUE")).size(), 152000u);
   EXPECT_EQ(readBytes(file("CUX")).size(), 16000u);
+  // Half 0 holds program 5 afterwards, as after a save in place.
+  ASSERT_EQ(t.show->store.loadProgram(5, 1), 1);
+  EXPECT_EQ(std::memcmp(&half0, &t.show->cueBuffer.halves[1], sizeof half0), 0);
 }
 
 TEST_F(DataFilesTest, SceneSaveIntoAShortFileRewritesItWhole) {
