@@ -126,6 +126,9 @@ int Console::startUp() {
     fatal("メモリーが足りません");
   }
   if (!show_->store.open()) fatal("ＥＭＳが確保できません");
+  // A cue block that cannot be mapped ends the program through the screen
+  // and the orderly shut-down (the store calls this outside its lock).
+  show_->store.setFatalHandler([this](const char* utf8) { fatal(utf8); });
   waitAnimation();
   try {
     engine_ = std::make_unique<engine::Engine>(*show_);
