@@ -178,7 +178,7 @@ int Console::startUp() {
   // 9. The serial ports.
   environment_.equipment->probeSerial();
   row23(control::serialProbeTexts(environment_.equipment->serialPresent(),
-                                  environment_.equipment->serialPortCount()));
+                                  environment_.equipment->serialPortsOpen()));
   // 10. The interface board.
   sc.putString(s("   DMXｲﾝﾀｰﾌｪｲｽ:"));
   const bool answered = engine::probeBoard(*engine_) == 1;
