@@ -162,7 +162,8 @@ int Console::startUp() {
   sc.hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
   sc.hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
-    tick_ = std::make_unique<platform::TickThread>([this] { engine_->tick(); });
+    tick_ = std::make_unique<platform::TickThread>(
+        [this](bool catchUp) { engine_->tick(catchUp); });
     tick_->start();
   }
 
