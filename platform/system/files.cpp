@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -154,43 +155,157 @@ ReadResult Files::readAt(const std::string& path, std::uint64_t offset, void* de
   return result;
 }
 
-bool Files::writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
-  const std::string directory = parentOf(path);
-  std::string temp;
+std::string Files::tempNameFor(const std::string& target) {
+  // Built step by step: GCC 12 at -O3 warns falsely on one long chain of +.
+  std::string name = ".";
+  name += baseOf(target);
+  name += ".tmp";
+  name += std::to_string(::getpid());
+  name += '_';
+  name += std::to_string(tempCounter_++);
+  return join(parentOf(target), name);
+}
+
+namespace {
+
+// The file a path finally names: symbolic links followed, also one that
+// points at a file not there yet. 0 or the errno (ELOOP for a cycle).
+int resolveTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= link.size()) return ENAMETOOLONG;
+    const std::string to(link.data(), static_cast<std::size_t>(n));
+    target = !to.empty() && to[0] == '/' ? to : join(parentOf(target), to);
+  }
+  return ELOOP;
+}
+
+}  // namespace
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard() {
+  for (const Staged& staged : staged_) {
+    if (!staged.temp.empty()) ::unlink(staged.temp.c_str());
+  }
+  staged_.clear();
+}
+
+bool FileReplacement::add(const std::string& path, const void* data, std::size_t size) {
+  auto refuse = [&](int error) {
+    files_.recordFailure(error, FileAccess::Write, path);
+    failed_ = true;
+    return false;
+  };
+  if (failed_) return false;
+  Staged staged;
+  if (const int error = resolveTarget(path, staged.target)) return refuse(error);
+
+  // An existing file is written only when a write in place would be
+  // allowed: read-only, another owner's or on a read-only mount, refused.
+  struct stat old {};
+  const bool existing = ::stat(staged.target.c_str(), &old) == 0;
+  if (existing) {
+    if (!S_ISREG(old.st_mode)) return refuse(EISDIR);
+    Descriptor probe(::open(staged.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (probe.get() < 0) return refuse(errno);
+  }
+
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    // Built step by step: GCC 12 at -O3 warns falsely on one long chain of +.
-    std::string name = ".";
-    name += baseOf(path);
-    name += ".tmp";
-    name += std::to_string(::getpid());
-    name += '_';
-    name += std::to_string(tempCounter_++);
-    temp = join(directory, name);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    staged.temp = files_.tempNameFor(staged.target);
+    fd = ::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    recordFailure(errno, FileAccess::Write, path);
-    return false;
-  }
+  if (fd < 0) return refuse(errno);
   Descriptor file(fd);
   auto fail = [&](int error) {
     if (file.get() >= 0) file.close();
-    ::unlink(temp.c_str());
-    recordFailure(error, FileAccess::Write, path);
-    return false;
+    ::unlink(staged.temp.c_str());
+    return refuse(error);
   };
+  bool ownerKept = true;
+  if (existing) {
+    if (::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(errno);
+    struct stat mine {};
+    if (::fstat(file.get(), &mine) != 0) return fail(errno);
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+        ::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+      ownerKept = false;
+    }
+  }
+  if (!ownerKept) {
+    // Another owner's file that we may write but not give back to its owner:
+    // it is rewritten in place at the commit, as a record save would write it.
+    file.close();
+    ::unlink(staged.temp.c_str());
+    staged.temp.clear();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    staged.bytes.assign(bytes, bytes + size);
+    staged_.push_back(std::move(staged));
+    return true;
+  }
   if (const int error = writeAll(file.get(), data, size, 0, false)) return fail(error);
   if (::fsync(file.get()) != 0) return fail(errno);
   if (const int error = file.close()) return fail(error);
-  if (failAfterTempWrite_) return fail(EIO);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
-  // The new name is in place; flushing the directory makes the rename
-  // durable. Some file systems cannot flush a directory: that is no failure.
-  Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  if (files_.failAfterTempWrite_) return fail(EIO);
+  staged_.push_back(std::move(staged));
   return true;
+}
+
+bool FileReplacement::rewriteInPlace(const Staged& staged) {
+  Descriptor fd(::open(staged.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  int error = fd.get() < 0 ? errno : 0;
+  if (!error) error = writeAll(fd.get(), staged.bytes.data(), staged.bytes.size(), 0, true);
+  if (!error && ::ftruncate(fd.get(), static_cast<off_t>(staged.bytes.size())) != 0) error = errno;
+  if (!error && ::fsync(fd.get()) != 0) error = errno;
+  if (!error && fd.get() >= 0) error = fd.close();
+  if (error) files_.recordFailure(error, FileAccess::Write, staged.target);
+  return error == 0;
+}
+
+bool FileReplacement::commit() {
+  if (failed_) {
+    discard();
+    return false;
+  }
+  bool ok = true;
+  std::vector<std::string> directories;
+  for (Staged& staged : staged_) {
+    if (staged.temp.empty()) {
+      ok = rewriteInPlace(staged) && ok;
+      continue;
+    }
+    if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
+      files_.recordFailure(errno, FileAccess::Write, staged.target);
+      ::unlink(staged.temp.c_str());
+      ok = false;
+    } else {
+      const std::string directory = parentOf(staged.target);
+      if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+        directories.push_back(directory);
+      }
+    }
+    staged.temp.clear();
+  }
+  staged_.clear();
+  // The new names are in place; flushing the directories makes the renames
+  // durable. Some file systems cannot flush a directory: that is no failure.
+  for (const std::string& directory : directories) {
+    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+  }
+  return ok;
+}
+
+bool Files::writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
+  FileReplacement replacement(*this);
+  return replacement.add(path, data, size) && replacement.commit();
 }
 
 bool Files::writeAt(const std::string& path, std::uint64_t offset, const void* data,

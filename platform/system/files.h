@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/system/critical_error.h"
@@ -43,7 +44,10 @@ class Files {
   // Replaces the whole file: a temporary file in the same directory is
   // written and flushed, then renamed over the old one, then the directory
   // is flushed. On any failure the old file stays as it was and the
-  // temporary file is removed.
+  // temporary file is removed. An existing file must be writable as a
+  // write in place would need it (else write-protected); the new file
+  // keeps its mode and owner, and a symbolic link is written through to
+  // its target.
   bool writeFileAtomic(const std::string& path, const void* data, std::size_t size);
   // Writes bytes at an offset of an existing file, in place. A missing file
   // is not created.
@@ -64,11 +68,46 @@ class Files {
   void setFailAfterTempWrite(bool fail) { failAfterTempWrite_ = fail; }
 
  private:
+  friend class FileReplacement;
   void recordFailure(int error, FileAccess access, const std::string& path);
+  std::string tempNameFor(const std::string& target);
 
   CriticalErrors errors_;
   bool failAfterTempWrite_ = false;
   unsigned tempCounter_ = 0;
+};
+
+// Whole files replaced together: each new file is written and flushed
+// beside its name by add(); commit() renames them all over their names only
+// when every one was written. Until the commit no old file changes; a
+// replacement destroyed without a commit removes what it wrote.
+class FileReplacement {
+ public:
+  explicit FileReplacement(Files& files) : files_(files) {}
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // False (with the critical-error code recorded) when the file may not be
+  // written or its new contents cannot be written beside it.
+  bool add(const std::string& path, const void* data, std::size_t size);
+  // Renames every file added, then flushes their directories. False when
+  // an add failed (nothing is renamed then) or a rename failed.
+  bool commit();
+  // Removes what was written; the old files stay.
+  void discard();
+
+ private:
+  struct Staged {
+    std::string target;  // the file itself (a link's target)
+    std::string temp;    // empty: rewritten in place at the commit
+    std::vector<unsigned char> bytes;  // for an in-place rewrite only
+  };
+  bool rewriteInPlace(const Staged& staged);
+
+  Files& files_;
+  std::vector<Staged> staged_;
+  bool failed_ = false;
 };
 
 }  // namespace dimoria::platform
