@@ -14,6 +14,7 @@
 #include "platform/system/linux_clock.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/system/show_directory.h"
+#include "platform/system/show_lock.h"
 #include "platform/system/shutdown_signals.h"
 #include "platform/terminal/stdin_key.h"
 #include "shell/command_line.h"
@@ -64,6 +65,16 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  // One console per show: a second one stops here, before it sends, writes
+  // or touches the terminal.
+  std::unique_ptr<platform::ShowLock> showLock;
+  if (showDirectory.path) {
+    showLock = platform::ShowLock::take(*showDirectory.path, error);
+    if (!showLock) {
+      std::fprintf(stderr, "dimoria: %s\n", error.c_str());
+      return 1;
+    }
+  }
   // The contact source listens before the terminal is touched, so a port
   // that cannot be had is an error the operator sees, not a silent console
   // without contacts.

@@ -1,0 +1,74 @@
+# End-to-end tests of the console under faults from outside, through tmux:
+#   faults_e2e.sh <dimoria> <dimoria-fixture-show> <case>
+# Every case runs on a show directory of its own (DIMORIA_HOME).
+set -u
+dimoria=$1
+fixture=$2
+case_name=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/tmux_harness.sh"
+
+home=$(mktemp -d)
+cleanup_case() {
+  rm -rf "$home"
+  tmx_cleanup
+}
+trap cleanup_case EXIT
+# LeakSanitizer cannot follow a process inside tmux reliably.
+export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
+
+start_in_shell() {
+  export TMX_START_SHELL=1
+  tmx_start "$dimoria $*; echo rc=\$?"
+}
+
+quit_console() {
+  tmx_send F10
+  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
+  tmx_send F10
+  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
+  tmx_send y Enter
+}
+
+show_sum() { (cd "$home" && md5sum DMRDATA.* | md5sum); }
+
+case "$case_name" in
+  lock)
+    # A second console on the same show directory says who holds it and
+    # exits 1; the first console and its files go on untouched.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    before=$(show_sum)
+    first=$(pgrep -x -P "$(tmx display-message -p -t "$TMX_SESSION" '#{pane_pid}')" \
+      "$(basename "$dimoria")" | head -n1)
+    [ -n "$first" ] || tmx_fail "no first console"
+    tmx new-window -d -t "$TMX_SESSION" -n second \
+      "env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 $TMX_ENV bash -c '$dimoria; echo rc=\$?; sleep 60'"
+    second=""
+    for _ in $(seq 200); do
+      second=$(tmx capture-pane -p -J -t "$TMX_SESSION:second")
+      case "$second" in *rc=*) break ;; esac
+      sleep 0.05
+    done
+    echo "$second" | grep -q "^dimoria: the show directory $home is in use by another console (process $first); only one console may run on a show$" ||
+      tmx_fail "no message naming the holder: $second"
+    echo "$second" | grep -q '^rc=1$' || tmx_fail "the second console did not exit 1: $second"
+    [ "$(show_sum)" = "$before" ] || tmx_fail "the show's files changed"
+    tmx_capture | grep -q '編集メニュー' || tmx_fail "the first console's screen changed"
+    quit_console
+    tmx_wait_for '^rc=0$' || tmx_fail "the first console did not end with 0"
+    [ "$(show_sum)" = "$before" ] || tmx_fail "the show's files changed"
+    # The lock went with it: a new console starts.
+    tmx_type "clear; $dimoria; echo rc=\$?"
+    tmx_send Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu after the first console ended"
+    quit_console
+    tmx_wait_for '^rc=0$' || tmx_fail "the new console did not end with 0"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "PASS $case_name"
