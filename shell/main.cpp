@@ -9,6 +9,7 @@
 
 #include "platform/dmx/osc_contacts.h"
 #include "platform/system/child_process.h"
+#include "platform/system/descriptors.h"
 #include "platform/config/config.h"
 #include "platform/system/files.h"
 #include "platform/system/linux_clock.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
     gConsole = nullptr;
     return refused;
   }
+  // What the libraries opened at start-up (OLA's client, ALSA) is made
+  // close-on-exec like the console's own descriptors.
+  platform::markDescriptorsCloseOnExec();
   console.autostart();
   console.runMainMenu();
   console.shutDown();
