@@ -66,6 +66,22 @@ case "$case_name" in
     quit_console
     tmx_wait_for '^rc=0$' || tmx_fail "the new console did not end with 0"
     ;;
+  dumb)
+    # A terminal without cursor addressing is refused like a missing one:
+    # a clear message, exit 1, nothing drawn and nothing in the show changed.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    before=$(show_sum)
+    export TMX_START_SHELL=1
+    tmx_start "TERM=dumb $dimoria; echo rc=\$?"
+    tmx_wait_for '^rc=' || tmx_fail "the console did not end"
+    screen=$(tmx capture-pane -p -J -t "$TMX_SESSION")
+    echo "$screen" | grep -q '^dimoria: the terminal (TERM=dumb) cannot place the cursor; ' ||
+      tmx_fail "no message for the dumb terminal"
+    echo "$screen" | grep -q '^rc=1$' || tmx_fail "exit status not 1"
+    echo "$screen" | grep -q '編集メニュー' && tmx_fail "the console drew on the dumb terminal"
+    [ "$(show_sum)" = "$before" ] || tmx_fail "the show's files changed"
+    tmx_check_terminal_sane
+    ;;
   *)
     echo "unknown case $case_name" >&2
     exit 2

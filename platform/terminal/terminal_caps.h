@@ -1,0 +1,14 @@
+// What the terminal named by TERM can do, from terminfo, asked before
+// anything is written to it.
+#pragma once
+
+#include <string>
+
+namespace dimoria::platform {
+
+// True when the terminal places the cursor anywhere (terminfo "cup") and is
+// no printing terminal; otherwise false with the reason in `error`
+// (TERM=dumb, an unknown type).
+bool cursorAddressing(const char* term, std::string& error);
+
+}  // namespace dimoria::platform
