@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -28,6 +31,21 @@ bool cursorAddressing(const char* term, std::string& error) {
             "addressing, for example TERM=xterm-256color or TERM=linux";
   }
   return addressable;
+}
+
+void clearTerminalScreen() {
+  if (!isatty(STDOUT_FILENO)) return;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return;
+  std::fflush(stdout);
+  int status = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) return;
+  const char* clear = tigetstr(const_cast<char*>("clear"));
+  if (clear != nullptr && clear != reinterpret_cast<char*>(-1)) putp(clear);
+  std::fflush(stdout);
+  del_curterm(cur_term);
+  set_curterm(saved);
 }
 
 }  // namespace dimoria::platform

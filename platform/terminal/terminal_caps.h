@@ -11,4 +11,10 @@ namespace dimoria::platform {
 // (TERM=dumb, an unknown type).
 bool cursorAddressing(const char* term, std::string& error);
 
+// Clears the screen of the terminal on standard output with its terminfo
+// "clear", before the console's own screen exists (a fatal message at the
+// command line). Nothing when standard output is no terminal or TERM names
+// none that can clear.
+void clearTerminalScreen();
+
 }  // namespace dimoria::platform
