@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  platform::ignoreJobControlStops();
   std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
   if (!terminal) {
     std::fprintf(stderr, "dimoria: %s\n", error.c_str());

@@ -9,7 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_harness.sh"
 
 home=$(mktemp -d)
+receiver_pid=""
 cleanup_case() {
+  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
   rm -rf "$home"
   tmx_cleanup
 }
@@ -28,6 +30,11 @@ quit_console() {
   tmx_send F10
   tmx_wait_for '終了しますか' || tmx_fail "no quit question"
   tmx_send y Enter
+}
+
+console_pid() {
+  pgrep -x -P "$(tmx display-message -p -t "$TMX_SESSION" '#{pane_pid}')" \
+    "$(basename "$dimoria")" | head -n1
 }
 
 show_sum() { (cd "$home" && md5sum DMRDATA.* | md5sum); }
@@ -81,6 +88,53 @@ case "$case_name" in
     echo "$screen" | grep -q '編集メニュー' && tmx_fail "the console drew on the dumb terminal"
     [ "$(show_sum)" = "$before" ] || tmx_fail "the show's files changed"
     tmx_check_terminal_sane
+    ;;
+  tstp)
+    # Job-control stops from outside are ignored: the output keeps its
+    # 50 Hz through SIGTSTP, SIGTTIN and SIGTTOU during a fade.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.1"]\n' >"$home/dimoria.toml"
+    frames="$home/frames.txt"
+    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" &
+    receiver_pid=$!
+    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
+    [ -e "$frames" ] || tmx_fail "the receiver did not start"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    pid=$(console_pid)
+    [ -n "$pid" ] || tmx_fail "no console process"
+    tmx_send F5
+    tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"
+    tmx_send F5
+    # Scene 2 fades channel 11 in over one second from 3.0 s of show time.
+    for _ in $(seq 1000); do awk '$3 > 0 { found = 1 } END { exit !found }' "$frames" && break; sleep 0.01; done
+    for sig in TSTP TTIN TTOU; do kill -s "$sig" "$pid"; done
+    sleep 1.2
+    state=$(awk '{ print $3 }' "/proc/$pid/stat")
+    kill -s CONT "$pid"
+    [ "$state" != T ] || tmx_fail "the console was stopped"
+    tmx_wait_for '  10 50 ' || tmx_fail "the fade did not end"
+    tmx_send Escape
+    tmx_wait_for '終了してもいいですか' || tmx_fail "no question"
+    tmx_send y Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
+    quit_console
+    tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
+    kill "$receiver_pid" 2>/dev/null
+    wait "$receiver_pid" 2>/dev/null
+    receiver_pid=""
+    # The frames of the fade, from its first step to channel 11 at 128.
+    awk '
+      $3 > 0 && !start { start = $1; last = $1; next }
+      start && !done {
+        gap = $1 - last; if (gap > worst) worst = gap; last = $1; n++
+        if ($3 == 128) done = 1
+      }
+      END {
+        printf "fade: %d frames, longest gap %.1f ms\n", n, worst * 1000
+        if (!done) { print "the fade did not reach 128"; exit 1 }
+        if (worst > 0.1) { print "the output stopped"; exit 1 }
+      }' "$frames" || tmx_fail "the output stopped during the signals"
     ;;
   *)
     echo "unknown case $case_name" >&2
