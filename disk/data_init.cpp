@@ -30,7 +30,8 @@ void clearProgram(data::Show& show, int p) {
   show.store.storeProgram(p);
 }
 
-void initialiseAllData(data::Show& show, data::DataFiles& files) {
+bool initialiseAllData(data::Show& show, data::DataFiles& files) {
+  files.beginReplacement();
   {
     platform::GateHold hold(show.gate);
     data::SystemSettings& s = show.settings;
@@ -92,6 +93,7 @@ void initialiseAllData(data::Show& show, data::DataFiles& files) {
     std::memset(show.limits.limit, 255, sizeof show.limits.limit);
   }
   files.saveLimits();
+  return files.commitReplacement();
 }
 
 }  // namespace dimoria::disk

@@ -7,9 +7,11 @@
 
 namespace dimoria::disk {
 
-// Writes the empty show into every table and every data file. The saves
-// report nothing; the in-memory show is empty afterwards either way.
-void initialiseAllData(data::Show& show, data::DataFiles& files);
+// Writes the empty show into every table and every data file. The ten
+// files are replaced as one: true when all were written; on false every
+// file keeps the old show (the in-memory show is empty either way) and the
+// file service tells why.
+bool initialiseAllData(data::Show& show, data::DataFiles& files);
 
 // Program p becomes one blank cue at 00:00:00.0 with cue numbers 1 to 500;
 // the body bytes of its lines keep what they held. Only the record store

@@ -16,14 +16,19 @@ std::string withNumber(const char* utf8Format, int n) {
   return text;
 }
 
+void reportFailure(const DataInitActions& actions) {
+  if (actions.reportSaveFailure) actions.reportSaveFailure();
+}
+
 void eraseAll(MenuUi& ui, const DataInitActions& actions) {
   const std::string& what = s("全てのデータを消去・初期化します");
   if (!ui.messageBox(what, s("開始しますか ?"), 1)) return;
   if (!ui.messageBox(what, s("ほんとうにいいですか ?"), 1)) return;
   ui.saveScreen();
   ui.messageBox("", s("全てのデータを消去・初期化中です..."), 2);
-  actions.initialiseAllData();
+  const bool saved = actions.initialiseAllData();
   ui.restoreScreen();
+  if (!saved) return reportFailure(actions);
   ui.messageBox("", s("全てのデータが消去・初期化されました"), 0);
 }
 
@@ -32,8 +37,9 @@ void eraseAllPrograms(MenuUi& ui, const DataInitActions& actions) {
   ui.saveScreen();
   ui.messageBox("", s("全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑを消去・初期化中です..."), 2);
   for (int p = 0; p < 16; ++p) actions.clearProgram(p);
-  actions.saveAllPrograms();
+  const bool saved = actions.saveAllPrograms();
   ui.restoreScreen();
+  if (!saved) return reportFailure(actions);
   ui.messageBox("", s("全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑが消去・初期化されました"), 0);
 }
 
@@ -51,8 +57,9 @@ void eraseOneProgram(MenuUi& ui, const DataInitActions& actions) {
   ui.saveScreen();
   ui.messageBox("", withNumber("キュー%1uを消去・初期化中です...", n), 2);
   actions.clearProgram(n - 1);
-  actions.saveProgram(n - 1);
+  const bool saved = actions.saveProgram(n - 1);
   ui.restoreScreen();
+  if (!saved) return reportFailure(actions);
   ui.messageBox("", withNumber("キュー%1uが消去・初期化されました", n), 0);
 }
 

@@ -8,11 +8,14 @@
 
 namespace dimoria::disk {
 
+// The saves give true when written; a failed one is shown through
+// reportSaveFailure and its success message is not shown.
 struct DataInitActions {
-  std::function<void()> initialiseAllData;
+  std::function<bool()> initialiseAllData;
   std::function<void(int p)> clearProgram;
-  std::function<void()> saveAllPrograms;
-  std::function<void(int p)> saveProgram;
+  std::function<bool()> saveAllPrograms;
+  std::function<bool(int p)> saveProgram;
+  std::function<void()> reportSaveFailure;
 };
 
 void runDataInitMenu(MenuUi& ui, const DataInitActions& actions);

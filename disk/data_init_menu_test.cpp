@@ -13,11 +13,13 @@ namespace {
 
 struct Recorder {
   std::vector<std::string> calls;
+  bool savesFail = false;
   DataInitActions actions() {
-    return {[this] { calls.push_back("initialiseAll"); },
+    return {[this] { calls.push_back("initialiseAll"); return !savesFail; },
             [this](int p) { calls.push_back("clear " + std::to_string(p)); },
-            [this] { calls.push_back("saveAll"); },
-            [this](int p) { calls.push_back("save " + std::to_string(p)); }};
+            [this] { calls.push_back("saveAll"); return !savesFail; },
+            [this](int p) { calls.push_back("save " + std::to_string(p)); return !savesFail; },
+            [this] { calls.push_back("report"); }};
   }
 };
 
@@ -87,6 +89,37 @@ TEST(DataInitMenu, ReopensOnTheItemChosenLast) {
   Recorder r;
   runDataInitMenu(ui, r.actions());
   EXPECT_EQ(ui.pickInitials, (std::vector<int>{0, 2, 1, 0}));
+}
+
+// A save that fails is reported, and the success message is not shown;
+// the menu goes on.
+TEST(DataInitMenu, AFailedSaveIsReportedInsteadOfTheSuccess) {
+  struct Case {
+    int pick;
+    std::deque<bool> answers;
+    const char* lastCall;
+    const char* success;
+  } cases[] = {
+      {0, {true, true}, "initialiseAll", "全てのデータが消去・初期化されました"},
+      {1, {true}, "saveAll", "全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑが消去・初期化されました"},
+      {2, {true}, "save 4", "キュー5が消去・初期化されました"},
+  };
+  for (const auto& c : cases) {
+    FakeMenuUi ui;
+    ui.picks = {c.pick};
+    ui.numbers = {5};
+    ui.answers = c.answers;
+    Recorder r;
+    r.savesFail = true;
+    runDataInitMenu(ui, r.actions());
+    ASSERT_GE(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[r.calls.size() - 2], c.lastCall);
+    EXPECT_EQ(r.calls.back(), "report");
+    for (const auto& line : ui.log) {
+      EXPECT_EQ(line.find(platform::sjis(c.success)), std::string::npos) << line;
+    }
+    EXPECT_EQ(ui.log.back(), "destroy");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "shell/title_screen.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
+#include "ui/save_failure.h"
 #include "ui/window.h"
 
 namespace dimoria::shell {
@@ -205,6 +206,8 @@ int Console::startUp() {
   dataFiles_ = std::make_unique<data::DataFiles>(*show_, *environment_.clock,
                                                  *environment_.showDirectory,
                                                  environment_.files);
+  // Temporary files of a console killed while saving go first.
+  dataFiles_->removeStaleTempFiles();
   const LoadResult loaded = loadOrInitialise(
       [this] {
         const bool ok = dataFiles_->loadAll() == 1;
@@ -280,10 +283,11 @@ void Console::runMainMenu() {
     disk::OtherMenuActions other;
     other.dataInitMenu = [this] {
       disk::DataInitActions init;
-      init.initialiseAllData = [this] { disk::initialiseAllData(*show_, *dataFiles_); };
+      init.initialiseAllData = [this] { return disk::initialiseAllData(*show_, *dataFiles_); };
       init.clearProgram = [this](int p) { disk::clearProgram(*show_, p); };
-      init.saveAllPrograms = [this] { dataFiles_->saveAllPrograms(); };
-      init.saveProgram = [this](int p) { dataFiles_->saveProgram(p); };
+      init.saveAllPrograms = [this] { return dataFiles_->saveAllPrograms(); };
+      init.saveProgram = [this](int p) { return dataFiles_->saveProgram(p); };
+      init.reportSaveFailure = [this] { ui::showSaveFailure(*screen_, dataFiles_->files()); };
       disk::runDataInitMenu(*menuUi_, init);
     };
     return disk::runOtherMenu(*menuUi_, environment_.optionX, other);

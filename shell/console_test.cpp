@@ -249,6 +249,19 @@ TEST(Console, ACueBlockThatCannotBeMappedEndsThroughTheFatalScreen) {
   EXPECT_EQ(h.finished, 1);
 }
 
+TEST(Console, StartUpRemovesTheTemporaryFilesOfAKilledConsole) {
+  Harness h("stale");
+  // A process number above the kernel's largest: that console is gone.
+  const fs::path stale = h.dir / ".DMRDATA.SCN.tmp99999999_4";
+  std::ofstream(stale) << "half a scene file";
+  const auto before = directoryBytes(h.dir);
+  ASSERT_EQ(h.console->startUp(), 0);
+  EXPECT_FALSE(fs::exists(stale));
+  auto after = directoryBytes(h.dir);
+  EXPECT_EQ(after.size() + 1, before.size());
+  h.console->shutDown();
+}
+
 TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
   Harness h("typed");
   h.text("qltv");

@@ -1,5 +1,7 @@
 #include "shell/timer_wiring.h"
 
+#include "ui/save_failure.h"
+
 namespace dimoria::shell {
 
 control::TimerScreensContext& TimerWiring::context() {
@@ -13,7 +15,9 @@ control::TimerScreensContext& TimerWiring::context() {
       clock_,
       timer_,
       *starts_,
-      [&c] { c.dataFiles().saveTimers(); },
+      [&c] {
+        if (!c.dataFiles().saveTimers()) ui::showSaveFailure(c.screen(), c.dataFiles().files());
+      },
       [&c] { c.runInternalClock(control::kEntryStarted); },
       [this, &c] {
         const int input = control::firstTriggered(c.show(), [&c] { c.screen().beepOk(); });

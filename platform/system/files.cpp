@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ int writeAll(int fd, const void* data, std::size_t size, off_t offset, bool posi
 }  // namespace
 
 void Files::recordFailure(int error, FileAccess access, const std::string& path) {
+  diskFull_ = error == ENOSPC || error == EDQUOT;
   struct stat st {};
   const bool directoryMissing = ::stat(parentOf(path).c_str(), &st) != 0 && errno == ENOENT;
   errors_.record(criticalCodeFor(error, access, directoryMissing));
@@ -346,6 +348,55 @@ bool Files::setModificationTime(const std::string& path, const CivilTime& time) 
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The process of a temporary file name ".<name>.tmp<pid>_<n>", 0 for any
+// other name.
+long tempFileOwner(const char* entry) {
+  const std::string name(entry);
+  if (name.size() < 8 || name[0] != '.') return 0;
+  const auto at = name.rfind(".tmp");
+  if (at == std::string::npos || at == 0) return 0;
+  const auto underscore = name.find('_', at + 4);
+  if (underscore == std::string::npos || underscore == at + 4 || underscore + 1 >= name.size()) {
+    return 0;
+  }
+  long pid = 0;
+  for (std::size_t i = at + 4; i < underscore; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 100'000'000) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  for (std::size_t i = underscore + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+  }
+  return pid;
+}
+
+}  // namespace
+
+int Files::removeStaleTempFiles(const std::string& directory) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const long pid = tempFileOwner(entry->d_name);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    // Only a process that is gone: a running one (or one we may not ask
+    // about) may still be writing its file.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(join(directory, entry->d_name));
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& path : stale) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 bool Files::createDirectory(const std::string& path) {

@@ -60,8 +60,22 @@ class Files {
   // Creates the directory and its missing parents.
   bool createDirectory(const std::string& path);
 
+  // Removes the temporary files of whole-file writes (".<name>.tmp<pid>_<n>")
+  // that processes no longer running left in `directory`; the files of
+  // running processes and every other name are left alone. The number
+  // removed.
+  int removeStaleTempFiles(const std::string& directory);
+
   CriticalErrors& criticalErrors() { return errors_; }
   std::int16_t criticalErrorCode() const { return errors_.criticalErrorCode(); }
+  // Whether the last failure recorded was a full disk (or quota): its
+  // critical-error code is the general failure, its text "the disk is full".
+  bool lastFailureWasDiskFull() const { return diskFull_; }
+  // Forgets the last failure: the code and the disk-full mark.
+  void clearFailure() {
+    errors_.clear();
+    diskFull_ = false;
+  }
 
   // Test hook: the next atomic writes fail after the temporary file has
   // been written and flushed, as a crash before the rename would.
@@ -73,6 +87,7 @@ class Files {
   std::string tempNameFor(const std::string& target);
 
   CriticalErrors errors_;
+  bool diskFull_ = false;
   bool failAfterTempWrite_ = false;
   unsigned tempCounter_ = 0;
 };
