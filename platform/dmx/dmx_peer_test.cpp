@@ -1,5 +1,6 @@
 // sACN and Art-Net over loopback: tshark dissects what the boards send, the
 // boards take what a sender puts on the wire, and oscsend closes contacts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,8 +292,16 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
 // Every descriptor the transports and the contact source open is
 // close-on-exec, liblo's OSC socket included.
 TEST(Descriptors, TransportsAndContactsOpenCloseOnExec) {
+  // A free port for the contacts: with port 0 liblo tries random ports and
+  // keeps the sockets of its failed tries (the console names its port).
+  std::uint16_t oscPort = 0;
+  {
+    UdpReceiver probe;
+    ASSERT_TRUE(probe.open(*udpEndpoint("127.0.0.1", 0)));
+    oscPort = probe.boundPort();
+  }
   const std::vector<int> before = openDescriptors();
-  OscContacts contacts(0);
+  OscContacts contacts(oscPort);
   ASSERT_TRUE(contacts.open()) << contacts.error();
   SacnOptions o;
   o.output = true;
@@ -305,8 +314,12 @@ TEST(Descriptors, TransportsAndContactsOpenCloseOnExec) {
   int opened = 0;
   for (int fd : openDescriptors()) {
     if (std::find(before.begin(), before.end(), fd) != before.end()) continue;
+    if (::fcntl(fd, F_GETFD) < 0) continue;  // closed again since the listing
     ++opened;
-    EXPECT_TRUE(isCloseOnExec(fd)) << "descriptor " << fd;
+    std::error_code ec;
+    EXPECT_TRUE(isCloseOnExec(fd))
+        << "descriptor " << fd << ": "
+        << std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
   }
   EXPECT_GE(opened, 3);
   sacn.close();
