@@ -6,6 +6,16 @@ dimoria=$1
 fixture=$2
 case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
+
+# The full-disk case runs in a mount namespace of its own, where a small
+# tmpfs holds the show: the machine's mounts are never touched.
+if [ "$case_name" = diskfull ] && [ "${FAULTS_IN_NAMESPACE:-0}" != 1 ]; then
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "SKIP: no mount namespace can be made here (unshare --mount)"
+    exit 77
+  fi
+  FAULTS_IN_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
 source "$here/tmux_harness.sh"
 
 home=$(mktemp -d)
@@ -135,6 +145,54 @@ case "$case_name" in
         if (!done) { print "the fade did not reach 128"; exit 1 }
         if (worst > 0.1) { print "the output stopped"; exit 1 }
       }' "$frames" || tmx_fail "the output stopped during the signals"
+    ;;
+  diskfull)
+    # A full disk: the failed saves say so in a message box, a failed erase
+    # shows no success, and every file of the show stays as it was.
+    show="$home/show"
+    mkdir "$show"
+    mount -t tmpfs -o size=2m tmpfs "$show" || { echo "SKIP: no tmpfs"; exit 77; }
+    "$fixture" "$show" || tmx_fail "no fixture show"
+    avail=$(df --output=avail -B1 "$show" | tail -n1)
+    head -c $((avail - 100 * 1024)) /dev/zero >"$show/filler"
+    sum() { (cd "$show" && md5sum DMRDATA.* | md5sum); }
+    before=$(sum)
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$show"
+    start_in_shell
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    tmx_send F10
+    tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
+    tmx_send F8
+    tmx_wait_for 'データの消去・初期化' || tmx_fail "no erase menu"
+    tmx_send Enter
+    tmx_wait_for '開始しますか' || tmx_fail "no first question"
+    tmx_send y Enter
+    tmx_wait_for 'ほんとうにいいですか' || tmx_fail "no second question"
+    tmx_send y Enter
+    tmx_wait_for 'ﾃﾞｲｽｸが一杯です' 20 || tmx_fail "no full-disk message for the erase"
+    [ "$(sum)" = "$before" ] || tmx_fail "the files changed"
+    leftovers=$(ls -A "$show" | grep -c '^\.DMRDATA' || true)
+    [ "$leftovers" = 0 ] || tmx_fail "temporary files left: $(ls -A "$show")"
+    tmx_send Enter
+    sleep 0.5
+    tmx_capture | grep -q '全てのデータが消去・初期化されました' && tmx_fail "the erase claimed success"
+    tmx_capture | grep -q 'ﾃﾞｲｽｸが一杯です' && tmx_fail "the message box stayed"
+    tmx_send Escape
+    tmx_wait_for 'その他のメニュー' || tmx_fail "not back in the other menu"
+    tmx_send Escape
+    tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
+    # Not a byte free: leaving the weekly-timer editor cannot save TPR.
+    cat /dev/zero >"$show/filler2" 2>/dev/null
+    tmx_send F4
+    tmx_wait_for '週間タイマーの設定' || tmx_fail "no timer editor"
+    tmx_send Escape
+    tmx_wait_for 'ﾃﾞｲｽｸが一杯です' || tmx_fail "no full-disk message for the timer editor"
+    tmx_send Enter
+    tmx_wait_for '編集メニュー' || tmx_fail "the timer editor did not go on to the main menu"
+    [ "$(sum)" = "$before" ] || tmx_fail "the files changed"
+    rm -f "$show/filler" "$show/filler2"
+    quit_console
+    tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
     ;;
   *)
     echo "unknown case $case_name" >&2
