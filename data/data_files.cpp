@@ -97,7 +97,10 @@ bool DataFiles::commitReplacement() {
   return ok;
 }
 
-int DataFiles::removeStaleTempFiles() { return files_->removeStaleTempFiles(directory_); }
+int DataFiles::recoverInterruptedSaves() {
+  files_->finishInterruptedReplacement(directory_);
+  return files_->removeStaleTempFiles(directory_);
+}
 
 void DataFiles::copyRunsFromShow() {
   if (!show_.runRanges) return;

@@ -68,9 +68,11 @@ class DataFiles {
   void beginReplacement();
   bool commitReplacement();
 
-  // Removes the temporary files that saves of processes no longer running
-  // left in the directory (a kill during a save); the number removed.
-  int removeStaleTempFiles();
+  // After a kill during a save: finishes the renames of a replacement that
+  // was inside them (all its new files were written), then removes the
+  // temporary files that saves of processes no longer running left in the
+  // directory; the number removed. Nothing else is touched.
+  int recoverInterruptedSaves();
   int loadProgramFile(int p);
 
   // A read-only data set: loads convert in memory as usual, and every save

@@ -628,7 +628,7 @@ TEST_F(DataFilesTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
       "DMRDATA.CUE.tmp" + deadPid + "_1", ".notes", "show.tmp1_1"};
   for (const auto& name : stale) writeBytes(dir / name, Bytes(10, 1));
   for (const auto& name : kept) writeBytes(dir / name, Bytes(10, 2));
-  EXPECT_EQ(s.files.removeStaleTempFiles(), 2);
+  EXPECT_EQ(s.files.recoverInterruptedSaves(), 2);
   for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
   for (const char* ext : kExtensions) EXPECT_TRUE(fs::exists(file(ext))) << ext;

@@ -207,7 +207,7 @@ int Console::startUp() {
                                                  *environment_.showDirectory,
                                                  environment_.files);
   // Temporary files of a console killed while saving go first.
-  dataFiles_->removeStaleTempFiles();
+  dataFiles_->recoverInterruptedSaves();
   const LoadResult loaded = loadOrInitialise(
       [this] {
         const bool ok = dataFiles_->loadAll() == 1;

@@ -27,6 +27,24 @@ std::string baseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The "<pid>_<n>" that ends a temporary file name from `at`: the pid, or 0
+// when the rest of the name is not of that form.
+long tempFileOwnerOf(const std::string& name, std::size_t at) {
+  const auto underscore = name.find('_', at);
+  if (underscore == std::string::npos || underscore == at || underscore + 1 >= name.size()) {
+    return 0;
+  }
+  long pid = 0;
+  for (std::size_t i = at; i < underscore; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 100'000'000) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  for (std::size_t i = underscore + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+  }
+  return pid;
+}
+
 std::string join(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   if (directory.back() == '/') return directory + name;
@@ -205,6 +223,7 @@ bool FileReplacement::add(const std::string& path, const void* data, std::size_t
     return false;
   };
   if (failed_) return false;
+  if (staged_.empty()) journalDirectory_ = parentOf(path);
   Staged staged;
   if (const int error = resolveTarget(path, staged.target)) return refuse(error);
 
@@ -271,14 +290,70 @@ bool FileReplacement::rewriteInPlace(const Staged& staged) {
   return error == 0;
 }
 
+namespace {
+
+constexpr const char* kJournalEnd = "end";
+
+// Whether `temp` is a temporary name this service gives `target`.
+bool isTempOf(const std::string& temp, const std::string& target) {
+  if (parentOf(temp) != parentOf(target)) return false;
+  const std::string prefix = "." + baseOf(target) + ".tmp";
+  const std::string name = baseOf(temp);
+  return name.compare(0, prefix.size(), prefix) == 0 &&
+         tempFileOwnerOf(name, prefix.size()) > 0;
+}
+
+void flushDirectory(const std::string& directory) {
+  Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+}  // namespace
+
+bool FileReplacement::writeJournal(const std::string& journal) {
+  std::string text;
+  for (const Staged& staged : staged_) {
+    if (staged.temp.empty()) continue;
+    text += staged.temp + "\n" + staged.target + "\n";
+  }
+  text += kJournalEnd;
+  text += "\n";
+  Descriptor fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return false;
+  if (writeAll(fd.get(), text.data(), text.size(), 0, false) != 0 || ::fsync(fd.get()) != 0) {
+    fd.close();
+    ::unlink(journal.c_str());
+    return false;
+  }
+  if (fd.close() != 0) return false;
+  flushDirectory(parentOf(journal));
+  return true;
+}
+
 bool FileReplacement::commit() {
   if (failed_) {
     discard();
     return false;
   }
+  // With more than one file, the list of renames goes to a journal first:
+  // a kill inside the renames is finished at the next start, so the show
+  // is never half old, half new.
+  std::string journal;
+  int renames = 0;
+  for (const Staged& staged : staged_) renames += staged.temp.empty() ? 0 : 1;
+  if (renames > 1) {
+    journal = join(journalDirectory_, kReplacementJournal);
+    if (!writeJournal(journal)) journal.clear();
+  }
   bool ok = true;
   std::vector<std::string> directories;
+  int renamed = 0;
   for (Staged& staged : staged_) {
+    if (!journal.empty() && renamed == files_.stopAfterRenames_) {
+      files_.stopAfterRenames_ = -1;
+      staged_.clear();  // as killed: the rest stays for the next start
+      return false;
+    }
     if (staged.temp.empty()) {
       ok = rewriteInPlace(staged) && ok;
       continue;
@@ -288,6 +363,7 @@ bool FileReplacement::commit() {
       ::unlink(staged.temp.c_str());
       ok = false;
     } else {
+      ++renamed;
       const std::string directory = parentOf(staged.target);
       if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
         directories.push_back(directory);
@@ -298,11 +374,46 @@ bool FileReplacement::commit() {
   staged_.clear();
   // The new names are in place; flushing the directories makes the renames
   // durable. Some file systems cannot flush a directory: that is no failure.
-  for (const std::string& directory : directories) {
-    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-  }
+  for (const std::string& directory : directories) flushDirectory(directory);
+  if (!journal.empty()) ::unlink(journal.c_str());
   return ok;
+}
+
+int Files::finishInterruptedReplacement(const std::string& directory) {
+  const std::string journal = join(directory, kReplacementJournal);
+  std::vector<unsigned char> bytes(64 * 1024);
+  const ReadResult read = readFile(journal, bytes.data(), bytes.size());
+  if (!read.opened) return 0;
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < read.length; ++i) {
+    if (bytes[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(bytes[i]);
+    }
+  }
+  int renamed = 0;
+  // A journal without its end was cut short before any rename: the old
+  // files stand and its temporary files are stale.
+  if (!lines.empty() && lines.back() == kJournalEnd && lines.size() % 2 == 1) {
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+      const std::string& temp = lines[i];
+      const std::string& target = lines[i + 1];
+      struct stat st {};
+      if (!isTempOf(temp, target) || ::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        continue;
+      }
+      if (::rename(temp.c_str(), target.c_str()) == 0) {
+        ++renamed;
+        flushDirectory(parentOf(target));
+      }
+    }
+  }
+  ::unlink(journal.c_str());
+  flushDirectory(directory);
+  return renamed;
 }
 
 bool Files::writeFileAtomic(const std::string& path, const void* data, std::size_t size) {
@@ -359,19 +470,7 @@ long tempFileOwner(const char* entry) {
   if (name.size() < 8 || name[0] != '.') return 0;
   const auto at = name.rfind(".tmp");
   if (at == std::string::npos || at == 0) return 0;
-  const auto underscore = name.find('_', at + 4);
-  if (underscore == std::string::npos || underscore == at + 4 || underscore + 1 >= name.size()) {
-    return 0;
-  }
-  long pid = 0;
-  for (std::size_t i = at + 4; i < underscore; ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 100'000'000) return 0;
-    pid = pid * 10 + (name[i] - '0');
-  }
-  for (std::size_t i = underscore + 1; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return 0;
-  }
-  return pid;
+  return tempFileOwnerOf(name, at + 4);
 }
 
 }  // namespace

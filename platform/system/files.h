@@ -21,6 +21,9 @@ struct ReadResult {
   std::size_t length = 0;  // bytes placed in the destination
 };
 
+// The journal of a replacement of several files while it renames them.
+inline constexpr const char* kReplacementJournal = ".dimoria.replace";
+
 class Files {
  public:
   // The path of `name` in `directory`: the exact name when it exists, else
@@ -65,6 +68,11 @@ class Files {
   // running processes and every other name are left alone. The number
   // removed.
   int removeStaleTempFiles(const std::string& directory);
+  // Finishes the renames of a replacement of several files that a kill
+  // interrupted (its journal in `directory` lists them, every new file
+  // already written and flushed); the number of files renamed. Run before
+  // removeStaleTempFiles.
+  int finishInterruptedReplacement(const std::string& directory);
 
   CriticalErrors& criticalErrors() { return errors_; }
   std::int16_t criticalErrorCode() const { return errors_.criticalErrorCode(); }
@@ -80,6 +88,9 @@ class Files {
   // Test hook: the next atomic writes fail after the temporary file has
   // been written and flushed, as a crash before the rename would.
   void setFailAfterTempWrite(bool fail) { failAfterTempWrite_ = fail; }
+  // Test hook: the next commit of several files stops after `renames`
+  // renames, as a kill there would leave it (-1: no stop).
+  void setStopAfterRenames(int renames) { stopAfterRenames_ = renames; }
 
  private:
   friend class FileReplacement;
@@ -89,6 +100,7 @@ class Files {
   CriticalErrors errors_;
   bool diskFull_ = false;
   bool failAfterTempWrite_ = false;
+  int stopAfterRenames_ = -1;
   unsigned tempCounter_ = 0;
 };
 
@@ -119,8 +131,10 @@ class FileReplacement {
     std::vector<unsigned char> bytes;  // for an in-place rewrite only
   };
   bool rewriteInPlace(const Staged& staged);
+  bool writeJournal(const std::string& journal);
 
   Files& files_;
+  std::string journalDirectory_;  // where the first file was asked for
   std::vector<Staged> staged_;
   bool failed_ = false;
 };

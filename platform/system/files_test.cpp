@@ -140,6 +140,50 @@ TEST_F(FilesTest, WritesToAReadOnlyFileAreWriteProtected) {
   EXPECT_EQ(get("F"), "old");
 }
 
+// Several files replaced together: nothing changes until the commit, a
+// replacement dropped without one leaves no file behind, and a kill inside
+// the renames is finished at the next start from the journal.
+TEST_F(FilesTest, ReplacementsOfSeveralFilesAreAllOrNothing) {
+  const std::vector<std::string> names = {"A", "B", "C"};
+  for (const auto& n : names) put(n, "old " + n);
+  {
+    FileReplacement r(files);
+    for (const auto& n : names) ASSERT_TRUE(r.add(path(n), ("new " + n).data(), 5));
+    for (const auto& n : names) EXPECT_EQ(get(n), "old " + n);
+  }
+  EXPECT_EQ(entries().size(), 3u);  // dropped: the temporary files are gone
+  for (const auto& n : names) EXPECT_EQ(get(n), "old " + n);
+
+  for (int stop = 0; stop <= 2; ++stop) {
+    for (const auto& n : names) put(n, "old " + n);
+    files.setStopAfterRenames(stop);
+    {
+      FileReplacement r(files);
+      for (const auto& n : names) ASSERT_TRUE(r.add(path(n), ("new " + n).data(), 5));
+      EXPECT_FALSE(r.commit());
+    }
+    EXPECT_TRUE(fs::exists(dir / kReplacementJournal)) << stop;
+    Files next;
+    EXPECT_EQ(next.finishInterruptedReplacement(dir.string()), 3 - stop);
+    for (const auto& n : names) EXPECT_EQ(get(n), "new " + n) << stop;
+    EXPECT_EQ(entries().size(), 3u) << stop;  // no journal, no temporary file
+  }
+
+  // A journal cut short, or naming files it did not write, renames nothing.
+  put("A", "old A");
+  put("B", "old B");
+  put(".A.tmp1_1", "new A");
+  put(".elsewhere", "new B");
+  put(kReplacementJournal, path(".A.tmp1_1") + "\n" + path("A") + "\n");
+  EXPECT_EQ(files.finishInterruptedReplacement(dir.string()), 0);
+  EXPECT_EQ(get("A"), "old A");
+  put(kReplacementJournal, path(".elsewhere") + "\n" + path("B") + "\nend\n");
+  EXPECT_EQ(files.finishInterruptedReplacement(dir.string()), 0);
+  EXPECT_EQ(get("B"), "old B");
+  EXPECT_FALSE(fs::exists(dir / kReplacementJournal));
+  EXPECT_EQ(files.finishInterruptedReplacement(dir.string()), 0);  // none there
+}
+
 TEST_F(FilesTest, ModificationTimeIsTheEvenSecondBelow) {
   put("F", "x");
   const CivilTime t{2024, 3, 9, 14, 25, 37};
