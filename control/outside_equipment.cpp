@@ -38,11 +38,16 @@ void OutsideEquipment::listPorts() {
   const int count = serial_->serialListPorts(ids, 8);
   serialPortCount_ = count < 0 ? 0 : (count > 8 ? 8 : count);
   for (int i = 0; i < 8; ++i) serialPortIds_[i] = i < serialPortCount_ ? ids[i] : 0;
+  serialPortsOpen_ = 0;
+  for (int i = 0; i < serialPortCount_; ++i) {
+    if (serial_->serialPortOpen(serialPortIds_[i])) ++serialPortsOpen_;
+  }
 }
 
 int OutsideEquipment::probeSerial() {
   serialPresent_ = serial_->serialPresent();
   serialPortCount_ = 0;
+  serialPortsOpen_ = 0;
   std::memset(serialPortIds_, 0, sizeof serialPortIds_);
   if (serialPresent_ > 0) {
     listPorts();

@@ -326,6 +326,31 @@ TEST(OutsideEquipmentSerial, LineSpeedComesFromTheBaudCodes) {
   EXPECT_EQ(ports.second.outputBaud(), 9600);
 }
 
+TEST(OutsideEquipmentSerial, AMissingDeviceKeepsItsPlaceAndTheOthersTheirs) {
+  platform::testing::PtyPair second;
+  ASSERT_TRUE(second.ok());
+  platform::Config config;
+  config.serial.ports = {"/nonexistent/ttyUSB0", second.path()};
+  auto eq = makeOutsideEquipment(config);
+  ASSERT_EQ(eq->probeSerial(), 2);
+  EXPECT_EQ(eq->serialPortsOpen(), 1);
+  EXPECT_EQ(eq->serialPortId(0), 1);
+  EXPECT_EQ(eq->serialPortId(1), 2);
+  // Port 2 runs at its own line speed, not port 1's.
+  eq->setUpSerialPorts(std::array<std::int16_t, 8>{13, 7, 10, 10, 10, 10, 10, 10});
+  EXPECT_EQ(second.outputBaud(), 1200);
+  // A cue for port 1 goes nowhere; one for port 2 reaches its device.
+  fire(*eq, serialLine(0, "FIRST", 5));
+  EXPECT_TRUE(second.read(std::chrono::milliseconds(60)).empty());
+  fire(*eq, serialLine(1, "SECOND", 6));
+  EXPECT_EQ(second.read(), bytesOf("SECOND\r"));
+  // The start-up text counts the port that opened.
+  const auto texts = serialProbeTexts(eq->serialPresent(), eq->serialPortsOpen());
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[1].text, "1" + platform::sjis("ﾎﾟｰﾄ"));
+  eq->shutDown();
+}
+
 TEST(OutsideEquipmentSerial, PulledAdapterMidShowDropsTheBytes) {
   TwoPorts ports;
   ASSERT_TRUE(ports.first.ok() && ports.second.ok());

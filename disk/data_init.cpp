@@ -4,8 +4,9 @@
 
 namespace dimoria::disk {
 
-void initialiseAllData(data::Show& show, data::DataFiles& files) {
+bool initialiseAllData(data::Show& show, data::DataFiles& files) {
   data::resetShowData(show);
+  files.beginReplacement();
   files.saveSettings();
   files.saveAllScenes();
   files.saveChases();
@@ -15,6 +16,7 @@ void initialiseAllData(data::Show& show, data::DataFiles& files) {
   files.savePatch();
   files.saveAttributes();
   files.saveLimits();
+  return files.commitReplacement();
 }
 
 }  // namespace dimoria::disk

@@ -8,8 +8,10 @@
 
 namespace dimoria::disk {
 
-// Writes the empty show into every table and every data file. The saves
-// report nothing; the in-memory show is empty afterwards either way.
-void initialiseAllData(data::Show& show, data::DataFiles& files);
+// Writes the empty show into every table and every data file. The ten
+// files are replaced as one: true when all were written; on false every
+// file keeps the old show (the in-memory show is empty either way) and the
+// file service tells why.
+bool initialiseAllData(data::Show& show, data::DataFiles& files);
 
 }  // namespace dimoria::disk

@@ -8,6 +8,7 @@
 #include "platform/text/sjis.h"
 #include "ui/dialogs.h"
 #include "ui/pick_list.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::disk {
 
@@ -25,14 +26,20 @@ bool ask(ui::TextScreen& sc, const std::string& what, const char* questionUtf8) 
   return ui::messageBox(sc, what, sjis(questionUtf8), 1) == 1;
 }
 
-// Shows the "...中です" notice while `work` runs, then the done notice.
+// Shows the "...中です" notice while `work` runs, then the done notice; a
+// save that failed shows its failure instead.
 template <class Work>
-void eraseWithNotices(ui::TextScreen& sc, const std::string& during, const std::string& done,
-                      Work work) {
+void eraseWithNotices(control::ScreenServices& s, const std::string& during,
+                      const std::string& done, Work work) {
+  ui::TextScreen& sc = s.screen;
   sc.saveScreen();
   ui::messageBox(sc, "", during, 2);
-  work();
+  const bool saved = work();
   sc.restoreScreen();
+  if (!saved) {
+    ui::showSaveFailure(sc, s.files.files());
+    return;
+  }
   ui::messageBox(sc, "", done, 0);
 }
 
@@ -40,17 +47,17 @@ void eraseAll(control::ScreenServices& s) {
   const std::string& what = sjis("全てのデータを消去・初期化します");
   if (!ask(s.screen, what, "開始しますか ?")) return;
   if (!ask(s.screen, what, "ほんとうにいいですか ?")) return;
-  eraseWithNotices(s.screen, sjis("全てのデータを消去・初期化中です..."),
+  eraseWithNotices(s, sjis("全てのデータを消去・初期化中です..."),
                    sjis("全てのデータが消去・初期化されました"),
-                   [&s] { initialiseAllData(s.show, s.files); });
+                   [&s] { return initialiseAllData(s.show, s.files); });
 }
 
 void eraseAllPrograms(control::ScreenServices& s) {
   if (!ask(s.screen, sjis("全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑを消去・初期化します"), "開始しますか ?")) return;
-  eraseWithNotices(s.screen, sjis("全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑを消去・初期化中です..."),
+  eraseWithNotices(s, sjis("全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑを消去・初期化中です..."),
                    sjis("全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑが消去・初期化されました"), [&s] {
                      for (int p = 0; p < data::kPrograms; ++p) data::clearProgram(s.show, p);
-                     s.files.saveAllPrograms();
+                     return s.files.saveAllPrograms();
                    });
 }
 
@@ -76,10 +83,10 @@ void eraseOneProgram(control::ScreenServices& s) {
   if (!ask(s.screen, withNumber("   キュー%1uを消去・初期化します    ", n), "開始しますか ?")) {
     return;
   }
-  eraseWithNotices(s.screen, withNumber("キュー%1uを消去・初期化中です...", n),
+  eraseWithNotices(s, withNumber("キュー%1uを消去・初期化中です...", n),
                    withNumber("キュー%1uが消去・初期化されました", n), [&s, n] {
                      data::clearProgram(s.show, n - 1);
-                     s.files.saveProgram(n - 1);
+                     return s.files.saveProgram(n - 1);
                    });
 }
 

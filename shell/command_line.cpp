@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/terminal/stdin_key.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace dimoria::shell {
 
@@ -32,6 +33,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 
 void refuseSwitch() {
   // The terminal is still the user's own here, so the text goes out as UTF-8.
+  // Each refusal starts on a cleared screen, as the fatal screen does.
+  platform::clearTerminalScreen();
   std::fputs("致命的エラー:不正なパラメータです\n  何かキーを押してください\n", stdout);
   std::fflush(stdout);
   platform::waitForOneKey(0);

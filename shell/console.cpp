@@ -18,6 +18,7 @@
 #include "ui/title_screen.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
+#include "ui/save_failure.h"
 #include "ui/window.h"
 
 namespace dimoria::shell {
@@ -156,6 +157,9 @@ int Console::makeShow() {
     fatal("メモリーが足りません");
   }
   if (!show_->store.open()) fatal("ＥＭＳが確保できません");
+  // A cue block that cannot be mapped ends the program through the screen
+  // and the orderly shut-down (the store calls this outside its lock).
+  show_->store.setFatalHandler([this](const char* utf8) { fatal(utf8); });
   return 0;
 }
 
@@ -198,7 +202,8 @@ int Console::startTick() {
   screen_->hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
   screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
-    tick_ = std::make_unique<platform::TickThread>([this] { engine_->tick(); });
+    tick_ = std::make_unique<platform::TickThread>(
+        [this](bool catchUp) { engine_->tick(catchUp); });
     tick_->start();
   }
   return 0;
@@ -215,7 +220,7 @@ int Console::probeEquipment() {
   row23(control::midiProbeTexts(environment_.equipment->probeMidi()));
   environment_.equipment->probeSerial();
   row23(control::serialProbeTexts(environment_.equipment->serialPresent(),
-                                  environment_.equipment->serialPortCount()));
+                                  environment_.equipment->serialPortsOpen()));
   return 0;
 }
 
@@ -242,6 +247,8 @@ int Console::loadData() {
   dataFiles_ = std::make_unique<data::DataFiles>(*show_, *environment_.clock,
                                                  *environment_.showDirectory,
                                                  environment_.files);
+  // Temporary files of a console killed while saving go first.
+  dataFiles_->recoverInterruptedSaves();
   const LoadResult loaded = loadOrInitialise(
       [this] {
         const bool ok = dataFiles_->loadAll() == 1;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 
@@ -216,6 +217,48 @@ TEST(Console, RefusalsAtStartUp) {
     EXPECT_EQ(board->framesWritten(), 0u);
     EXPECT_EQ(h.console->engine().mix[0], 255);
   }
+}
+
+TEST(Console, ACueBlockThatCannotBeMappedEndsThroughTheFatalScreen) {
+  Harness h("fatal-store");
+  ASSERT_EQ(h.console->startUp(), 0);
+  bool shown = false;
+  bool gateFree = false;
+  // While the fatal screen waits for its key, the tick could still run.
+  h.at(h.terminal.nowMs() + 900, [&] {
+    shown = h.shows("致命的エラー:EMSのﾏｯﾋﾟﾝｸﾞ(get CUE)に失敗しました");
+    gateFree = std::async(std::launch::async, [&] {
+                 if (!h.console->show().gate.try_lock()) return false;
+                 h.console->show().gate.unlock();
+                 return true;
+               }).get();
+  });
+  h.key('x', 1000);
+  ASSERT_TRUE(h.console->show().store.release());
+  try {
+    h.console->show().store.loadProgram(0, 0);
+    ADD_FAILURE() << "the fatal path returned";
+  } catch (const platform::SimExit& exit) {
+    EXPECT_EQ(exit.code, 1);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(gateFree);
+  h.console->shutDown();
+  EXPECT_EQ(h.restored, 1);
+  EXPECT_EQ(h.finished, 1);
+}
+
+TEST(Console, StartUpRemovesTheTemporaryFilesOfAKilledConsole) {
+  Harness h("stale");
+  // A process number above the kernel's largest: that console is gone.
+  const fs::path stale = h.dir / ".DMRDATA.SCN.tmp99999999_4";
+  std::ofstream(stale) << "half a scene file";
+  const auto before = directoryBytes(h.dir);
+  ASSERT_EQ(h.console->startUp(), 0);
+  EXPECT_FALSE(fs::exists(stale));
+  auto after = directoryBytes(h.dir);
+  EXPECT_EQ(after.size() + 1, before.size());
+  h.console->shutDown();
 }
 
 TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {

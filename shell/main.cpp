@@ -3,6 +3,7 @@
 // shut-down, which also runs after a fatal error and on SIGTERM or SIGHUP.
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,19 +11,19 @@
 
 #include "platform/dmx/osc_contacts.h"
 #include "platform/system/child_process.h"
+#include "platform/system/descriptors.h"
 #include "platform/config/config.h"
 #include "platform/system/files.h"
 #include "platform/system/linux_clock.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/system/show_directory.h"
+#include "platform/system/show_lock.h"
 #include "platform/system/shutdown_signals.h"
 #include "platform/terminal/stdin_key.h"
 #include "platform/web/mirrored_terminal.h"
 #include "platform/web/web_server.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
-#include <optional>
-
 
 using namespace dimoria;
 
@@ -68,6 +69,16 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  // One console per show: a second one stops here, before it sends, writes
+  // or touches the terminal.
+  std::unique_ptr<platform::ShowLock> showLock;
+  if (showDirectory.path) {
+    showLock = platform::ShowLock::take(*showDirectory.path, error);
+    if (!showLock) {
+      std::fprintf(stderr, "dimoria: %s\n", error.c_str());
+      return 1;
+    }
+  }
   // The contact source listens before the terminal is touched, so a port
   // that cannot be had is an error the operator sees, not a silent console
   // without contacts.
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  platform::ignoreJobControlStops();
   std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
   if (!terminal) {
     std::fprintf(stderr, "dimoria: %s\n", error.c_str());
@@ -153,6 +165,9 @@ int main(int argc, char** argv) {
     gConsole = nullptr;
     return refused;
   }
+  // What the libraries opened at start-up (OLA's client, ALSA) is made
+  // close-on-exec like the console's own descriptors.
+  platform::markDescriptorsCloseOnExec();
   console.autostart();
   console.runMainMenu();
   if (web) web->stop();

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -77,10 +78,12 @@ int TermiosSerialPorts::serialListPorts(std::int16_t* ids, int capacity) {
         fd = ::open(paths_[i].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
     }
-    if (fd >= 0 && count < capacity) ids[count++] = static_cast<std::int16_t>(i + 1);
+    if (count < capacity) ids[count++] = static_cast<std::int16_t>(i + 1);
   }
   return count;
 }
+
+bool TermiosSerialPorts::serialPortOpen(int id) { return fdOf(id) >= 0; }
 
 bool TermiosSerialPorts::serialSetLine(int id, int baudCode, int /*format*/) {
   const int fd = fdOf(id);
@@ -181,6 +184,11 @@ int SimSerialPorts::serialListPorts(std::int16_t* ids, int capacity) {
     ids[count++] = id;
   }
   return count;
+}
+
+bool SimSerialPorts::serialPortOpen(int id) {
+  return std::find(portIds.begin(), portIds.end(), id) != portIds.end() &&
+         std::find(closedIds.begin(), closedIds.end(), id) == closedIds.end();
 }
 
 bool SimSerialPorts::serialSetLine(int id, int baudCode, int format) {

@@ -1,5 +1,6 @@
 #include "platform/dmx/osc_contacts.h"
 
+#include <fcntl.h>
 #include <lo/lo.h>
 
 #include <string>
@@ -79,6 +80,9 @@ bool OscContacts::open() {
     error_ = "cannot start the OSC thread";
     return false;
   }
+  // liblo opens its socket without close-on-exec.
+  const int fd = lo_server_get_socket_fd(lo_server_thread_get_server(t));
+  if (fd >= 0) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
   thread_ = t;
   boundPort_ = lo_server_thread_get_port(t);
   return true;

@@ -56,6 +56,9 @@ std::int64_t monotonicNanos() {
 }
 
 TickThread::TickThread(Body body, std::int64_t periodNs)
+    : TickThread(WakeBody([body = std::move(body)](bool) { body(); }), periodNs) {}
+
+TickThread::TickThread(WakeBody body, std::int64_t periodNs)
     : body_(std::move(body)), period_(periodNs > 0 ? periodNs : kPeriodNs) {}
 
 TickThread::~TickThread() { stop(); }
@@ -137,7 +140,7 @@ void TickThread::run() {
     std::int64_t now = monotonicNanos();
     for (int run = 0; run < kMaxCatchUp && next <= now; ++run) {
       if (observer_) observer_(next, now);
-      body_();
+      body_(run > 0);
       ticks_.fetch_add(1);
       next += period_;
       now = monotonicNanos();
