@@ -13,6 +13,7 @@
 #include "ui/field_editor.h"
 #include "ui/help.h"
 #include "ui/list_cursor.h"
+#include "ui/save_failure.h"
 #include "ui/window.h"
 
 namespace dimoria::control {
@@ -83,7 +84,7 @@ class EditorScreen : public TimerEditorHooks {
       redraw = true;
     }
     c_.timerStarts.blackoutAll();
-    c_.files.saveTimers();
+    if (!c_.files.saveTimers()) ui::showSaveFailure(s_, c_.files.files());
     ui::destroyListCursor(list_);
     ui::destroyWindow(s_, window_);
   }

@@ -118,3 +118,41 @@ TEST(DataInitMenu, ReopensOnTheItemChosenLast) {
 
 }  // namespace
 }  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// A save that fails is shown with its reason instead of the success
+// message, the files keep the old show, and the menu goes on.
+TEST(DataInitMenu, AFailedSaveIsReportedInsteadOfTheSuccess) {
+  struct Case {
+    std::vector<std::uint16_t> keys;  // from the pick list to the last answer
+    const char* success;
+  } cases[] = {
+      {{kKeyEnter, 'y', kKeyEnter, 'y', kKeyEnter}, "全てのデータが消去・初期化されました"},
+      {{kKeyDown, kKeyEnter, 'y', kKeyEnter}, "全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑが消去・初期化されました"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string programs = f.h.fileBytes("DMRDATA.CUE");
+    f.h.fileService.setFailAfterTempWrite(true);
+    for (auto k : c.keys) f.h.key(k);
+    bool failureShown = false;
+    bool successShown = false;
+    auto ticking = f.h.terminal.onTimeAdvance;
+    f.h.terminal.onTimeAdvance = [&](std::uint64_t ms) {
+      ticking(ms);
+      failureShown = failureShown || f.h.shows("ERROR!");
+      successShown = successShown || f.h.shows(c.success);
+    };
+    f.h.key(kKeyEnter, 500);  // acknowledges the failure
+    f.h.key(kKeyEsc);
+    runDataInitMenu(f.h.services);
+    EXPECT_TRUE(failureShown) << c.success;
+    EXPECT_FALSE(successShown) << c.success;
+    EXPECT_EQ(f.h.fileBytes("DMRDATA.CUE"), programs);
+  }
+}
+
+}  // namespace
+}  // namespace dimoria::disk
