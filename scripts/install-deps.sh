@@ -17,10 +17,10 @@ build_packages=(
 )
 # The fuzz build (clang, libFuzzer), tmux for the terminal tests, the DMX
 # and OSC peers (olad, oscsend, tshark), python3 for the test receivers and
-# systemd-analyze for the unit file.
+# systemd-analyze and groff for the unit file and the man pages.
 test_packages=(
   clang libclang-rt-14-dev
-  tmux tshark ola liblo-tools python3 systemd unifont
+  tmux tshark ola liblo-tools python3 systemd groff-base unifont
 )
 # The shared libraries of the executables and the screen font.
 run_packages=(
