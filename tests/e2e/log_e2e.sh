@@ -62,13 +62,13 @@ output = "sacn"
 
 [sacn]
 universe = 9
-destinations = ["127.0.0.1"]
+destinations = ["127.0.0.2"]   # no receiver of the other tests listens there
 TOML
     start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     screen_before=$(tmx_capture)
     expect_line "dimoria[$(tmx_program_pid)]: Dimoria 1.15 starting, show directory $home, configuration $home/dimoria.toml"
-    expect_line "dmx output: sACN (E1.31) universe 9, priority 100, to 127.0.0.1:5568"
+    expect_line "dmx output: sACN (E1.31) universe 9, priority 100, to 127.0.0.2:5568"
     expect_line "dmx input: none"
     expect_line "tick thread: real-time priority"
     expect_line "ready: MIDI none, RS-232 none, DMX board answers"
