@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/dmx/ola_board.h"
 #include "platform/dmx/artnet.h"
+#include "platform/dmx/ola_board.h"
 #include "platform/dmx/sacn.h"
 #include "platform/system/show_directory.h"
 

@@ -48,15 +48,16 @@ void shutDownOnSignal(int signalNumber) {
 }
 
 void logStartUp(const std::optional<std::string>& showDirectory, const std::string& configFile,
-                const platform::Config& config) {
+                bool configExists, const platform::Config& config) {
+  std::string configText = "none";
+  if (!configFile.empty()) configText = configFile + (configExists ? "" : " (not there: defaults)");
   platform::logNotice(std::string("Dimoria ") + DIMORIA_VERSION + " starting, show directory " +
                       (showDirectory ? *showDirectory : std::string("none")) +
-                      ", configuration " + (configFile.empty() ? "none" : configFile));
+                      ", configuration " + configText);
   for (const std::string& line : shell::describeConfig(config)) platform::logInfo(line);
 }
 
-void logReady(shell::Console& console) {
-  shell::Console& c = console;
+void logReady(shell::Console& c) {
   std::string text = "ready: MIDI ";
   text += c.equipment().midiPresent() ? "present" : "none";
   text += ", RS-232 ";
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
   // $DIMORIA_LOG_SOCKET names a datagram socket that stands in for /dev/log.
   const char* logSocket = std::getenv("DIMORIA_LOG_SOCKET");
   platform::openLog(logSocket ? logSocket : "");
-  logStartUp(showDirectory.path, configFile, *config.config);
+  logStartUp(showDirectory.path, configFile, !configFile.empty() && files.exists(configFile),
+             *config.config);
 
   std::string error;
   // The contact source listens before the terminal is touched, so a port

@@ -89,6 +89,7 @@ TOML
     "$fixture" "$home" || tmx_fail "no fixture show"
     start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    expect_line "configuration $home/dimoria.toml (not there: defaults)"
     expect_line "ready:"
     kill -TERM "$(tmx_program_pid)"
     tmx_wait_for '^rc=143' || tmx_fail "the console did not end with 143"
