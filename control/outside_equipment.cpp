@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/log.h"
 #include "platform/text/sjis.h"
 
 namespace dimoria::control {
@@ -95,7 +96,11 @@ void OutsideEquipment::shutDown() {
 void OutsideEquipment::midiSendByte(std::uint8_t byte) {
   if (midiPresent_ == 0) return;
   // The byte is dropped either way; the output is given up for good.
-  if (!midi_->sendByte(byte, platform::kMidiReadyWait)) midiPresent_ = 0;
+  if (!midi_->sendByte(byte, platform::kMidiReadyWait)) {
+    midiPresent_ = 0;
+    platform::logWarning("MIDI output gave up: a byte could not be written in time; "
+                         "MIDI cues are dropped until the console restarts");
+  }
 }
 
 void OutsideEquipment::midiSendMessage(const std::uint8_t* message) {

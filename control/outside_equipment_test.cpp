@@ -8,6 +8,8 @@
 
 #include "platform/text/sjis.h"
 #include "platform/devices/test_devices.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 namespace dimoria::control {
 namespace {
@@ -214,6 +216,8 @@ TEST(OutsideEquipmentMidi, StalledFifoReaderClearsMidiPresentAndNothingBlocksAft
   reader.shrinkBuffer(4096);
   auto eq = makeOutsideEquipment(rawMidiConfig(reader.path()));
   ASSERT_EQ(eq->probeMidi(), 1);
+  platform::LogCapture log;
+  platform::openLog(log.path());
   const data::CueLine note = midiLine(0x90, 0, 0x3C, 0x7F);
   int fired = 0;
   while (eq->midiPresent() == 1 && fired < 200000) {
@@ -221,6 +225,11 @@ TEST(OutsideEquipmentMidi, StalledFifoReaderClearsMidiPresentAndNothingBlocksAft
     ++fired;
   }
   EXPECT_EQ(eq->midiPresent(), 0);
+  fire(*eq, note);
+  const std::vector<std::string> lines = log.take(1000);
+  platform::closeLog();
+  ASSERT_EQ(lines.size(), 1u);  // given up once, not for every later byte
+  EXPECT_NE(lines[0].find("MIDI output gave up"), std::string::npos) << lines[0];
   // What reached the reader is the start of the stream, byte for byte.
   const Bytes got = reader.readAvailable();
   ASSERT_FALSE(got.empty());

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "data/cue_line.h"
+#include "platform/system/critical_error.h"
+#include "platform/system/log.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::data {
 namespace {
@@ -26,6 +29,17 @@ std::vector<unsigned char> imageOf(const T& table) {
   std::vector<unsigned char> bytes(sizeof(T));
   std::memcpy(bytes.data(), &table, sizeof(T));
   return bytes;
+}
+
+// Saves report nothing on the screen; the log keeps what failed and why.
+void logSaveFailure(platform::Files& files, const std::string& path) {
+  const int code = files.criticalErrorCode();
+  std::string why = "the file is not there";
+  if (code != platform::kNoCriticalError) {
+    const std::optional<std::string> text = platform::cp932ToUtf8(platform::criticalErrorText(code));
+    why = (text ? *text : std::string("?")) + " (critical error " + std::to_string(code) + ")";
+  }
+  platform::logError("save failed: " + path + ": " + why);
 }
 
 }  // namespace
@@ -61,12 +75,16 @@ bool DataFiles::writeWhole(const char* extension, const void* data, std::size_t 
     if (replacementFailed_) return false;
     if (!replacement_->add(path, data, size)) {
       replacementFailed_ = true;
+      logSaveFailure(*files_, path);
       return false;
     }
     replaced_.push_back(path);
     return true;
   }
-  if (!files_->writeFileAtomic(path, data, size)) return false;
+  if (!files_->writeFileAtomic(path, data, size)) {
+    logSaveFailure(*files_, path);
+    return false;
+  }
   stamp(path);
   return true;
 }
@@ -141,12 +159,16 @@ int DataFiles::saveScene(int slot) {
   Scene scene;
   if (!show_.store.getSceneRecord(slot, &scene)) return 0;
   const auto path = files_->find(directory_, fileName("SCN"));
-  if (!path) return 0;
+  if (!path) {
+    logSaveFailure(*files_, pathOf("SCN"));
+    return 0;
+  }
   const std::uint64_t end = static_cast<std::uint64_t>(slot + 1) * sizeof(Scene);
   const auto size = files_->sizeOf(*path);
   if (size && *size < end) return saveAllScenes();
   if (!files_->writeAt(*path, static_cast<std::uint64_t>(slot) * sizeof(Scene), &scene,
                        sizeof scene)) {
+    logSaveFailure(*files_, *path);
     return 0;
   }
   stamp(*path);
@@ -195,13 +217,19 @@ bool DataFiles::saveProgram(int p) {
     return saved;
   }
   // "r+b": a file that is not there is not written.
-  const bool cueSaved =
-      cue && files_->writeAt(*cue, static_cast<std::uint64_t>(p) * sizeof(CueProgram), &program,
-                             sizeof program);
-  if (cueSaved) stamp(*cue);
-  const bool cuxSaved = cux && files_->writeAt(*cux, static_cast<std::uint64_t>(p) * 1000,
-                                               show_.cueNumbers.numbers[p], 1000);
-  if (cuxSaved) stamp(*cux);
+  const auto writePart = [this](const std::optional<std::string>& path, const char* extension,
+                                std::uint64_t offset, const void* data, std::size_t size) {
+    if (path && files_->writeAt(*path, offset, data, size)) {
+      stamp(*path);
+      return true;
+    }
+    logSaveFailure(*files_, path ? *path : pathOf(extension));
+    return false;
+  };
+  const bool cueSaved = writePart(cue, "CUE", static_cast<std::uint64_t>(p) * sizeof(CueProgram),
+                                  &program, sizeof program);
+  const bool cuxSaved =
+      writePart(cux, "CUX", static_cast<std::uint64_t>(p) * 1000, show_.cueNumbers.numbers[p], 1000);
   return cueSaved && cuxSaved;
 }
 

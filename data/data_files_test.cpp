@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "data/cue_line.h"
+#include "platform/system/critical_error.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 #include "platform/system/sim_clock.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::data {
 namespace {
@@ -358,6 +362,45 @@ TEST_F(DataFilesTest, InterruptedSaveLeavesTheOldFile) {
   s.files.files().setFailAfterTempWrite(false);
   s.files.saveChases();
   EXPECT_EQ(std::memcmp(readBytes(file("CHS")).data(), s.show->chases, 24400), 0);
+}
+
+TEST_F(DataFilesTest, FailedSavesAreLoggedWithTheirCriticalErrorText) {
+  Session s(dir, clock);
+  fillShow(*s.show, 4);
+  saveEverything(s.files);
+  platform::LogCapture log;
+  ASSERT_FALSE(log.path().empty());
+  platform::openLog(log.path());
+  s.files.saveChases();  // a save that works leaves no line
+  EXPECT_TRUE(log.take(100).empty());
+
+  s.files.files().setFailAfterTempWrite(true);
+  s.files.saveChases();
+  const std::string writeFault =
+      *platform::cp932ToUtf8(platform::criticalErrorText(platform::CriticalWriteFault));
+  std::vector<std::string> lines = log.take(1000);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("save failed: " + file("CHS").string() + ": " + writeFault +
+                          " (critical error 10)"),
+            std::string::npos)
+      << lines[0];
+  s.files.files().setFailAfterTempWrite(false);
+
+  // A record save into a file that has gone: in place writes create nothing.
+  fs::remove(file("SCN"));
+  EXPECT_EQ(s.files.saveScene(3), 0);
+  s.files.saveProgram(2);  // CUE still there: only its success, no line
+  fs::remove(file("CUE"));
+  s.files.saveProgram(2);
+  lines = log.take(1000);
+  platform::closeLog();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("save failed: " + file("SCN").string() + ": the file is not there"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("save failed: " + file("CUE").string() + ": the file is not there"),
+            std::string::npos)
+      << lines[1];
 }
 
 TEST_F(DataFilesTest, SavesStampTheFileFromTheClock) {

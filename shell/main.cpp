@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/config/config.h"
 #include "platform/system/files.h"
 #include "platform/system/linux_clock.h"
+#include "platform/system/log.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/system/show_directory.h"
 #include "platform/system/show_lock.h"
@@ -22,6 +24,7 @@
 #include "platform/terminal/stdin_key.h"
 #include "platform/web/mirrored_terminal.h"
 #include "platform/web/web_server.h"
+#include "shell/check.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 
@@ -34,13 +37,41 @@ shell::Console* gConsole = nullptr;
 // A fatal error ends the program through std::exit; the shut-down still
 // runs.
 void shutDownAtExit() {
-  if (gConsole) gConsole->shutDown();
+  if (!gConsole) return;
+  gConsole->shutDown();
+  platform::logNotice("shut down after a fatal error (exit code 1)");
+  platform::closeLog();
 }
 
 // SIGTERM and SIGHUP, noticed at the next key wait or pause.
 void shutDownOnSignal(int signalNumber) {
   if (gConsole) gConsole->shutDown();
+  platform::logNotice("shut down on signal " + std::to_string(signalNumber) + " (exit code " +
+                      std::to_string(128 + signalNumber) + ")");
+  platform::closeLog();
   platform::endProcessNow(128 + signalNumber);
+}
+
+void logStartUp(const std::optional<std::string>& showDirectory, const std::string& configFile,
+                bool configExists, const platform::Config& config) {
+  std::string configText = "none";
+  if (!configFile.empty()) configText = configFile + (configExists ? "" : " (not there: defaults)");
+  platform::logNotice(std::string("Dimoria ") + DIMORIA_VERSION + " starting, show directory " +
+                      (showDirectory ? *showDirectory : std::string("none")) +
+                      ", configuration " + configText);
+  for (const std::string& line : shell::describeConfig(config)) platform::logInfo(line);
+}
+
+void logReady(shell::Console& c) {
+  std::string text = "ready: MIDI ";
+  text += c.equipment().midiPresent() ? "present" : "none";
+  text += ", RS-232 ";
+  text += c.equipment().serialPresent() > 0
+              ? std::to_string(c.equipment().serialPortCount()) + " ports"
+              : std::string("none");
+  text += ", DMX board ";
+  text += c.engine().boardPresent.load() ? "answers" : "does not answer (started without it)";
+  platform::logNotice(text);
 }
 
 }  // namespace
@@ -49,17 +80,29 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const shell::CommandLine commandLine = shell::parseCommandLine(arguments, shell::refuseSwitch);
   if (!commandLine.accepted()) return 1;
+  if (commandLine.help) {
+    std::fputs(shell::usageText(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (commandLine.version) {
+    std::printf("dimoria %s\n", DIMORIA_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (commandLine.check) {
+    platform::Files files;
+    const int result = shell::runCheck(files, std::cout, std::cerr);
+    std::cout.flush();
+    return std::cout.good() ? result : 1;
+  }
 
   platform::Files files;
   const platform::ShowDirectory showDirectory = platform::openShowDirectory(files);
   // Without a show directory only $DIMORIA_CONFIG can name the file; start-up
   // then stops at its directory step.
-  const char* named = std::getenv("DIMORIA_CONFIG");
+  const std::string configFile = shell::configFileFor(showDirectory.path);
   platform::ConfigResult config;
-  if (showDirectory.path) {
-    config = platform::loadConfigFile(platform::configPath(*showDirectory.path));
-  } else if (named && *named) {
-    config = platform::loadConfigFile(named);
+  if (!configFile.empty()) {
+    config = platform::loadConfigFile(configFile);
   } else {
     config.config = platform::Config{};
   }
@@ -67,6 +110,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dimoria: %s\n", config.error.c_str());
     return 1;
   }
+  // $DIMORIA_LOG_SOCKET names a datagram socket that stands in for /dev/log.
+  const char* logSocket = std::getenv("DIMORIA_LOG_SOCKET");
+  platform::openLog(logSocket ? logSocket : "");
+  logStartUp(showDirectory.path, configFile, !configFile.empty() && files.exists(configFile),
+             *config.config);
 
   std::string error;
   // One console per show: a second one stops here, before it sends, writes
@@ -87,6 +135,7 @@ int main(int argc, char** argv) {
     contacts = platform::makeContactSource(*config.config, &error);
     if (!contacts) {
       std::fprintf(stderr, "dimoria: contacts: %s\n", error.c_str());
+      platform::logError("contacts: " + error);
       return 1;
     }
   }
@@ -118,6 +167,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
   if (!terminal) {
     std::fprintf(stderr, "dimoria: %s\n", error.c_str());
+    platform::logError(error);
     return 1;
   }
   if (web) {
@@ -163,15 +213,19 @@ int main(int argc, char** argv) {
     if (web) web->stop();
     console.shutDown();
     gConsole = nullptr;
+    platform::logNotice("shut down: start-up refused at a question (exit code 1)");
     return refused;
   }
   // What the libraries opened at start-up (OLA's client, ALSA) is made
   // close-on-exec like the console's own descriptors.
   platform::markDescriptorsCloseOnExec();
+  logReady(console);
   console.autostart();
   console.runMainMenu();
   if (web) web->stop();
   console.shutDown();
   gConsole = nullptr;
+  platform::logNotice("shut down: the operator quit (exit code 0)");
+  platform::closeLog();
   return 0;
 }

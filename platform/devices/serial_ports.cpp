@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/devices/timed_write.h"
+#include "platform/system/log.h"
 
 namespace dimoria::platform {
 
@@ -135,7 +136,11 @@ void TermiosSerialPorts::serialWrite(int id, const std::uint8_t* bytes, std::siz
   const WriteResult r = writeWithin(fd, bytes, count, kSerialReadyWait);
   // Nothing is reported: a serial write has no result for its caller. A port
   // that is gone is closed so that later writes cost nothing.
-  if (r.outcome == WriteOutcome::Gone) closePort(id);
+  if (r.outcome == WriteOutcome::Gone) {
+    logWarning("serial port " + std::to_string(id) + " (" + paths_[static_cast<std::size_t>(id - 1)] +
+               ") went away; its writes are dropped");
+    closePort(id);
+  }
 }
 
 void TermiosSerialPorts::serialPutByte(int id, std::uint8_t byte) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/devices/test_devices.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 namespace dimoria::platform {
 namespace {
@@ -99,10 +101,16 @@ TEST(SerialPorts, PulledAdapterDropsBytesUntilItIsBackAndListed) {
   std::int16_t ids[8] = {};
   ASSERT_EQ(ports.serialListPorts(ids, 8), 1);
   pty.hangUp();
+  LogCapture log;
+  openLog(log.path());
   const std::uint8_t sa[] = {'S', 'A', '\r'};
   ports.serialWrite(ids[0], sa, 3);  // EIO: dropped, the port is closed
   EXPECT_FALSE(ports.isOpen(ids[0]));
   ports.serialWrite(ids[0], sa, 3);
+  const std::vector<std::string> lines = log.take(1000);
+  closeLog();
+  ASSERT_EQ(lines.size(), 1u);  // once, when it went
+  EXPECT_NE(lines[0].find("serial port 1 (" + path + ") went away"), std::string::npos) << lines[0];
   ports.serialShutA(ids[0], 2);
   ports.serialShutB(ids[0]);
   // The device is gone: listing keeps its place, but it stays closed.

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/system/log.h"
+
 namespace dimoria::platform {
 
 namespace {
@@ -148,8 +150,27 @@ Cid loadOrCreateCid(const std::string& directory) {
   return c;
 }
 
+namespace {
+
+std::string cidText(const Cid& cid) {
+  static const char* hex = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < cid.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += hex[cid[i] >> 4];
+    text += hex[cid[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace
+
 void SacnMerger::expire(Clock::time_point now) {
-  std::erase_if(sources_, [now](const Source& s) { return now - s.lastSeen > kTimeout; });
+  std::erase_if(sources_, [now](const Source& s) {
+    if (now - s.lastSeen <= kTimeout) return false;
+    logWarning("sACN input: source " + cidText(s.cid) + " timed out");
+    return true;
+  });
 }
 
 bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now) {
@@ -158,7 +179,10 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now) {
   auto it = std::find_if(sources_.begin(), sources_.end(),
                          [&](const Source& s) { return s.cid == packet.header.cid; });
   if (packet.header.options & kSacnOptionTerminated) {
-    if (it != sources_.end()) sources_.erase(it);
+    if (it != sources_.end()) {
+      logNotice("sACN input: source " + cidText(it->cid) + " ended its stream");
+      sources_.erase(it);
+    }
     return true;
   }
   if (it != sources_.end()) {
@@ -168,6 +192,9 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now) {
   } else {
     if (static_cast<int>(sources_.size()) >= kSacnMaxSources) return false;
     it = sources_.insert(sources_.end(), Source{packet.header.cid, 0, 0, now, {}});
+    logNotice("sACN input: source " + cidText(packet.header.cid) + " \"" +
+              packet.header.sourceName + "\" appeared, priority " +
+              std::to_string(packet.header.priority));
   }
   it->priority = packet.header.priority;
   it->sequence = packet.header.sequence;

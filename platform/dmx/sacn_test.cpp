@@ -1,4 +1,6 @@
 #include "platform/dmx/sacn.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -229,6 +231,35 @@ TEST(SacnMerger, DropsLatePacketsPreviewDataAndSourcesBeyondTheTable) {
   EXPECT_FALSE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t));
   // Once the others have gone quiet there is room again.
   EXPECT_TRUE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t + std::chrono::seconds(3)));
+}
+
+TEST(SacnMerger, SourcesAppearingTimingOutAndEndingAreLogged) {
+  LogCapture log;
+  ASSERT_FALSE(log.path().empty());
+  openLog(log.path());
+  SacnMerger m;
+  auto t = Clock::now();
+  std::uint8_t out[512];
+  SacnPacket first = sourcePacket(0xab, 120, 0, 1, 0);
+  first.header.sourceName = "Desk";
+  m.accept(first, t);
+  m.accept(sourcePacket(0xab, 120, 1, 1, 0), t + std::chrono::milliseconds(100));  // no new line
+  m.accept(sourcePacket(0xcd, 100, 0, 1, 0), t);
+  SacnPacket end = sourcePacket(0xcd, 100, 1, 0, 0);
+  end.header.options = kSacnOptionTerminated;
+  m.accept(end, t + std::chrono::seconds(1));
+  m.levels(out, t + std::chrono::seconds(3));
+  const std::vector<std::string> lines = log.take(1000);
+  closeLog();
+  const char* expected[] = {
+      "sACN input: source abababab-abab-abab-abab-abababababab \"Desk\" appeared, priority 120",
+      "sACN input: source cdcdcdcd-cdcd-cdcd-cdcd-cdcdcdcdcdcd \"Dimoria\" appeared, priority 100",
+      "sACN input: source cdcdcdcd-cdcd-cdcd-cdcd-cdcdcdcdcdcd ended its stream",
+      "sACN input: source abababab-abab-abab-abab-abababababab timed out"};
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
+#include "platform/system/log.h"
+
 namespace dimoria::platform {
 namespace {
 
@@ -108,6 +110,8 @@ void TickThread::stop() {
 
 void TickThread::run() {
   realtime_.store(raisePriority());
+  logNotice(realtime_.load() ? "tick thread: real-time priority (SCHED_FIFO) granted"
+                             : "tick thread: real-time priority not granted, normal priority");
   WakeLead wakeLead;
   std::int64_t next = monotonicNanos() + period_;
   for (;;) {
