@@ -129,7 +129,7 @@ class SceneListScreen {
   }
 
   void drawRows() {
-    ui::drawMenuBar(screen_, sjis("$$$$ 削除"));
+    ui::drawMenuBarAndStatus(screen_, sjis("$$$$ 削除"));
     ui::selectWindow(screen_, window_);
     list_.active = 1;
     for (int l = 0; l < kPageRows; ++l) {
