@@ -346,8 +346,8 @@ class ChaseTest {
     } else {
       screen_.gotoXY(2, 1);
       screen_.print("%s%2d ", sjis("ｽﾃｯﾌﾟ:").c_str(), step + 1);
-      for (const ui::TextPiece& piece :
-           {control::barCell(crossFrom, 1, window_.bodyColour), control::barCell(crossTo, 2, window_.bodyColour)}) {
+      const int bg = window_.bodyColour;
+      for (const ui::TextPiece& piece : {control::barCell(crossFrom, 1, bg), control::barCell(crossTo, 2, bg)}) {
         screen_.setForeground(piece.fg);
         screen_.setBackground(piece.bg);
         screen_.putString(piece.text);
@@ -376,7 +376,9 @@ class ChaseTest {
         std::string buffer;
         if (ui::editStepTime(screen_, window_, buffer, 5, lastRow)) {
           const auto hundredths = ui::scaledValue(buffer, 2);
-          if (hundredths) memory_.testStepTicks = static_cast<std::uint16_t>(stepTicksOfHundredths(*hundredths));
+          if (hundredths) {
+            memory_.testStepTicks = static_cast<std::uint16_t>(stepTicksOfHundredths(*hundredths));
+          }
         }
         break;
       }
@@ -385,7 +387,9 @@ class ChaseTest {
         std::string buffer;
         if (ui::editField(screen_, window_, buffer, 14, lastRow, "f1", 4, 0, 999)) {
           const auto tenths = ui::scaledValue(buffer, 1);
-          if (tenths) memory_.testCrossTicks = static_cast<std::uint16_t>(crossTicksOfTenths(*tenths));
+          if (tenths) {
+            memory_.testCrossTicks = static_cast<std::uint16_t>(crossTicksOfTenths(*tenths));
+          }
         }
         break;
       }
