@@ -46,6 +46,9 @@ class Engine : public data::RunRanges {
   Player players[kPlayers];
   data::Level mix[data::kDmxChannels];
   data::Level inputLevels[data::kDmxChannels];
+  // The board's input freshness count as the last tick read it (0: no DMX
+  // input arriving).
+  std::atomic<std::uint8_t> inputFreshness{0};
   data::Level frame[data::kDmxChannels];
 
   std::atomic<std::int16_t> hold{0};

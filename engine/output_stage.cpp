@@ -9,11 +9,13 @@ namespace dimoria::engine {
 
 void readExternalInput(Engine& engine) {
   if (engine.board == nullptr || engine.boardPresent.load() == 0) {
+    engine.inputFreshness = 0;
     std::memset(engine.inputLevels, 0, sizeof engine.inputLevels);
     return;
   }
   platform::Board& board = *engine.board;
   const std::uint8_t freshness = board.readFreshness();
+  engine.inputFreshness = freshness;
   if (freshness > 0) {
     board.writeFreshness(static_cast<std::uint8_t>(freshness - 1));
     board.readInputLevels(engine.inputLevels);

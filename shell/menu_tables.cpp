@@ -4,6 +4,8 @@
 #include "control/timer_screens.h"
 #include "disk/data_init_menu.h"
 #include "disk/other_menu.h"
+#include "editors/chase_editor.h"
+#include "editors/scene_editor.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 
@@ -23,6 +25,8 @@ const MenuEntry kOtherMenu[] = {
 // The main menu. F6 and F7 have no screen.
 const MenuEntry kMainMenu[] = {
     {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
+    {ui::fKey(1), [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
+    {ui::fKey(2), [](ScreenServices& s) { editors::chaseEditor(s, -1); }, true},
     {ui::fKey(4), control::editWeeklyTimer, true},
     {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},

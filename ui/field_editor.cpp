@@ -334,7 +334,9 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
       s.putSpaces(24);
     }
   }
+  // The menu bar resets the text window: the field is drawn in its window again.
   drawMenuBar(s);
+  selectWindow(s, w);
   finalDraw(s, w, buffer, x, y, kWidth, true);
   return valid;
 }

@@ -7,6 +7,9 @@ fixture=$2
 case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_harness.sh"
+# The sACN receiver's loopback address, one of the run's own, so consoles of
+# other runs on this machine that send to 127.0.0.1 do not mix in.
+sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 
 home=$(mktemp -d)
 receiver_pid=""
@@ -163,9 +166,9 @@ case "$case_name" in
     ;;
   sacn)
     "$fixture" "$home" || tmx_fail "no fixture show"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.1"]\n' >"$home/dimoria.toml"
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["'"$sacn_address"'"]\n' >"$home/dimoria.toml"
     frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" &
+    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" &
     receiver_pid=$!
     for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
     [ -e "$frames" ] || tmx_fail "the receiver did not start"

@@ -17,6 +17,9 @@ if [ "$case_name" = diskfull ] && [ "${FAULTS_IN_NAMESPACE:-0}" != 1 ]; then
   FAULTS_IN_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
 fi
 source "$here/tmux_harness.sh"
+# The sACN receiver's loopback address, one of the run's own, so consoles of
+# other runs on this machine that send to 127.0.0.1 do not mix in.
+sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 
 home=$(mktemp -d)
 receiver_pid=""
@@ -103,9 +106,9 @@ case "$case_name" in
     # Job-control stops from outside are ignored: the output keeps its
     # 50 Hz through SIGTSTP, SIGTTIN and SIGTTOU during a fade.
     "$fixture" "$home" || tmx_fail "no fixture show"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.1"]\n' >"$home/dimoria.toml"
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["'"$sacn_address"'"]\n' >"$home/dimoria.toml"
     frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" &
+    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" &
     receiver_pid=$!
     for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
     [ -e "$frames" ] || tmx_fail "the receiver did not start"

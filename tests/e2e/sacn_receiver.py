@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Receives E1.31 data packets on a loopback address and port and writes one
 line per packet: arrival time (s, monotonic), DMX channel 1, channel 11, and
-1 when the packet marks the stream terminated, else 0.
+1 when the packet marks the stream terminated, else 0. With CHANNELS (DMX
+channel numbers joined by commas) a line is instead the time, the
+terminated flag and the levels of those channels.
 
-    sacn_receiver.py ADDRESS PORT OUTPUT
+    sacn_receiver.py ADDRESS PORT OUTPUT [CHANNELS]
 """
 import socket
 import sys
@@ -12,6 +14,7 @@ import time
 
 def main():
     address, port, output = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    channels = [int(c) for c in sys.argv[4].split(",")] if len(sys.argv) > 4 else None
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind((address, port))
@@ -28,6 +31,10 @@ def main():
             ch1 = levels[0] if len(levels) > 0 else 0
             ch11 = levels[10] if len(levels) > 10 else 0
             terminated = 1 if data[112] & 0x40 else 0
+            if channels is not None:
+                values = " ".join(str(levels[c - 1] if c <= len(levels) else 0) for c in channels)
+                out.write(f"{now:.6f} {terminated} {values}\n")
+                continue
             out.write(f"{now:.6f} {ch1} {ch11} {terminated}\n")
 
 

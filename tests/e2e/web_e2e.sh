@@ -8,6 +8,9 @@ artefacts=$3
 case_name=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_harness.sh"
+# The sACN receiver's loopback address, one of the run's own, so consoles of
+# other runs on this machine that send to 127.0.0.1 do not mix in.
+sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 TMX_TIMEOUT=20
 
 home=$(mktemp -d)
@@ -46,7 +49,7 @@ write_config() {
 [dmx]
 output = "sacn"
 [sacn]
-destinations = ["127.0.0.1"]
+destinations = ["$sacn_address"]
 [web]
 listen = "127.0.0.1:$port"
 token = "$token"
@@ -58,7 +61,7 @@ case "$case_name" in
   page)
     write_config
     frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" &
+    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" &
     receiver_pid=$!
     for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
     tmx_start "$dimoria"
