@@ -240,7 +240,7 @@ TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
     before = h.terminal.shown();
     menuBefore = h.row(23).find(sjis(" 編集メニュー")) != std::string::npos;
   });
-  for (std::uint16_t k : {kF6, kF7, ui::fKey(1), ui::fKey(2), ui::fKey(3), ui::fKey(9)}) {
+  for (std::uint16_t k : {kF6, kF7, ui::fKey(1), ui::fKey(2), ui::fKey(3)}) {
     h.key(k, 5000 / 6);
   }
   h.at(12000, [&] { after = h.terminal.shown(); });

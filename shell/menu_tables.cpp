@@ -4,6 +4,8 @@
 #include "control/timer_screens.h"
 #include "disk/data_init_menu.h"
 #include "disk/other_menu.h"
+#include "settings/settings_menu.h"
+#include "settings/system_settings.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 
@@ -20,6 +22,11 @@ const MenuEntry kOtherMenu[] = {
     {ui::fKey(8), disk::runDataInitMenu, true},
 };
 
+// The settings menu (main menu F9).
+const MenuEntry kSettingsMenu[] = {
+    {ui::fKey(1), settings::editSystemSettings, true},
+};
+
 // The main menu. F6 and F7 have no screen.
 const MenuEntry kMainMenu[] = {
     {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
@@ -27,6 +34,7 @@ const MenuEntry kMainMenu[] = {
     {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},
     {ui::fKey(8), [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
+    {ui::fKey(9), [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
     {ui::fKey(10), [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},
 };
 
@@ -34,5 +42,6 @@ const MenuEntry kMainMenu[] = {
 
 control::MenuTable mainMenuEntries() { return kMainMenu; }
 control::MenuTable otherMenuEntries() { return kOtherMenu; }
+control::MenuTable settingsMenuEntries() { return kSettingsMenu; }
 
 }  // namespace dimoria::shell
