@@ -4,6 +4,7 @@
 #include "control/timer_screens.h"
 #include "disk/data_init_menu.h"
 #include "disk/other_menu.h"
+#include "settings/output_settings.h"
 #include "settings/settings_menu.h"
 #include "settings/system_settings.h"
 #include "ui/help.h"
@@ -25,6 +26,9 @@ const MenuEntry kOtherMenu[] = {
 // The settings menu (main menu F9).
 const MenuEntry kSettingsMenu[] = {
     {ui::fKey(1), settings::editSystemSettings, true},
+    {ui::fKey(2), settings::editPatch, true},
+    {ui::fKey(3), settings::editChannelAttributes, true},
+    {ui::fKey(4), settings::editOutputLimits, true},
 };
 
 // The main menu. F6 and F7 have no screen.
