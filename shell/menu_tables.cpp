@@ -4,6 +4,7 @@
 #include "control/timer_screens.h"
 #include "disk/data_init_menu.h"
 #include "disk/other_menu.h"
+#include "settings/contact_settings.h"
 #include "settings/output_settings.h"
 #include "settings/settings_menu.h"
 #include "settings/system_settings.h"
@@ -29,6 +30,7 @@ const MenuEntry kSettingsMenu[] = {
     {ui::fKey(2), settings::editPatch, true},
     {ui::fKey(3), settings::editChannelAttributes, true},
     {ui::fKey(4), settings::editOutputLimits, true},
+    {ui::fKey(5), settings::editContactInputs, true},
 };
 
 // The main menu. F6 and F7 have no screen.
