@@ -118,11 +118,21 @@ TEST(ContactSettingsTest, ScrollsToEntry32AndHelpOnlyForTheFirstTwoColumns) {
   ScreenHarness h;
   testing::ScreenWatch watch(h);
   watch.watch("ファンクションキー・メニュー");
+  watch.watch("内部クロックで運転");
   h.keys({kKeyRight, kKeyRight, ui::kKeyTab});  // mode column: no page
   h.key(ui::kKeyEnd);
   h.keys({ui::kKeyCtrlA, ui::kKeyTab, kKeyEsc, kKeyEsc});
   editContactInputs(h.services);
   EXPECT_TRUE(watch.seen("ファンクションキー・メニュー"));
+  EXPECT_FALSE(watch.seen("内部クロックで運転"));
+
+  // The kind column's page also names the internal clock.
+  ScreenHarness k;
+  testing::ScreenWatch kindWatch(k);
+  kindWatch.watch("内部クロックで運転");
+  k.keys({kKeyRight, ui::kKeyTab, kKeyEsc, kKeyEsc});
+  editContactInputs(k.services);
+  EXPECT_TRUE(kindWatch.seen("内部クロックで運転"));
   EXPECT_EQ(rowShown(h, 1).substr(0, 4), " 32:");
   EXPECT_EQ(rowShown(h, 2), std::string(40, ' '));
   EXPECT_TRUE(h.shows("接点入力の動作設定"));

@@ -207,6 +207,18 @@ TEST(AttributeScreenTest, CutAndCrossFadeMoveOn) {
   EXPECT_EQ(atr[5], 0);
 }
 
+TEST(AttributeScreenTest, TabShowsItsOwnPage) {
+  ScreenHarness h;
+  ScreenWatch watch(h);
+  watch.watch("クロスフェードにする");
+  watch.watch("チェック出力をONにする");
+  h.keys({ui::kKeyTab, kKeyEsc, kKeyEsc});
+  editChannelAttributes(h.services);
+  EXPECT_TRUE(watch.seen("クロスフェードにする"));
+  EXPECT_FALSE(watch.seen("チェック出力をONにする"));
+  EXPECT_TRUE(h.shows("ｺﾝﾄﾛｰﾙ ch.:"));
+}
+
 TEST(LimitScreenTest, PercentKeysAndTypedLimits) {
   Stage st;
   ScreenHarness& h = st.h;
