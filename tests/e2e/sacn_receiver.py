@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Receives E1.31 data packets on a loopback address and port and writes one
-line per packet: arrival time (s, monotonic), DMX channel 1, channel 11, and
-1 when the packet marks the stream terminated, else 0.
+line per packet: arrival time (s, monotonic), the levels of the DMX channels
+asked for (1-based; channels 1 and 11 when none are given), and 1 when the
+packet marks the stream terminated, else 0.
 
-    sacn_receiver.py ADDRESS PORT OUTPUT
+    sacn_receiver.py ADDRESS PORT OUTPUT [CHANNEL,CHANNEL,...]
 """
 import socket
 import sys
@@ -12,6 +13,7 @@ import time
 
 def main():
     address, port, output = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    channels = [int(c) for c in sys.argv[4].split(",")] if len(sys.argv) > 4 else [1, 11]
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind((address, port))
@@ -25,10 +27,9 @@ def main():
             if data[125] != 0:
                 continue
             levels = data[126:]
-            ch1 = levels[0] if len(levels) > 0 else 0
-            ch11 = levels[10] if len(levels) > 10 else 0
+            shown = " ".join(str(levels[c - 1] if len(levels) >= c else 0) for c in channels)
             terminated = 1 if data[112] & 0x40 else 0
-            out.write(f"{now:.6f} {ch1} {ch11} {terminated}\n")
+            out.write(f"{now:.6f} {shown} {terminated}\n")
 
 
 if __name__ == "__main__":
