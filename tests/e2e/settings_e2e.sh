@@ -24,6 +24,9 @@ trap cleanup_case EXIT
 # LeakSanitizer cannot follow a process inside tmux reliably.
 export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
 frames="$home/frames.txt"
+# A loopback address of this run's own: consoles of other tests that send to
+# 127.0.0.1 at the same time never reach this receiver.
+receiver_address="127.83.$(($$ % 250)).$((RANDOM % 250 + 1))"
 
 # wait_frame FROM CONDITION [SECONDS]: 0 once a frame after line FROM of the
 # frames file meets the awk CONDITION ($2 slot 1, $3 slot 3, $4 slot 20).
@@ -68,8 +71,9 @@ quit_console() {
 case "$case_name" in
   output)
     "$fixture" "$home" || tmx_fail "no fixture show"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.1"]\n' >"$home/dimoria.toml"
-    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" 1,3,20 &
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$receiver_address" \
+      >"$home/dimoria.toml"
+    python3 "$here/sacn_receiver.py" "$receiver_address" 5568 "$frames" 1,3,20 &
     receiver_pid=$!
     for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
     [ -e "$frames" ] || tmx_fail "the receiver did not start"
