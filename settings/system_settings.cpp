@@ -1,7 +1,9 @@
 #include "settings/system_settings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "control/weekly_timer.h"
 #include "data/timer_table.h"
