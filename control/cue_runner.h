@@ -17,12 +17,14 @@
 
 namespace dimoria::control {
 
-// Run state of a player.
-constexpr int StateReady = 0;
-constexpr int StateRun = 1;
-constexpr int StatePause = 2;
-constexpr int StateEnd = 3;
-constexpr int StateOver = 4;
+// Run state of a player, with the values the screens and files use.
+enum RunState : int {
+  StateReady = 0,
+  StateRun = 1,
+  StatePause = 2,
+  StateEnd = 3,
+  StateOver = 4,
+};
 
 class CueRunner {
  public:

@@ -17,9 +17,6 @@ namespace {
 
 using platform::sjis;
 
-constexpr std::uint16_t kEsc = ui::kKeyEsc;
-constexpr std::uint16_t kEnter = ui::kKeyEnter;
-constexpr std::uint16_t kRight = ui::kKeyRight;
 
 struct RecordingStarts : TimerStarts {
   std::vector<int> programs;
@@ -88,17 +85,17 @@ class TimerScreensTest : public ::testing::Test {
 TEST_F(TimerScreensTest, EditorTypesALineAndSavesItOnLeaving) {
   startAt(10, 0, 0);
   // Monday on, 09:30:00, program 1; the cursor moves right after each field.
-  h.key(kRight);
+  h.key(ui::kKeyRight);
   h.key(ui::fKey(1));
-  for (int i = 0; i < 6; ++i) h.key(kRight);
+  for (int i = 0; i < 6; ++i) h.key(ui::kKeyRight);
   pushText("9");
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   pushText("30");
-  h.key(kEnter);
-  h.key(kRight);
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyRight);
   pushText("1");
-  h.key(kEnter);
-  h.key(kEsc);
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEsc);
   editWeeklyTimer(services);
 
   const data::TimerEntry& line = show->timers[0];
@@ -118,7 +115,7 @@ TEST_F(TimerScreensTest, EditorShowsCountClockAndLines) {
   pushText("1");  // a digit on a day column changes nothing but the list
   h.key(ui::kKeyDown);
   pushText("1");  // brings the free line 1 into use
-  h.key(kEsc);
+  h.key(ui::kKeyEsc);
   editWeeklyTimer(services);
   // Window at column 5, row 1: inner (6, 2); count at (8, 1) inside.
   EXPECT_EQ(shown(13, 2, 7), "  2/  2");
@@ -137,7 +134,7 @@ TEST_F(TimerScreensTest, InsertOnAFullTableShowsTheMessageAndKeepsLine127) {
   watchFor = tableFullText();
   watchRow = 22;  // the window's message line
   h.key(ui::fKey(9));
-  h.key(kEsc);
+  h.key(ui::kKeyEsc);
   editWeeklyTimer(services);
   EXPECT_TRUE(watchSeen);
   EXPECT_EQ(show->timers[127].startTime + 0, 1270);
@@ -152,10 +149,10 @@ TEST_F(TimerScreensTest, ArmedAtStartUpStartsAtNineAndHandsOver) {
   show->timers[0].program = 4;
   show->timers[1].days = 1 << 1;
   show->timers[1].startTime = 10 * 36000;
-  h.key(kEsc, 5000);  // leaves the run screen, where nothing runs
-  h.key(kEsc);        // and the armed timer, after its question
+  h.key(ui::kKeyEsc, 5000);  // leaves the run screen, where nothing runs
+  h.key(ui::kKeyEsc);        // and the armed timer, after its question
   h.key('y');
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   runWeeklyTimer(services, true);
   EXPECT_EQ(runScreenTimes, (std::vector<std::string>{"09:00:00"}));
   EXPECT_EQ(starts.programs, (std::vector<int>{4}));
@@ -169,7 +166,7 @@ TEST_F(TimerScreensTest, PreparedScreenListsTodaysLines) {
   show->timers[1].days = 1 << 2;  // Tuesday: not listed
   show->timers[2].days = 0x7F;    // every day 13:00, waiting
   show->timers[2].startTime = 13 * 36000;
-  h.key(kEsc, 200);
+  h.key(ui::kKeyEsc, 200);
   runWeeklyTimer(services, false);
   // Window at (5, 2): inner row y is screen row y + 2, column x is x + 5.
   EXPECT_TRUE(rowHas(4, sjis("月") + sjis("曜日"))) << row(4);

@@ -110,16 +110,43 @@ StartupDialogs Console::dialogs() {
   return d;
 }
 
+// Start-up runs these steps in order; a step that returns an exit code ends
+// it there. Fatal failures end the program through the screen.
 int Console::startUp() {
+  using Step = int (Console::*)();
+  static constexpr struct {
+    const char* name;
+    Step run;
+  } kSteps[] = {
+      {"title and wait message", &Console::showWaitMessage},
+      {"record store and tables", &Console::makeShow},
+      {"players and cue runner", &Console::makeEngine},
+      {"board and contact source", &Console::connectBoard},
+      {"engine tick", &Console::startTick},
+      {"MIDI and serial probes", &Console::probeEquipment},
+      {"interface board probe", &Console::probeInterfaceBoard},
+      {"data files", &Console::loadData},
+      {"settings into effect", &Console::applySettings},
+      {"screen services", &Console::makeServices},
+  };
+  for (const auto& step : kSteps) {
+    const int code = (this->*step.run)();
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
+int Console::showWaitMessage() {
   ui::TextScreen& sc = *screen_;
-  // 1. The title and the wait message.
   ui::showTitle(sc, environment_.optionK);
   sc.resetTextWindow();
   clearRow23();
   sc.setForeground(ui::kWhite);
   sc.putString(s("しばらくお待ちください..."));
+  return 0;
+}
 
-  // 2-4. The record store, the players and the tables.
+int Console::makeShow() {
   waitAnimation();
   try {
     show_ = std::make_unique<data::Show>();
@@ -127,6 +154,10 @@ int Console::startUp() {
     fatal("メモリーが足りません");
   }
   if (!show_->store.open()) fatal("ＥＭＳが確保できません");
+  return 0;
+}
+
+int Console::makeEngine() {
   waitAnimation();
   try {
     engine_ = std::make_unique<engine::Engine>(*show_);
@@ -136,10 +167,13 @@ int Console::startUp() {
     fatal("メモリーが足りません");
   }
   engine_->optionK = environment_.optionK;
+  return 0;
+}
 
-  // The board and the contact source are the tick's from its first run.
-  // Without a show directory (start-up then ends at its step) only the
-  // virtual board can be had: the sACN source keeps its CID there.
+// The board and the contact source are the tick's from its first run.
+// Without a show directory (start-up then ends at its step) only the
+// virtual board can be had: the sACN source keeps its CID there.
+int Console::connectBoard() {
   if (!environment_.board) {
     if (environment_.showDirectory) {
       environment_.board = platform::makeBoard(environment_.config, *environment_.showDirectory);
@@ -154,17 +188,21 @@ int Console::startUp() {
   }
   engine_->board = environment_.board.get();
   engine_->contacts = environment_.contacts.get();
+  return 0;
+}
 
-  // 5. The engine tick (the store lock keeps it from level work until the
-  // data is in).
-  sc.hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
-  sc.hooks.freeTicks = &engine_->freeTicks;
+// The store lock keeps the tick from level work until the data is in.
+int Console::startTick() {
+  screen_->hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
+  screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>([this] { engine_->tick(); });
     tick_->start();
   }
+  return 0;
+}
 
-  // 8. MIDI.
+int Console::probeEquipment() {
   waitAnimation();
   if (!environment_.equipment) {
     environment_.equipment = control::makeOutsideEquipment(environment_.config);
@@ -173,11 +211,14 @@ int Console::startUp() {
   equipmentProbed_ = true;
   clearRow23();
   row23(control::midiProbeTexts(environment_.equipment->probeMidi()));
-  // 9. The serial ports.
   environment_.equipment->probeSerial();
   row23(control::serialProbeTexts(environment_.equipment->serialPresent(),
                                   environment_.equipment->serialPortCount()));
-  // 10. The interface board.
+  return 0;
+}
+
+int Console::probeInterfaceBoard() {
+  ui::TextScreen& sc = *screen_;
   sc.putString(s("   DMXｲﾝﾀｰﾌｪｲｽ:"));
   const bool answered = engine::probeBoard(*engine_) == 1;
   if (answered) {
@@ -191,11 +232,11 @@ int Console::startUp() {
     row23({{"NONE", ui::kRed}});
   }
   sc.refreshScreen();
-  if (!acceptBoardProbe(answered, dialogs())) return 1;
+  return acceptBoardProbe(answered, dialogs()) ? 0 : 1;
+}
 
-  // 11. The show directory.
+int Console::loadData() {
   if (!environment_.showDirectory) fatal("実行デｲレクトリが見つかりません");
-  // 13. The data files.
   dataFiles_ = std::make_unique<data::DataFiles>(*show_, *environment_.clock,
                                                  *environment_.showDirectory,
                                                  environment_.files);
@@ -210,22 +251,21 @@ int Console::startUp() {
   if (loaded == LoadResult::Refused) return 1;
   screen_->buzzerOn = show_->buzzerOn;
   show_->store.storeLock = 0;
-
-  // 14. No contact input stays triggered from before.
-  control::clearContactTriggers(*show_);
-  // 15. The send flavour.
-  engine::setSendFlavour(*engine_, show_->settings.sendFlavour);
-  // 17. The serial ports' lines.
-  environment_.equipment->setUpSerialPorts(show_->settings);
-  // 18.
-  sc.paintDesktop();
-  sc.resetTextWindow();
-
-  makeServices();
   return 0;
 }
 
-void Console::makeServices() {
+// No contact input stays triggered from before; the send flavour and the
+// serial lines as the settings say; then the empty desktop.
+int Console::applySettings() {
+  control::clearContactTriggers(*show_);
+  engine::setSendFlavour(*engine_, show_->settings.sendFlavour);
+  environment_.equipment->setUpSerialPorts(show_->settings);
+  screen_->paintDesktop();
+  screen_->resetTextWindow();
+  return 0;
+}
+
+int Console::makeServices() {
   timerStarts_ = std::make_unique<control::RunnerTimerStarts>(*engine_, *runner_);
   services_ = std::make_unique<control::ScreenServices>(
       *screen_, *show_, *engine_, *runner_, *contactActions_, *timerStarts_, timer_, *dataFiles_,
@@ -245,6 +285,7 @@ void Console::makeServices() {
       }
     };
   }
+  return 0;
 }
 
 void Console::autostart() {

@@ -72,7 +72,7 @@ class Console {
   // unreadable). Fatal failures end the program through the screen.
   int startUp();
   // The autostart of the weekly-timer run screen, when the settings ask
-  // for it and the screen is part of the build.
+  // for it.
   void autostart();
   // Until the operator quits from the other menu.
   void runMainMenu();
@@ -92,7 +92,17 @@ class Console {
   bool debugKeys() const { return services_ && services_->debugKeys; }
 
  private:
-  void makeServices();
+  // The start-up steps, in order: 0 to go on, else the exit code.
+  int showWaitMessage();
+  int makeShow();
+  int makeEngine();
+  int connectBoard();
+  int startTick();
+  int probeEquipment();
+  int probeInterfaceBoard();
+  int loadData();
+  int applySettings();
+  int makeServices();
   void row23(const std::vector<control::ProbeText>& texts);
   void clearRow23();
   void waitAnimation();
