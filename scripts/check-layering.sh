@@ -15,6 +15,7 @@ declare -A allowed=(
   [platform/devices]="platform/config"
   [platform/protocols]=""
   [platform/dmx]="platform/config platform/protocols platform/system platform/text"
+  [platform/web]="platform/config platform/terminal platform/text"
   [data]="platform"
   [engine]="data platform"
   [ui]="data platform"

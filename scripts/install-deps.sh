@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libtomlplusplus-dev
-  libola-dev ola librtmidi-dev liblo-dev liblo-tools
+  libola-dev ola librtmidi-dev liblo-dev liblo-tools libcpp-httplib-dev chromium python3-selenium chromium-driver
   tmux tshark socat unifont locales python3
 )
 

@@ -1,9 +1,11 @@
 #include "shell/console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "cue/cue_display.h"
+#include "data/cue_line.h"
 #include "disk/data_init.h"
 #include "engine/board_access.h"
 #include "engine/output_stage.h"
@@ -285,7 +287,24 @@ int Console::makeServices() {
       }
     };
   }
+  ready_ = true;
   return 0;
+}
+
+void Console::webSnapshot(platform::WebFrame& frame) {
+  if (!ready_.load()) return;
+  platform::GateHold hold(show_->gate);
+  std::memcpy(frame.dmx.data(), engine_->frame, frame.dmx.size());
+  std::memcpy(frame.control.data(), engine_->mix, frame.control.size());
+  for (int p = 0; p < data::kPrograms; ++p) {
+    const engine::Player& player = engine_->players[p];
+    platform::WebPlayer& out = frame.players[static_cast<std::size_t>(p)];
+    out.state = runner_->runStateLocked(player);
+    out.tenths = player.showTime;
+    out.cue = player.currentLine < 0 ? ""
+                                     : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
+  }
+  frame.hold = engine_->hold.load() != 0;
 }
 
 void Console::autostart() {

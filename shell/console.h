@@ -4,6 +4,7 @@
 // in from outside, so tests run it headless on virtual time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "platform/system/files.h"
 #include "platform/terminal/terminal.h"
 #include "platform/system/tick_thread.h"
+#include "platform/web/web_frame.h"
 #include "shell/startup_steps.h"
 #include "ui/text_screen.h"
 
@@ -87,6 +89,10 @@ class Console {
   control::OutsideEquipment& equipment() { return *environment_.equipment; }
   platform::Board* board() { return environment_.board.get(); }
   const control::WeeklyTimer& timer() const { return timer_; }
+  // The engine's part of the web view's frame, copied under the engine
+  // mutex (any thread); nothing before start-up made the engine.
+  void webSnapshot(platform::WebFrame& frame);
+
   // What every screen works with; made by start-up.
   control::ScreenServices& services() { return *services_; }
   bool debugKeys() const { return services_ && services_->debugKeys; }
@@ -120,6 +126,7 @@ class Console {
   std::unique_ptr<control::RunnerTimerStarts> timerStarts_;
   control::WeeklyTimer timer_;
   std::unique_ptr<control::ScreenServices> services_;
+  std::atomic<bool> ready_{false};
   cue::CueViewState cueView_;
   bool equipmentProbed_ = false;
   int animation_ = 0;

@@ -1,6 +1,7 @@
 // dimoria: the console. Reads the switches and dimoria.toml before the
 // terminal is touched, then runs start-up, the main menu and the orderly
 // shut-down, which also runs after a fatal error and on SIGTERM or SIGHUP.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "platform/system/show_directory.h"
 #include "platform/system/shutdown_signals.h"
 #include "platform/terminal/stdin_key.h"
+#include "platform/web/mirrored_terminal.h"
+#include "platform/web/web_server.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include <optional>
@@ -76,15 +79,43 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The web view listens before the terminal is touched too; it shows
+  // the console once start-up has made it.
+  std::unique_ptr<platform::WebServer> web;
+  std::unique_ptr<platform::MirroredTerminal> mirror;
+  // Read by the web server's thread: set once each is made, cleared
+  // before the console ends.
+  std::atomic<platform::MirroredTerminal*> webMirror{nullptr};
+  std::atomic<shell::Console*> webConsole{nullptr};
+  if (!config.config->web.listen.empty()) {
+    platform::WebServer::Sources sources;
+    sources.snapshot = [&webMirror, &webConsole](platform::WebFrame& frame) {
+      if (auto* m = webMirror.load()) m->snapshot(frame.cells);
+      if (auto* c = webConsole.load()) c->webSnapshot(frame);
+    };
+    sources.sendKey = [&webMirror](const platform::KeyEvent& key) {
+      auto* m = webMirror.load();
+      return m && m->inject(key);
+    };
+    web = std::make_unique<platform::WebServer>(config.config->web, sources);
+    if (!web->start(&error)) {
+      std::fprintf(stderr, "dimoria: %s\n", error.c_str());
+      return 1;
+    }
+  }
   std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
   if (!terminal) {
     std::fprintf(stderr, "dimoria: %s\n", error.c_str());
     return 1;
   }
+  if (web) {
+    mirror = std::make_unique<platform::MirroredTerminal>(*terminal);
+    webMirror = mirror.get();
+  }
   platform::LinuxClock clock;
 
   shell::ConsoleEnvironment environment;
-  environment.terminal = terminal.get();
+  environment.terminal = mirror ? static_cast<platform::Terminal*>(mirror.get()) : terminal.get();
   environment.clock = &clock;
   environment.files = &files;
   environment.config = *config.config;
@@ -110,18 +141,21 @@ int main(int argc, char** argv) {
   };
 
   shell::Console console(std::move(environment));
+  webConsole = &console;
   gConsole = &console;
   std::atexit(shutDownAtExit);
   terminal->setTerminationHandler(shutDownOnSignal);
 
   const int refused = console.startUp();
   if (refused != 0) {
+    if (web) web->stop();
     console.shutDown();
     gConsole = nullptr;
     return refused;
   }
   console.autostart();
   console.runMainMenu();
+  if (web) web->stop();
   console.shutDown();
   gConsole = nullptr;
   return 0;
