@@ -6,6 +6,9 @@
 #           unpatched, then a 50 % limit on channel 20; scene 1 (control
 #           channels 1 to 10 at full) played after each; PAT and LMT checked
 #           byte for byte.
+#   check   the patch screen's check output: F1 on DMX channel 20 puts 255
+#           on its slot with the stage dark, F2 ends it, and so does leaving
+#           the screen; PAT keeps the one-to-one patch.
 set -u
 dimoria=$1
 fixture=$2
@@ -68,17 +71,65 @@ quit_console() {
   tmx_wait_exit >/dev/null || tmx_fail "the console did not end"
 }
 
+# The fixture show, sACN to the receiver, and the console in its main menu.
+start_console_with_receiver() {
+  "$fixture" "$home" || tmx_fail "no fixture show"
+  printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$receiver_address" \
+    >"$home/dimoria.toml"
+  python3 "$here/sacn_receiver.py" "$receiver_address" 5568 "$frames" 1,3,20 &
+  receiver_pid=$!
+  for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
+  [ -e "$frames" ] || tmx_fail "the receiver did not start"
+  tmx_start "$dimoria"
+  tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+}
+
+# check_pat PYTHON-STATEMENTS: PAT must hold the one-to-one patch after the
+# statements changed the list `patch`.
+check_pat() {
+  python3 - "$home" "$1" <<'PY' || tmx_fail "PAT does not hold the expected bytes"
+import struct, sys
+pat = open(f"{sys.argv[1]}/DMRDATA.PAT", "rb").read()
+patch = [i if i < 300 else -1 for i in range(512)]
+exec(sys.argv[2])
+want = bytes(21) + struct.pack("<512h", *patch)
+if pat != want:
+    diffs = [i for i in range(min(len(pat), len(want))) if pat[i] != want[i]]
+    print(f"PAT: {len(pat)} bytes, differs at {diffs[:8]}")
+    sys.exit(1)
+PY
+}
+
 case "$case_name" in
+  check)
+    start_console_with_receiver
+    tmx_send F9
+    tmx_wait_for '設定メニュー' || tmx_fail "no settings menu"
+    tmx_send F2
+    tmx_wait_for 'パッチの設定' || tmx_fail "no patch screen"
+    tmx_send Down Right Right Right Right Right Right Right Right Right
+    tmx_wait_for '出力 ch\.: +20 ' || tmx_fail "the cursor is not on channel 20"
+    from=$(frame_count)
+    tmx_send F1
+    wait_frame "$from" '$4 == 255 && $2 == 0' || tmx_fail "no check output on slot 20"
+    tmx_wait_for 'CHK' || tmx_fail "the cell does not show CHK"
+    from=$(frame_count)
+    tmx_send F2
+    wait_frame "$from" '$4 == 0' || tmx_fail "F2 did not end the check"
+    from=$(frame_count)
+    tmx_send F1
+    wait_frame "$from" '$4 == 255' || tmx_fail "no second check output"
+    from=$(frame_count)
+    tmx_send Escape
+    tmx_wait_for '設定メニュー' || tmx_fail "not back in the settings menu"
+    wait_frame "$from" '$4 == 0' || tmx_fail "leaving the screen did not end the check"
+    tmx_send Escape
+    tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
+    quit_console
+    check_pat ""
+    ;;
   output)
-    "$fixture" "$home" || tmx_fail "no fixture show"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$receiver_address" \
-      >"$home/dimoria.toml"
-    python3 "$here/sacn_receiver.py" "$receiver_address" 5568 "$frames" 1,3,20 &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-    [ -e "$frames" ] || tmx_fail "the receiver did not start"
-    tmx_start "$dimoria"
-    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    start_console_with_receiver
 
     # Patch: DMX channel 20 (row 2, last cell) to control channel 3, then
     # DMX channel 3 released.
@@ -125,28 +176,16 @@ case "$case_name" in
     quit_console
     # The files hold exactly the one-to-one patch with the two changes and
     # open limits but one.
-    python3 - "$home" <<'PY' || tmx_fail "PAT or LMT do not hold the expected bytes"
-import struct, sys
-home = sys.argv[1]
-pat = open(f"{home}/DMRDATA.PAT", "rb").read()
-lmt = open(f"{home}/DMRDATA.LMT", "rb").read()
-patch = [i if i < 300 else -1 for i in range(512)]
-patch[19] = 2
-patch[2] = -1
-want_pat = bytes(21) + struct.pack("<512h", *patch)
-limits = [255] * 512
-limits[19] = 128
-want_lmt = bytes(limits)
-ok = True
-if pat != want_pat:
-    diffs = [i for i in range(min(len(pat), len(want_pat))) if pat[i] != want_pat[i]]
-    print(f"PAT: {len(pat)} bytes, differs at {diffs[:8]}")
-    ok = False
-if lmt != want_lmt:
-    diffs = [i for i in range(min(len(lmt), len(want_lmt))) if lmt[i] != want_lmt[i]]
+    check_pat "patch[19] = 2; patch[2] = -1"
+    python3 - "$home" <<'PY' || tmx_fail "LMT does not hold the expected bytes"
+import sys
+lmt = open(f"{sys.argv[1]}/DMRDATA.LMT", "rb").read()
+want = bytearray([255] * 512)
+want[19] = 128
+if lmt != bytes(want):
+    diffs = [i for i in range(min(len(lmt), 512)) if lmt[i] != want[i]]
     print(f"LMT: {len(lmt)} bytes, differs at {diffs[:8]}")
-    ok = False
-sys.exit(0 if ok else 1)
+    sys.exit(1)
 PY
     ;;
   *)
