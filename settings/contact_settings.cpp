@@ -207,6 +207,8 @@ void editContactInputs(control::ScreenServices& s) {
     while (!s.screen.keyWaiting()) {
     }
     const std::uint16_t key = s.screen.readCommandKey();
+    // A refused cue number's message goes with the next key.
+    ui::clearMessage(s.screen, c.window);
     if (ui::listKey(c.cursor, key)) continue;
     if (key == ui::kKeyEsc) break;
     const char ch = static_cast<char>(key & 0xFF);

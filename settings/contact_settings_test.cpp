@@ -78,12 +78,14 @@ TEST(ContactSettingsTest, CueNumbersMustNameALineAndKeepTopBeforeEnd) {
     watch.watch("範囲外です");
     for (int i = 0; i < c.column; ++i) h.key(kKeyRight);
     h.type(c.typed);
-    h.keys({kKeyEnter, kKeyEsc});
+    h.keys({kKeyEnter, ui::kKeyDown, kKeyEsc});
     editContactInputs(h.services);
     const data::ContactInput& e = h.show->contacts[0];
     EXPECT_EQ(int{e.topLine}, c.top) << c.column << " " << c.typed;
     EXPECT_EQ(int{e.endLine}, c.end) << c.column << " " << c.typed;
     EXPECT_EQ(watch.seen("範囲外です"), c.refused) << c.column << " " << c.typed;
+    // The next key took the message away.
+    EXPECT_FALSE(h.shows("範囲外です")) << c.column << " " << c.typed;
   }
 }
 
