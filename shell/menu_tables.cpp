@@ -6,6 +6,10 @@
 #include "disk/other_menu.h"
 #include "editors/chase_editor.h"
 #include "editors/scene_editor.h"
+#include "settings/contact_settings.h"
+#include "settings/output_settings.h"
+#include "settings/settings_menu.h"
+#include "settings/system_settings.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 
@@ -22,6 +26,15 @@ const MenuEntry kOtherMenu[] = {
     {ui::fKey(8), disk::runDataInitMenu, true},
 };
 
+// The settings menu (main menu F9).
+const MenuEntry kSettingsMenu[] = {
+    {ui::fKey(1), settings::editSystemSettings, true},
+    {ui::fKey(2), settings::editPatch, true},
+    {ui::fKey(3), settings::editChannelAttributes, true},
+    {ui::fKey(4), settings::editOutputLimits, true},
+    {ui::fKey(5), settings::editContactInputs, true},
+};
+
 // The main menu. F6 and F7 have no screen.
 const MenuEntry kMainMenu[] = {
     {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
@@ -31,6 +44,7 @@ const MenuEntry kMainMenu[] = {
     {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},
     {ui::fKey(8), [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
+    {ui::fKey(9), [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
     {ui::fKey(10), [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},
 };
 
@@ -38,5 +52,6 @@ const MenuEntry kMainMenu[] = {
 
 control::MenuTable mainMenuEntries() { return kMainMenu; }
 control::MenuTable otherMenuEntries() { return kOtherMenu; }
+control::MenuTable settingsMenuEntries() { return kSettingsMenu; }
 
 }  // namespace dimoria::shell

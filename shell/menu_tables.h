@@ -8,5 +8,6 @@ namespace dimoria::shell {
 
 control::MenuTable mainMenuEntries();
 control::MenuTable otherMenuEntries();
+control::MenuTable settingsMenuEntries();
 
 }  // namespace dimoria::shell

@@ -33,12 +33,12 @@ void readClockTime(Clock& clock, ClockReading& reading) {
   reading.tenth = 0;
 }
 
-void setClockTime(Clock& clock, const ClockReading& reading) {
-  clock.setTime(reading.hour, reading.minute, reading.second);
+bool setClockTime(Clock& clock, const ClockReading& reading) {
+  return clock.setTime(reading.hour, reading.minute, reading.second);
 }
 
-void setClockDate(Clock& clock, const ClockReading& reading) {
-  clock.setDate(reading.year, reading.month, reading.day);
+bool setClockDate(Clock& clock, const ClockReading& reading) {
+  return clock.setDate(reading.year, reading.month, reading.day);
 }
 
 }  // namespace dimoria::platform

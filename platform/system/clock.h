@@ -35,8 +35,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual CivilTime now() = 0;
-  // False when the value could not be taken (nothing is reported to the
-  // operator; the console then keeps an offset).
+  // False when the value could not be taken, neither set nor kept as an
+  // offset; the clock then keeps its time.
   virtual bool setTime(int hour, int minute, int second) = 0;
   virtual bool setDate(int year, int month, int day) = 0;
 };
@@ -46,7 +46,8 @@ int weekdayOf(int year, int month, int day);
 
 void readClock(Clock& clock, ClockReading& reading);
 void readClockTime(Clock& clock, ClockReading& reading);
-void setClockTime(Clock& clock, const ClockReading& reading);
-void setClockDate(Clock& clock, const ClockReading& reading);
+// False when the clock did not take the value.
+bool setClockTime(Clock& clock, const ClockReading& reading);
+bool setClockDate(Clock& clock, const ClockReading& reading);
 
 }  // namespace dimoria::platform

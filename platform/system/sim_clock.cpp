@@ -28,6 +28,7 @@ CivilTime SimClock::now() {
 }
 
 bool SimClock::setTime(int hour, int minute, int second) {
+  if (refuseSetting) return false;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return false;
   }
@@ -40,7 +41,7 @@ bool SimClock::setDate(int year, int month, int day) {
   using namespace std::chrono;
   const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                             std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok()) return false;
+  if (refuseSetting || !date.ok()) return false;
   std::lock_guard lock(mutex_);
   days_ = daysOf(year, month, day);
   return true;

@@ -23,6 +23,10 @@ class SimClock : public Clock {
   // Moves the clock by a number of seconds (negative goes back).
   void advance(std::int64_t seconds);
 
+  // While true every setTime and setDate fails and changes nothing: a
+  // clock that cannot be set.
+  bool refuseSetting = false;
+
  private:
   std::mutex mutex_;
   std::int64_t days_ = 0;     // days since 1970-01-01
