@@ -287,7 +287,13 @@ void Console::runMainMenu() {
       init.clearProgram = [this](int p) { disk::clearProgram(*show_, p); };
       init.saveAllPrograms = [this] { return dataFiles_->saveAllPrograms(); };
       init.saveProgram = [this](int p) { return dataFiles_->saveProgram(p); };
-      init.reportSaveFailure = [this] { ui::showSaveFailure(*screen_, dataFiles_->files()); };
+      init.reportSaveFailure = [this] {
+        ui::showSaveFailure(*screen_, dataFiles_->files());
+        // The files still hold the show as it was: so does memory again,
+        // or later saves would mix the erased tables into it.
+        dataFiles_->loadAll();
+        screen_->buzzerOn = show_->buzzerOn;
+      };
       disk::runDataInitMenu(*menuUi_, init);
     };
     return disk::runOtherMenu(*menuUi_, environment_.optionX, other);
