@@ -103,9 +103,10 @@ case "$case_name" in
     # Job-control stops from outside are ignored: the output keeps its
     # 50 Hz through SIGTSTP, SIGTTIN and SIGTTOU during a fade.
     "$fixture" "$home" || tmx_fail "no fixture show"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.1"]\n' >"$home/dimoria.toml"
+    # A loopback address of its own: other consoles' tests send to 127.0.0.1.
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["127.0.0.3"]\n' >"$home/dimoria.toml"
     frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" 127.0.0.1 5568 "$frames" &
+    python3 "$here/sacn_receiver.py" 127.0.0.3 5568 "$frames" &
     receiver_pid=$!
     for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
     [ -e "$frames" ] || tmx_fail "the receiver did not start"
