@@ -38,6 +38,10 @@ void eraseWithNotices(control::ScreenServices& s, const std::string& during,
   sc.restoreScreen();
   if (!saved) {
     ui::showSaveFailure(sc, s.files.files());
+    // The files still hold the show as it was: so does memory again, or
+    // later saves would mix the erased tables into it.
+    s.files.loadAll();
+    sc.buzzerOn = s.show.buzzerOn;
     return;
   }
   ui::messageBox(sc, "", done, 0);

@@ -326,6 +326,45 @@ TEST(Console, TwoContactsInOneTickFireInOrder) {
   EXPECT_EQ(std::int16_t{h.console->show().contacts[9].triggerState}, 0);
 }
 
+// An erase whose files cannot be written says why, claims no success and
+// leaves the show as it was, on disk and in memory.
+TEST(Console, AFailedEraseIsReportedAndTheShowStays) {
+  Harness h("erase-fails");
+  const auto before = directoryBytes(h.dir);
+  // The timer file cannot be replaced: it is a directory now.
+  fs::remove(h.dir / "DMRDATA.TPR");
+  fs::create_directory(h.dir / "DMRDATA.TPR");
+  bool reported = false;
+  bool claimed = false;
+  h.key(ui::fKey(10));
+  h.key(ui::fKey(8));
+  h.key(ui::kKeyEnter);  // all data
+  h.key('y');
+  h.key(ui::kKeyEnter);
+  h.key('y');
+  h.key(ui::kKeyEnter);
+  h.at(h.terminal.nowMs() + 1500, [&] { reported = h.shows("一般的なエラー"); });
+  h.key(ui::kKeyEnter, 2000);  // the error box
+  h.at(h.terminal.nowMs() + 2000 + 2500, [&] {
+    claimed = h.shows("全てのデータが消去・初期化されました");
+  });
+  h.key(ui::kKeyEsc, 1000);  // the pick list
+  h.key(ui::kKeyEsc);        // the other menu
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(reported);
+  EXPECT_FALSE(claimed);
+  for (const auto& [name, bytes] : before) {
+    if (name == "DMRDATA.TPR") continue;
+    std::ifstream in(h.dir / name, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes) << name;
+  }
+  std::int16_t number = -1;
+  EXPECT_EQ(h.console->show().store.getScene(0, &number, nullptr, nullptr), 1);
+  EXPECT_EQ(number, 1);  // scene 1 of the fixture is still there
+  EXPECT_EQ(h.console->show().store.countProgramLines(0), 4);
+}
+
 TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
   Harness h("erase", true, [](data::Show& show) {
     show.store.loadProgram(0, 0);

@@ -297,7 +297,10 @@ constexpr const char* kJournalEnd = "end";
 // Whether `temp` is a temporary name this service gives `target`.
 bool isTempOf(const std::string& temp, const std::string& target) {
   if (parentOf(temp) != parentOf(target)) return false;
-  const std::string prefix = "." + baseOf(target) + ".tmp";
+  // Built step by step: GCC 12 at -O3 warns falsely on one chain of +.
+  std::string prefix = ".";
+  prefix += baseOf(target);
+  prefix += ".tmp";
   const std::string name = baseOf(temp);
   return name.compare(0, prefix.size(), prefix) == 0 &&
          tempFileOwnerOf(name, prefix.size()) > 0;

@@ -141,13 +141,13 @@ case "$case_name" in
       $3 > 0 && !start { start = $1; last = $1; next }
       start && !done {
         gap = $1 - last; if (gap > worst) worst = gap; last = $1; n++
-        if ($3 == 128) done = 1
+        if ($3 >= 128) done = 1
       }
       END {
         printf "fade: %d frames, longest gap %.1f ms\n", n, worst * 1000
         if (!done) { print "the fade did not reach 128"; exit 1 }
         if (worst > 0.1) { print "the output stopped"; exit 1 }
-      }' "$frames" || tmx_fail "the output stopped during the signals"
+      }' "$frames" || tmx_fail "the output stopped during the signals: $(awk '$3 > 0' "$frames" | tail -3)"
     ;;
   diskfull)
     # A full disk: the failed saves say so in a message box, a failed erase
