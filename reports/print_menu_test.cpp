@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/screen_harness.h"
+#include "platform/devices/test_devices.h"
 #include "platform/text/sjis.h"
 #include "reports/report_output.h"
 #include "reports/report_writers.h"
@@ -126,6 +127,22 @@ TEST(PrintMenuTest, ReportGoesToThePrinterAndItsFileAsOneJob) {
                       "   5 : five\r\n  12 : twelve\r\n  30 : thirty\r\n" + kTrailer);
   EXPECT_EQ(t.printer->received, file);
   EXPECT_EQ(t.printer->jobs, 1);
+}
+
+TEST(PrintMenuTest, AnLpDeviceReceivesExactlyTheReportBytes) {
+  control::ScreenHarness h;
+  const std::string path = (h.dir / "lp0").string();
+  platform::testing::FifoReader reader(path);
+  ASSERT_TRUE(reader.ok());
+  h.config.printer = {platform::PrinterKind::Device, path};
+  h.keys({'6', fKey(5)});
+  h.key(kKeyEsc, 10000);  // long after the report
+  runPrintMenu(h.services);
+  const std::vector<std::uint8_t> got = reader.readAvailable();
+  const std::string file = h.fileBytes("$KRB_PAT.PRN");
+  EXPECT_TRUE(file.starts_with("Patch List\r\n"));
+  EXPECT_TRUE(file.ends_with(kTrailer));
+  EXPECT_EQ(std::string(got.begin(), got.end()), file);
 }
 
 TEST(SceneOutputTest, NoSceneIsToldAndTheScreenReturns) {

@@ -27,7 +27,7 @@ LpPrinter::~LpPrinter() { close(); }
 
 bool LpPrinter::open() {
   if (fd_ >= 0) return true;
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   return fd_ >= 0;
 }
 
