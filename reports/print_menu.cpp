@@ -19,7 +19,8 @@ using platform::sjis;
 
 namespace {
 
-constexpr int kFieldRow = 2;
+// The fields sit in the body, below the rule under the first row.
+constexpr int kFieldRow = 4;
 constexpr int kFieldColumn = 3;
 
 // One numeric field of an output screen.
@@ -100,6 +101,8 @@ template <class Writer>
 void runReport(control::ScreenServices& s, ui::Window& w, const std::string& fileName, Writer write) {
   ReportOutput out(s.screen, w, s.optionX ? nullptr : &reportPrinter(s));
   write(out);
+  // A report file that cannot be written is not reported: the printer has
+  // had the lines all the same.
   out.finish(s.files.files(), s.showDirectory, fileName);
 }
 
@@ -111,6 +114,10 @@ class TitleFor {
   TitleFor(ui::TextScreen& s, ui::Window& w, const char* kind, bool optionX) : s_(s), w_(w) {
     std::memcpy(saved_, w.title, sizeof saved_);
     if (kind != nullptr) setTitle(w, sjis(kind) + sjis(printWord(optionX)));
+    // The menu's list reaches below the window: clear it away first, so
+    // that no window is left in front to be drawn again.
+    s.paintDesktop();
+    s.frontWindow = nullptr;
     ui::drawWindow(s, w);
   }
   ~TitleFor() { std::memcpy(w_.title, saved_, sizeof saved_); }

@@ -4,6 +4,7 @@
 #include "control/timer_screens.h"
 #include "disk/data_init_menu.h"
 #include "disk/other_menu.h"
+#include "reports/print_menu.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 
@@ -17,6 +18,7 @@ namespace {
 // The other menu (main menu F10): F1 disk menu, F3 print menu, F8 erase
 // and initialise; F10 (quit) and Esc are the menu's own.
 const MenuEntry kOtherMenu[] = {
+    {ui::fKey(3), reports::runPrintMenu, true},
     {ui::fKey(8), disk::runDataInitMenu, true},
 };
 
