@@ -88,6 +88,8 @@ void ReportOutput::showFinished() { ui::showFinished(screen_, window_); }
 
 bool ReportOutput::finish(platform::Files& files, const std::string& directory,
                           const std::string& name) {
+  // A spooled job that cannot be submitted is not reported: the queue was
+  // checked before every line, and the file holds the report.
   if (printer_ != nullptr) printer_->endJob();
   return files.writeFileAtomic(files.pathFor(directory, name), bytes_.data(), bytes_.size());
 }

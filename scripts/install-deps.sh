@@ -9,6 +9,7 @@ packages=(
   libncurses-dev libtomlplusplus-dev
   libola-dev ola librtmidi-dev liblo-dev liblo-tools
   tmux tshark socat unifont locales python3
+  libcups2-dev cups-daemon
 )
 
 missing=()

@@ -30,8 +30,9 @@ class Printer {
   // status shows a time-out.
   virtual void write(std::string_view bytes) = 0;
   // The report is complete: a spooling printer submits what it was given
-  // as one job. Nothing for a printer that prints as it goes.
-  virtual void endJob() {}
+  // as one job; false when the job could not be submitted. Nothing for a
+  // printer that prints as it goes.
+  virtual bool endJob() { return true; }
 };
 
 // `printer.device = "none"`: never ready.
@@ -51,7 +52,10 @@ class SimPrinter final : public Printer {
     return next;
   }
   void write(std::string_view bytes) override { received.append(bytes); }
-  void endJob() override { ++jobs; }
+  bool endJob() override {
+    ++jobs;
+    return true;
+  }
 
   // Answered first, one a call, before statusByte.
   std::deque<std::uint8_t> statusSequence;

@@ -3,7 +3,10 @@
 # Cases: "files" makes each of the six reports from the menus with -X and
 # compares its file byte for byte with the expected file written from the
 # fixture's data; "lp" prints two reports to an lp device that is a FIFO
-# read by the test, which must receive exactly the files' bytes.
+# read by the test, which must receive exactly the files' bytes; "cups"
+# prints a report to a raw queue of a CUPS scheduler the test runs as an
+# unprivileged user on a socket in its own directory, whose backend appends
+# each job to a file: the job holds exactly the report's bytes.
 set -u
 dimoria=$1
 fixture=$2
@@ -13,8 +16,10 @@ source "$here/tmux_harness.sh"
 
 home=$(mktemp -d)
 reader_pid=""
+cupsd_pid=""
 cleanup_case() {
   [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
+  [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
   rm -rf "$home"
   tmx_cleanup
 }
@@ -111,6 +116,58 @@ case "$case_name" in
     reader_pid=""
     cat "$home/expected/\$KRB_SCN.PRN" "$home/expected/\$KRB_PAT.PRN" >"$home/want"
     cmp "$home/printed" "$home/want" || tmx_fail "the printer did not receive exactly the reports"
+    ;;
+  cups)
+    [ -x /usr/sbin/cupsd ] || tmx_fail "cupsd is not installed"
+    spool="$home/cups"
+    mkdir -p "$spool"/{etc,spool,cache,state,tmp,log,bin/backend}
+    ln -s /usr/lib/cups/daemon "$spool/bin/daemon"
+    cat >"$spool/bin/backend/capture" <<'SH'
+#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct capture "Unknown" "capture"'; exit 0; }
+out=${DEVICE_URI#capture:}
+if [ $# -ge 6 ]; then cat "$6" >>"$out"; else cat >>"$out"; fi
+SH
+    chmod 755 "$spool/bin/backend/capture"
+    printf 'Listen %s\nBrowsing No\nWebInterface No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n' \
+      "$spool/cups.sock" >"$spool/etc/cupsd.conf"
+    if [ "$(id -u)" = 0 ]; then user=nobody; else user=$(id -un); fi
+    group=$(id -gn "$user")
+    {
+      for k in ServerRoot:etc ServerBin:bin RequestRoot:spool CacheDir:cache StateDir:state TempDir:tmp; do
+        echo "${k%%:*} $spool/${k#*:}"
+      done
+      echo "ErrorLog $spool/log/error_log"
+      echo "AccessLog $spool/log/access_log"
+      echo "PageLog $spool/log/page_log"
+      echo "Printcap $spool/printcap"
+      echo "User $user"
+      echo "Group $group"
+    } >"$spool/etc/cups-files.conf"
+    printf '<Printer dimoria>\nDeviceURI capture:%s\nState Idle\nAccepting Yes\nShared No\n</Printer>\n' \
+      "$spool/out" >"$spool/etc/printers.conf"
+    : >"$spool/out"
+    run_as=()
+    if [ "$(id -u)" = 0 ]; then
+      chown -R "$user:$group" "$spool"
+      chmod 755 "$home"
+      run_as=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups)
+    fi
+    "${run_as[@]}" /usr/sbin/cupsd -f -c "$spool/etc/cupsd.conf" -s "$spool/etc/cups-files.conf" &
+    cupsd_pid=$!
+    for _ in $(seq 1 100); do [ -S "$spool/cups.sock" ] && break; sleep 0.05; done
+    [ -S "$spool/cups.sock" ] || tmx_fail "cupsd did not open its socket"
+    printf '[printer]\ndevice = "cups:dimoria"\n' >"$home/dimoria.toml"
+    export TMX_ENV="$TMX_ENV CUPS_SERVER=$spool/cups.sock"
+    tmx_start "$dimoria; echo rc=\$?"
+    open_print_menu ' 印刷' 'データの印刷'
+    report 3 'ﾁｪｲｽNo.=' '$KRB_CHS.PRN'
+    deadline=$((SECONDS + TMX_TIMEOUT))
+    until cmp -s "$spool/out" "$home/expected/\$KRB_CHS.PRN"; do
+      [ "$SECONDS" -le "$deadline" ] || tmx_fail "the CUPS job is not the report: $(od -c "$spool/out" | head -5)"
+      sleep 0.05
+    done
+    quit_console
     ;;
   *)
     echo "unknown case $case_name" >&2
