@@ -111,7 +111,7 @@ const char* printWord(bool optionX) { return optionX ? "レポート出力" : "�
 // The screen's title for its run, the menu's title back afterwards.
 class TitleFor {
  public:
-  TitleFor(ui::TextScreen& s, ui::Window& w, const char* kind, bool optionX) : s_(s), w_(w) {
+  TitleFor(ui::TextScreen& s, ui::Window& w, const char* kind, bool optionX) : w_(w) {
     std::memcpy(saved_, w.title, sizeof saved_);
     if (kind != nullptr) setTitle(w, sjis(kind) + sjis(printWord(optionX)));
     // The menu's list reaches below the window: clear it away first, so
@@ -125,7 +125,6 @@ class TitleFor {
   TitleFor& operator=(const TitleFor&) = delete;
 
  private:
-  ui::TextScreen& s_;
   ui::Window& w_;
   char saved_[sizeof(ui::Window::title)];
 };

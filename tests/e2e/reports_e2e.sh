@@ -2,8 +2,9 @@
 #   reports_e2e.sh <dimoria> <dimoria-fixture-show> <case>
 # Cases: "files" makes each of the six reports from the menus with -X and
 # compares its file byte for byte with the expected file written from the
-# fixture's data; "lp" prints two reports to an lp device that is a FIFO
-# read by the test, which must receive exactly the files' bytes; "cups"
+# fixture's data; "lp" prints two reports and a third stopped with Esc to
+# an lp device that is a FIFO read by the test, which must receive exactly
+# the files' bytes; "cups"
 # prints a report to a raw queue of a CUPS scheduler the test runs as an
 # unprivileged user on a socket in its own directory, whose backend appends
 # each job to a file: the job holds exactly the report's bytes.
@@ -109,12 +110,27 @@ case "$case_name" in
     open_print_menu ' 印刷' 'データの印刷'
     report 1 'シーン名の印刷' '$KRB_SCN.PRN'
     report 6 'パッチの印刷' '$KRB_PAT.PRN'
+    # Esc between lines stops the patch report, which still ends with its
+    # trailer; the file is the stopped report, whole.
+    tmx_type 6
+    tmx_wait_for 'パッチの印刷' || tmx_fail "item 6 did not open its screen again"
+    tmx_wait_for '開始' || tmx_fail "no F5 label"
+    tmx_send F5
+    sleep 0.3
+    tmx_send Escape
+    wait_gone '開始' || tmx_fail "the stopped report did not return to the menu"
+    stopped="$home/\$KRB_PAT.PRN"
+    cmp -s "$stopped" "$home/expected/\$KRB_PAT.PRN" && tmx_fail "Esc did not stop the report"
+    printf '%s\r\n\f' "$(printf '_%.0s' $(seq 76))" >"$home/trailer"
+    tail -c 79 "$stopped" | cmp -s - "$home/trailer" || tmx_fail "the stopped report has no trailer"
+    head -c 12 "$stopped" | grep -q '^Patch List' || tmx_fail "the stopped report lost its heading"
+    cp "$stopped" "$home/stopped"
     quit_console
     # The console closed the device when it ended: the reader has it all.
     for _ in $(seq 1 100); do kill -0 "$reader_pid" 2>/dev/null || break; sleep 0.05; done
     kill -0 "$reader_pid" 2>/dev/null && tmx_fail "the device was not closed"
     reader_pid=""
-    cat "$home/expected/\$KRB_SCN.PRN" "$home/expected/\$KRB_PAT.PRN" >"$home/want"
+    cat "$home/expected/\$KRB_SCN.PRN" "$home/expected/\$KRB_PAT.PRN" "$home/stopped" >"$home/want"
     cmp "$home/printed" "$home/want" || tmx_fail "the printer did not receive exactly the reports"
     ;;
   cups)
