@@ -1,5 +1,7 @@
 #include "reports/print_menu.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,7 +59,8 @@ std::string number(int value, int width) {
   return text;
 }
 
-// What a screen does with an accepted entry: true keeps it.
+// What a screen makes of an entry the field editor accepted: kept, or
+// refused with the range error and the old value left.
 enum class Entry { Keep, Reject };
 
 // The key loop shared by the output screens. `accept` gets the index of
