@@ -13,6 +13,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config file
   libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev liblo-dev libcpp-httplib-dev
+  libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # The fuzz build (clang, libFuzzer), tmux for the terminal tests, the DMX
@@ -21,11 +22,11 @@ build_packages=(
 test_packages=(
   clang libclang-rt-14-dev
   tmux tshark ola liblo-tools python3 systemd groff-base unifont
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium cups-daemon
 )
 # The shared libraries of the executables and the screen font.
 run_packages=(
-  libncursesw6 libtomlplusplus3 libola1 librtmidi6 liblo7 libcpp-httplib0.11 unifont
+  libncursesw6 libtomlplusplus3 libola1 librtmidi6 liblo7 libcpp-httplib0.11 libcups2 unifont
 )
 
 modes=("$@")

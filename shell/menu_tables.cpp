@@ -10,6 +10,7 @@
 #include "settings/output_settings.h"
 #include "settings/settings_menu.h"
 #include "settings/system_settings.h"
+#include "reports/print_menu.h"
 #include "ui/help.h"
 #include "ui/keys.h"
 
@@ -23,6 +24,7 @@ namespace {
 // The other menu (main menu F10): F1 disk menu, F3 print menu, F8 erase
 // and initialise; F10 (quit) and Esc are the menu's own.
 const MenuEntry kOtherMenu[] = {
+    {ui::fKey(3), reports::runPrintMenu, true},
     {ui::fKey(8), disk::runDataInitMenu, true},
 };
 
