@@ -26,8 +26,6 @@ struct DiskMemory {
   // The kinds of the selective load: scenes, chases, cue programs, weekly
   // timer program, patch.
   bool kindSelected[kDataKinds] = {};
-  // The disk menu's item chosen last.
-  int diskMenuChoice = 0;
 };
 
 // One place of the chooser.

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
 
 #include "control/screen_harness.h"
+#include "disk/disk_test_support.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
 #include "ui/window.h"
@@ -56,31 +56,6 @@ std::string showImage(ScreenHarness& h) {
   }
   return image;
 }
-
-// Every row the screen showed while virtual time moved: texts that a later
-// key clears again (error lines, messages) are still seen.
-class SeenRows {
- public:
-  explicit SeenRows(ScreenHarness& h) : h_(h) {
-    auto previous = h.terminal.onTimeAdvance;
-    h.terminal.onTimeAdvance = [this, previous](std::uint64_t now) {
-      if (previous) previous(now);
-      for (int y = 1; y <= 25; ++y) rows_.insert(h_.row(y));
-    };
-  }
-  bool saw(const char* utf8) const {
-    const std::string& wanted = platform::sjis(utf8);
-    for (const auto& r : rows_) {
-      if (r.find(wanted) != std::string::npos) return true;
-    }
-    return false;
-  }
-  void clear() { rows_.clear(); }
-
- private:
-  ScreenHarness& h_;
-  std::set<std::string> rows_;
-};
 
 class DataSetsTest : public ::testing::Test {
  protected:
