@@ -61,6 +61,11 @@ ScreenHarness::ScreenHarness()
       engine->tick();
     }
     if (!ticking) ticked = now / 20;
+    while (!checks_.empty() && checks_.begin()->first <= now) {
+      auto check = std::move(checks_.begin()->second);
+      checks_.erase(checks_.begin());
+      check();
+    }
   };
 }
 

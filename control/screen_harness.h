@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,6 +45,10 @@ class ScreenHarness {
   void saveAll();
   // The bytes of a file of the show directory ("" when missing).
   std::string fileBytes(const std::string& name) const;
+
+  // Runs `check` once, when virtual time first reaches `ms` (counted from
+  // the harness's start).
+  void at(std::uint64_t ms, std::function<void()> check) { checks_.emplace(ms, std::move(check)); }
 
   // --- keys and screen --------------------------------------------------
   void key(std::uint16_t word, int delayMs = 100, std::uint8_t modifiers = 0) {
@@ -81,6 +87,9 @@ class ScreenHarness {
   // Engine ticks run with virtual time while this is on.
   bool ticking = true;
   std::uint64_t ticked = 0;
+
+ private:
+  std::multimap<std::uint64_t, std::function<void()>> checks_;
 };
 
 }  // namespace dimoria::control

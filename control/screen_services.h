@@ -81,20 +81,24 @@ struct ScreenServices {
   // menu copies data sets with the tick paused. Empty when no tick thread
   // runs (headless tests tick by hand).
   std::function<void(bool paused)> pauseTick;
-  // Runs a command on the cleared terminal (the utility, the floppy
-  // format) and returns its exit code, -1 when it could not be started.
-  std::function<int(const std::string& command)> runCommand;
+  // Runs a configured command (the utility, the floppy format) on the
+  // cleared terminal with the console suspended, without a shell; with
+  // `waitForKey` one key is waited for after it. Returns its exit code, -1
+  // when it is empty or could not be started. Empty in headless tests.
+  std::function<int(const std::string& command, bool waitForKey)> runCommand;
 
   // State a screen keeps for the whole run (list positions, test
   // parameters, the level view ...): `services.memory.get<T>()`.
   ScreenMemory memory;
 };
 
-// One entry of a menu: the key that opens the screen.
+// One entry of a menu: the key that opens the screen. With `desktopFirst`
+// the menu paints the desktop before the screen opens.
 using ScreenFunction = void (*)(ScreenServices&);
 struct MenuEntry {
   std::uint16_t key;
   ScreenFunction open;
+  bool desktopFirst = false;
 };
 using MenuTable = std::span<const MenuEntry>;
 

@@ -44,7 +44,7 @@ void formatFloppy(control::ScreenServices& s) {
   sc.clearWindow();
   sc.refreshScreen();
   const std::string& command = s.config.floppy.format;
-  const int exitCode = command.empty() || !s.runCommand ? -1 : s.runCommand(command);
+  const int exitCode = command.empty() || !s.runCommand ? -1 : s.runCommand(command, false);
   sc.restoreScreen();
   if (exitCode == 0) {
     sc.beepOk();

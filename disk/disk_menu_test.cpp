@@ -32,7 +32,7 @@ TEST(DiskMenuTest, TheTickIsPausedFromTheFirstDrawingToTheEndAndTheListReopensOn
     h.ticking = !paused;
   };
   int formats = 0;
-  h.services.runCommand = [&](const std::string&) { return ++formats, 0; };
+  h.services.runCommand = [&](const std::string&, bool) { return ++formats, 0; };
   h.config.floppy.format = "format-it";
   // Item 4 by its hotkey, the question answered No; Enter takes item 4
   // again, this time Yes; then Esc.
@@ -76,7 +76,8 @@ TEST(DiskMenuTest, TheFormatBeepsOnExitZeroAndShowsTheErrorBoxOtherwise) {
     SeenRows seen(h);
     h.config.floppy.format = c.command;
     std::vector<std::string> ran;
-    h.services.runCommand = [&](const std::string& command) {
+    h.services.runCommand = [&](const std::string& command, bool waitForKey) {
+      EXPECT_FALSE(waitForKey);
       ran.push_back(command);
       // The formatter gets a cleared screen.
       EXPECT_EQ(h.screen.textAt(1, 3, 80), std::string(80, ' '));

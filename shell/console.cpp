@@ -5,14 +5,15 @@
 
 #include "cue/cue_display.h"
 #include "disk/data_init.h"
-#include "disk/data_init_menu.h"
-#include "disk/other_menu.h"
 #include "engine/board_access.h"
 #include "engine/output_stage.h"
 #include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/text/sjis.h"
-#include "shell/title_screen.h"
+#include "control/timer_screens.h"
+#include "shell/main_menu.h"
+#include "shell/menu_tables.h"
+#include "ui/title_screen.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
 #include "ui/window.h"
@@ -112,7 +113,7 @@ StartupDialogs Console::dialogs() {
 int Console::startUp() {
   ui::TextScreen& sc = *screen_;
   // 1. The title and the wait message.
-  showTitle(sc, environment_.optionK);
+  ui::showTitle(sc, environment_.optionK);
   sc.resetTextWindow();
   clearRow23();
   sc.setForeground(ui::kWhite);
@@ -194,9 +195,6 @@ int Console::startUp() {
 
   // 11. The show directory.
   if (!environment_.showDirectory) fatal("実行デｲレクトリが見つかりません");
-  // 12. The directory that stands for drive A.
-  floppyDir_ = environment_.config.floppy.dir;
-
   // 13. The data files.
   dataFiles_ = std::make_unique<data::DataFiles>(*show_, *environment_.clock,
                                                  *environment_.showDirectory,
@@ -223,15 +221,34 @@ int Console::startUp() {
   sc.paintDesktop();
   sc.resetTextWindow();
 
-  runUi_ = std::make_unique<control::TextScreenRunUi>(sc);
-  menuUi_ = std::make_unique<disk::TextScreenMenuUi>(
-      sc, [this] { showTitle(*screen_, environment_.optionK); });
-  mainMenuUi_ = std::make_unique<TextScreenMainMenuUi>(sc, environment_.optionK);
+  makeServices();
   return 0;
 }
 
+void Console::makeServices() {
+  timerStarts_ = std::make_unique<control::RunnerTimerStarts>(*engine_, *runner_);
+  services_ = std::make_unique<control::ScreenServices>(
+      *screen_, *show_, *engine_, *runner_, *contactActions_, *timerStarts_, timer_, *dataFiles_,
+      *environment_.clock, *environment_.equipment, environment_.config,
+      *environment_.showDirectory);
+  control::ScreenServices& s = *services_;
+  s.optionK = environment_.optionK;
+  s.optionX = environment_.optionX;
+  s.cueLine = [this](int p, int line) { return cue::cueLinePieces(*show_, cueView_, p, line); };
+  s.runCommand = environment_.runCommand;
+  if (tick_) {
+    s.pauseTick = [this](bool paused) {
+      if (paused) {
+        tick_->pause();
+      } else {
+        tick_->resume();
+      }
+    };
+  }
+}
+
 void Console::autostart() {
-  if (show_->settings.autostart != 1 || !weeklyTimerRun) return;
+  if (show_->settings.autostart != 1) return;
   ui::TextScreen& sc = *screen_;
   for (int i = 0; i < 4; ++i) {
     clearRow23();
@@ -240,55 +257,9 @@ void Console::autostart() {
     sc.pauseMs(500);
   }
   clearRow23();
-  weeklyTimerRun(1);
+  control::runWeeklyTimer(*services_, true);
 }
 
-void Console::runInternalClock(int entryMode) {
-  control::RunScreenContext context{
-      *show_,
-      *engine_,
-      *runner_,
-      *environment_.clock,
-      *runUi_,
-      *contactActions_,
-      runMemory_,
-      debugKeys_,
-      [this](int p, int line) { return cue::cueLinePieces(*show_, cueView_, p, line); },
-      [this] { screen_->beepOk(); },
-      [this] { dataFiles_->saveSettings(); },
-      pollWeeklyTimer};
-  control::runInternalClock(context, entryMode);
-}
-
-void Console::runUtilityWord() {
-  const std::string& command = environment_.config.utility.command;
-  if (command.empty() || !environment_.runUtility) return;
-  environment_.runUtility(command);
-}
-
-void Console::runMainMenu() {
-  MainMenuActions a;
-  a.help = [this] { ui::showHelp(*screen_, ui::kHelpMainMenu); };
-  if (timerEditor) a.timerEditor = timerEditor;
-  a.internalClock = [this](int mode) { runInternalClock(mode); };
-  if (weeklyTimerRun) a.weeklyTimerRun = [this] { weeklyTimerRun(0); };
-  a.otherMenu = [this] {
-    disk::OtherMenuActions other;
-    other.dataInitMenu = [this] {
-      disk::DataInitActions init;
-      init.initialiseAllData = [this] { disk::initialiseAllData(*show_, *dataFiles_); };
-      init.clearProgram = [this](int p) { data::clearProgram(*show_, p); };
-      init.saveAllPrograms = [this] { dataFiles_->saveAllPrograms(); };
-      init.saveProgram = [this](int p) { dataFiles_->saveProgram(p); };
-      disk::runDataInitMenu(*menuUi_, init);
-    };
-    return disk::runOtherMenu(*menuUi_, environment_.optionX, other);
-  };
-  a.runUtility = [this] { runUtilityWord(); };
-  a.firstTriggered = [this] { return control::firstTriggered(*show_, [this] { screen_->beepOk(); }); };
-  a.fireContact = [this](int i) { return control::fireContact(*show_, *contactActions_, i); };
-  a.setTriggersArmed = [this](bool armed) { engine_->triggersArmed = armed ? 1 : 0; };
-  shell::runMainMenu(*mainMenuUi_, a, debugKeys_);
-}
+void Console::runMainMenu() { shell::runMainMenu(*services_, mainMenuEntries()); }
 
 }  // namespace dimoria::shell

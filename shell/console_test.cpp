@@ -89,7 +89,10 @@ struct Harness {
     contacts = virtualContacts.get();
     env.contacts = std::move(virtualContacts);
     env.tickThread = false;
-    env.runUtility = [this](const std::string& command) { utilityRuns.push_back(command); };
+    env.runCommand = [this](const std::string& command, bool waitForKey) {
+      utilityRuns.push_back(command + (waitForKey ? " (key)" : ""));
+      return 0;
+    };
     env.restoreTerminal = [this] { ++restored; };
     env.writeFinished = [this] { ++finished; };
     console = std::make_unique<Console>(std::move(env));
@@ -245,7 +248,7 @@ TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
   h.key(kEnter, 7000);
   h.quit();
   EXPECT_EQ(h.run(), 0);
-  EXPECT_EQ(h.utilityRuns, (std::vector<std::string>{"true", "true"}));
+  EXPECT_EQ(h.utilityRuns, (std::vector<std::string>{"true (key)", "true (key)"}));
   EXPECT_TRUE(h.console->debugKeys());
   EXPECT_TRUE(menuBefore);
   EXPECT_TRUE(before == after);

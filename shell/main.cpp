@@ -18,7 +18,8 @@
 #include "platform/terminal/stdin_key.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
-#include "shell/timer_wiring.h"
+#include <optional>
+
 
 using namespace dimoria;
 
@@ -93,13 +94,14 @@ int main(int argc, char** argv) {
   environment.showDirectoryError = showDirectory.error;
   environment.contacts = std::move(contacts);
   platform::NcursesTerminal* term = terminal.get();
-  environment.runUtility = [term](const std::string& command) {
+  environment.runCommand = [term](const std::string& command, bool waitForKey) {
     term->suspend();
     std::fputs("\x1b[H\x1b[2J", stdout);
     std::fflush(stdout);
-    platform::runCommand(command);  // a program that cannot start is not reported
-    platform::waitForOneKey(0);
+    const std::optional<int> code = platform::runCommand(command);
+    if (waitForKey) platform::waitForOneKey(0);
     term->resume();
+    return code ? *code : -1;
   };
   environment.restoreTerminal = [] { platform::restoreTerminal(); };
   environment.writeFinished = [] {
@@ -108,7 +110,6 @@ int main(int argc, char** argv) {
   };
 
   shell::Console console(std::move(environment));
-  shell::wireWeeklyTimer(console, clock);
   gConsole = &console;
   std::atexit(shutDownAtExit);
   terminal->setTerminationHandler(shutDownOnSignal);

@@ -1,4 +1,4 @@
-#include "shell/timer_wiring.h"
+#include "shell/console.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ const std::uint16_t kF4 = ui::fKey(4), kF5 = ui::fKey(5), kF8 = ui::fKey(8),
 
 constexpr std::int32_t kNine = 9 * 36000;  // 09:00:00 in tenths
 
-// The console with the weekly timer wired in, headless on virtual time:
+// The console with its weekly timer, headless on virtual time:
 // every 20 ms runs one engine tick, and the wall clock is a function of
 // the virtual time since start-up ended (`wallClock`), so a test can pass
 // through a day in a second. Keys are scripted at times after start-up.
@@ -40,7 +40,6 @@ struct TimerHarness {
   platform::SimClock clock;
   platform::Files files;
   std::unique_ptr<Console> console;
-  std::shared_ptr<TimerWiring> wiring;
   std::function<platform::CivilTime(std::uint64_t ms)> wallClock;
   // Runs after every move of virtual time, with the time since start-up.
   std::function<void(std::uint64_t ms)> watch;
@@ -63,7 +62,6 @@ struct TimerHarness {
     env.contacts = std::make_unique<platform::VirtualContacts>();
     env.tickThread = false;
     console = std::make_unique<Console>(std::move(env));
-    wiring = wireWeeklyTimer(*console, clock);
     terminal.onTimeAdvance = [this](std::uint64_t now) {
       if (!running) return;
       while ((ticked + 1) * 20 <= now) {
@@ -188,7 +186,7 @@ TEST(TimerWiring, MenuKeysOpenTheEditorAndTheRunScreenAndAnArmedLineStartsOnTime
     }
     if (ms >= 13800 && !seen[13800]) {
       seen[13800] = true;
-      left = h.shows("編集メニュー") && h.wiring->timer().timerArmed == 0;
+      left = h.shows("編集メニュー") && h.console->timer().timerArmed == 0;
     }
   };
   EXPECT_EQ(h.run(), 0);
@@ -258,7 +256,7 @@ TEST(TimerWiring, ADailyLineStartsEveryDayWhileTheInternalClockScreenRuns) {
       EXPECT_TRUE(starts[d].onRunScreen);
     }
   }
-  EXPECT_EQ(h.wiring->timer().timerArmed, 0);
+  EXPECT_EQ(h.console->timer().timerArmed, 0);
 }
 
 TEST(TimerWiring, AutostartBlinksItsNoticeThenOpensTheScreenArmed) {
