@@ -77,34 +77,41 @@ platform::Files& fileService(control::ScreenServices& s) { return s.files.files(
 std::string workingFile(control::ScreenServices& s, const char* extension) {
   return s.files.pathOf(extension);
 }
-std::string newWorkingFile(control::ScreenServices& s, const char* extension) {
-  return join(s.showDirectory, fileName(extension));
-}
 std::string sideCopy(control::ScreenServices& s, const char* extension) {
   return fileService(s).pathFor(s.showDirectory, sideName(extension));
 }
 
-// Moves the working file aside as its side copy (replacing the previous
-// side copy); the working file's path as it was. Failures are not
-// reported: a working file that is not there has no side copy.
-std::string moveAside(control::ScreenServices& s, const char* extension) {
+// Keeps the working file's present contents as its side copy (replacing
+// the previous side copy) and gives the working file's path, as found or as
+// a new one gets it. The working file itself stays in place until a copy
+// replaces it whole, so a load that is killed never leaves a show without
+// its file. Failures are not reported: a working file that is not there
+// has no side copy.
+std::string keepSideCopy(control::ScreenServices& s, const char* extension) {
   platform::Files& f = fileService(s);
   const std::string side = sideCopy(s, extension);
   if (f.exists(side)) f.removeFile(side);
   const std::string working = workingFile(s, extension);
-  if (f.exists(working)) f.renameFile(working, join(s.showDirectory, sideName(extension)));
+  if (f.exists(working)) {
+    const std::string newSide = join(s.showDirectory, sideName(extension));
+    if (!f.linkFile(working, newSide)) f.copyFile(working, newSide);
+  }
   return working;
 }
 
-// Puts the side copy back as the working file `original`, dropping the
-// file a load copied in.
-void putBack(control::ScreenServices& s, const char* extension, const std::string& original) {
+// Puts the side copy back over the working file `working`; without a side
+// copy there was no working file before, and the loaded one goes.
+void putBack(control::ScreenServices& s, const char* extension, const std::string& working) {
   platform::Files& f = fileService(s);
-  for (const std::string& copied : {newWorkingFile(s, extension), original}) {
-    if (f.exists(copied)) f.removeFile(copied);
-  }
   const std::string side = sideCopy(s, extension);
-  if (f.exists(side)) f.renameFile(side, original);
+  if (f.exists(side)) {
+    f.renameFile(side, working);
+    // A working file the load had not replaced yet is still the side
+    // copy's own file: the rename leaves both names, and the side one goes.
+    if (f.exists(side)) f.removeFile(side);
+  } else if (f.exists(working)) {
+    f.removeFile(working);
+  }
 }
 
 // Reads the state of one place from its ENV file. `floppy`: a file that
@@ -479,35 +486,48 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
                             strnlen(settings.dataSetName, sizeof settings.dataSetName))
                     .c_str());
   if (ui::confirmYesNo(sc, w, question) != 1) return;
+  if (writeDataSet(s, w)) ui::showFinished(sc, w);
+}
 
+bool writeDataSet(control::ScreenServices& s, ui::Window& w) {
   for (const char* extension : kDataSetFiles) {
     showFileMessage(s, w, "保存中...", extension);
     copyFile(s, workingFile(s, extension), dataSetFile(s, extension));
-    if (reportCopyFailure(s, w)) return;
+    if (reportCopyFailure(s, w)) return false;
   }
-  ui::showFinished(sc, w);
+  return true;
 }
 
 void loadDataSet(control::ScreenServices& s, ui::Window& w) {
   if (chooseDataSet(s, w, "データの読み込み", 0) != 1) return;
-  std::string original[kDataSetFileCount];
-  for (int i = 0; i < kDataSetFileCount; ++i) original[i] = moveAside(s, kDataSetFiles[i]);
+  if (readDataSet(s, w)) ui::showFinished(s.screen, w);
+  reload(s);
+}
+
+bool readDataSet(control::ScreenServices& s, ui::Window& w) {
+  std::string working[kDataSetFileCount];
+  for (int i = 0; i < kDataSetFileCount; ++i) working[i] = keepSideCopy(s, kDataSetFiles[i]);
 
   bool finished = true;
-  for (const char* extension : kDataSetFiles) {
+  for (int i = 0; i < kDataSetFileCount; ++i) {
+    const char* extension = kDataSetFiles[i];
     showFileMessage(s, w, "読み込み中...", extension);
-    copyFile(s, dataSetFile(s, extension), newWorkingFile(s, extension));
+    const int result = copyFile(s, dataSetFile(s, extension), working[i]);
     const bool optional = std::strcmp(extension, "LMT") == 0 || std::strcmp(extension, "CUX") == 0;
-    if (optional) continue;  // the reload supplies its defaults
+    if (optional) {
+      // Not in the data set: the working file goes (its side copy keeps
+      // it) and the reload supplies the defaults.
+      if (result != 0) fileService(s).removeFile(working[i]);
+      continue;
+    }
     if (reportCopyFailure(s, w)) {
       // Every working file is put back as it was before the load.
-      for (int i = 0; i < kDataSetFileCount; ++i) putBack(s, kDataSetFiles[i], original[i]);
+      for (int j = 0; j < kDataSetFileCount; ++j) putBack(s, kDataSetFiles[j], working[j]);
       finished = false;
       break;
     }
   }
-  if (finished) ui::showFinished(s.screen, w);
-  reload(s);
+  return finished;
 }
 
 int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
@@ -573,18 +593,18 @@ void loadSelectedData(control::ScreenServices& s, ui::Window& w) {
   if (chooseDataKinds(s, w) != 1) return;
   const DiskMemory& m = s.memory.get<DiskMemory>();
 
-  std::string original[kDataKinds];
+  std::string working[kDataKinds];
   for (int i = 0; i < kDataKinds; ++i) {
-    if (m.kindSelected[i]) original[i] = moveAside(s, kKinds[i].extension);
+    if (m.kindSelected[i]) working[i] = keepSideCopy(s, kKinds[i].extension);
   }
   bool finished = true;
   for (int i = 0; i < kDataKinds && finished; ++i) {
     if (!m.kindSelected[i]) continue;
     const char* extension = kKinds[i].extension;
     showFileMessage(s, w, "読み込み中...", extension);
-    copyFile(s, dataSetFile(s, extension), newWorkingFile(s, extension));
+    copyFile(s, dataSetFile(s, extension), working[i]);
     if (reportCopyFailure(s, w)) {
-      putBack(s, extension, original[i]);
+      putBack(s, extension, working[i]);
       finished = false;
     } else if (i == kCueKind) {
       // The cue numbers come with the programs; they have no side copy.

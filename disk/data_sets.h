@@ -51,6 +51,11 @@ int chooseDataSet(control::ScreenServices& s, ui::Window& w, const char* titleUt
 void saveDataSet(control::ScreenServices& s, ui::Window& w);
 void loadDataSet(control::ScreenServices& s, ui::Window& w);
 void loadSelectedData(control::ScreenServices& s, ui::Window& w);
+// The copies of a save into the chosen place, and of a load out of it
+// (side copies, copies, the undo of a failure; the reload is the caller's).
+// True when every file was copied; a failure has been shown.
+bool writeDataSet(control::ScreenServices& s, ui::Window& w);
+bool readDataSet(control::ScreenServices& s, ui::Window& w);
 // 1 when the operator started the load with at least one kind selected.
 int chooseDataKinds(control::ScreenServices& s, ui::Window& w);
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +328,52 @@ TEST_F(DataSetsTest, ASaveOntoAFullOrWriteProtectedPlaceLeavesEveryFileOldOrWhol
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(h.dir / "DATA_001"), {}), 10);
   }
+}
+
+TEST_F(DataSetsTest, AKillDuringSavesAndLoadsNeverLeavesATruncatedFile) {
+  makeDataSet("A", 11, "one");
+  makeDataSet("B", 22, "two");
+  const std::map<std::string, std::size_t> sizes = {
+      {"ENV", 342},  {"SCN", 646000}, {"CHS", 24400}, {"CUE", 152000}, {"TPR", 3328},
+      {"DIN", 640},  {"PAT", 1045},   {"ATR", 512},   {"CUX", 16000},  {"LMT", 512}};
+  std::mt19937 random(1234);
+  int killedMidway = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // 100 iterations: the working files saved into DATA_001, then the
+      // data set A or B loaded as the working files.
+      DiskMemory& m = h.services.memory.get<DiskMemory>();
+      m.placeIsFloppy = false;
+      for (int i = 0; i < 100; ++i) {
+        m.placeDirectory = (h.dir / "DATA_001").string();
+        fs::create_directories(m.placeDirectory);
+        writeDataSet(h.services, w);
+        m.placeDirectory = (h.dir / (i % 2 ? "A" : "B")).string();
+        readDataSet(h.services, w);
+      }
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killedMidway;
+    for (const fs::path& dir : {h.dir, h.dir / "DATA_001"}) {
+      if (!fs::exists(dir)) continue;
+      for (const auto& [e, size] : sizes) {
+        const fs::path file = dir / (std::string("DMRDATA.") + e);
+        // A data set being written for the first time may lack its later
+        // files; a working file is always there.
+        if (dir != h.dir && !fs::exists(file)) continue;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(fs::file_size(file), size) << file;
+      }
+    }
+  }
+  EXPECT_GT(killedMidway, 4) << "the kills came after the loops had ended";
 }
 
 }  // namespace

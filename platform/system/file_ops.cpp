@@ -115,6 +115,10 @@ bool Files::renameFile(const std::string& from, const std::string& to) {
   return false;
 }
 
+bool Files::linkFile(const std::string& existing, const std::string& newName) {
+  return ::link(existing.c_str(), newName.c_str()) == 0;
+}
+
 CopyResult Files::copyFile(const std::string& source, const std::string& destination,
                            const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);

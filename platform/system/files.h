@@ -88,6 +88,9 @@ class Files {
   bool removeDirectory(const std::string& path);
   bool removeFile(const std::string& path);
   bool renameFile(const std::string& from, const std::string& to);
+  // A second name for an existing file (a hard link); false where the file
+  // system has none.
+  bool linkFile(const std::string& existing, const std::string& newName);
   // Copies a whole file. The copy is written beside the destination's name
   // and renamed over it only when it is complete and flushed, so a failure
   // or a kill leaves the old destination (or none) as it was. `progress`
