@@ -43,7 +43,12 @@ std::string fileName(const char* extension) {
   return std::string(data::kDataBaseName) + "." + extension;
 }
 
-std::string sideName(const char* extension) { return "$" + fileName(extension); }
+// Built step by step: GCC 12 at -O3 warns falsely on "$" + a string.
+std::string sideName(const char* extension) {
+  std::string name = "$";
+  name += fileName(extension);
+  return name;
+}
 
 std::string join(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory.back() == '/') return directory + name;

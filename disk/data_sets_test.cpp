@@ -141,6 +141,20 @@ TEST_F(DataSetsTest, SaveIntoANewPlaceThenLoadItBackGivesTheSavedFilesAndShow) {
   EXPECT_EQ(readBytes(h.dir / "$DMRDATA.LMT")[0], 10);
 }
 
+TEST_F(DataSetsTest, TheNameEntryLeftWithEscKeepsTheNameAndNoSavesNothing) {
+  fs::create_directories(h.dir / "DATA_001");
+  const std::string env = h.fileBytes("DMRDATA.ENV");
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  h.type("X");
+  h.keys({ui::kKeyEsc, 'n', ui::kKeyEnter});
+  saveDataSet(h.services, w);
+  EXPECT_TRUE(seen.saw("データ名=[no name             ] OK?"));
+  EXPECT_STREQ(h.show->settings.dataSetName, "no name");
+  EXPECT_EQ(h.fileBytes("DMRDATA.ENV"), env);
+  EXPECT_EQ(std::distance(fs::directory_iterator(h.dir / "DATA_001"), {}), 0);
+}
+
 TEST_F(DataSetsTest, ADataSetWithoutLimitsAndCueNumbersLoadsWithTheirDefaults) {
   h.show->cueNumbers.numbers[4][0] = 1234;
   h.show->limits.limit[7] = 5;
