@@ -2,14 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <random>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +13,7 @@
 
 #include "control/screen_harness.h"
 #include "disk/disk_test_support.h"
+#include "platform/system/child_process.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
 #include "ui/window.h"
@@ -354,27 +350,22 @@ TEST_F(DataSetsTest, AKillDuringSavesAndLoadsNeverLeavesATruncatedFile) {
   int killedMidway = 0;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // 100 iterations: the working files saved into DATA_001, then the
-      // data set A or B loaded as the working files.
-      DiskMemory& m = h.services.memory.get<DiskMemory>();
-      m.placeIsFloppy = false;
-      for (int i = 0; i < 100; ++i) {
-        m.placeDirectory = (h.dir / "DATA_001").string();
-        fs::create_directories(m.placeDirectory);
-        writeDataSet(h.services, w);
-        m.placeDirectory = (h.dir / (i % 2 ? "A" : "B")).string();
-        readDataSet(h.services, w);
-      }
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) ++killedMidway;
+    // 100 iterations: the working files saved into DATA_001, then the data
+    // set A or B loaded as the working files; killed part of the way.
+    const bool killed = platform::runInChildKilledAfter(
+        [this] {
+          DiskMemory& m = h.services.memory.get<DiskMemory>();
+          m.placeIsFloppy = false;
+          for (int i = 0; i < 100; ++i) {
+            m.placeDirectory = (h.dir / "DATA_001").string();
+            fs::create_directories(m.placeDirectory);
+            writeDataSet(h.services, w);
+            m.placeDirectory = (h.dir / (i % 2 ? "A" : "B")).string();
+            readDataSet(h.services, w);
+          }
+        },
+        static_cast<int>(random() % 400));
+    if (killed) ++killedMidway;
     for (const fs::path& dir : {h.dir, h.dir / "DATA_001"}) {
       if (!fs::exists(dir)) continue;
       for (const auto& [e, size] : sizes) {
