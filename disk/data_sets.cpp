@@ -543,8 +543,7 @@ int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
   ui::showMessage(sc, w, sj("データを選択して下さい"));
   cursor.rows = kDataKinds;
   const int nameWidth = (w.right - w.left) - cursor.originX - 14;
-  int result = 0;
-  for (;;) {
+  auto draw = [&] {
     ui::drawMenuBarAndStatus(sc, sj(" 選択| 解除|$$ 実行|$$$$ 中断"));
     if (!w.isCurrent) ui::drawWindow(sc, w);
     ui::selectWindow(sc, w);
@@ -561,7 +560,11 @@ int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
       sc.setBackground(i == ui::listIndex(cursor) ? sc.scheme.selectionColour : w.bodyColour);
       sc.print("%-*s", nameWidth, sj(kKinds[i].nameUtf8).c_str());
     }
-    if (!sc.keyWaiting()) continue;
+  };
+  int result = 0;
+  for (draw();; draw()) {
+    while (!sc.keyWaiting()) {
+    }
     const std::uint16_t key = sc.readCommandKey();
     cursor.active = 1;
     ui::clearMessage(sc, w);
