@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -169,6 +170,27 @@ TEST_F(DataSetsTest, ADataSetWithoutLimitsAndCueNumbersLoadsWithTheirDefaults) {
   }
   EXPECT_EQ(readBytes(h.dir / "DMRDATA.LMT"), std::string(512, '\xff'));
   EXPECT_EQ(readBytes(h.dir / "DMRDATA.CUX").size(), 16000u);
+  std::int16_t number = 0;
+  char name[21];
+  data::Level levels[data::kControlChannels];
+  h.show->store.getScene(0, &number, name, levels);
+  EXPECT_EQ(number, 11);
+}
+
+TEST_F(DataSetsTest, PlacesAndFilesAreFoundInAnyLetterCase) {
+  makeDataSet("DATA_001", 11, "one");
+  fs::create_directories(h.dir / "data_002");
+  for (const char* e : kExtensions) {
+    std::string lower = std::string("dmrdata.") + e;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::rename(h.dir / "DATA_001" / (std::string("DMRDATA.") + e), h.dir / "data_002" / lower);
+  }
+  fs::remove(h.dir / "DATA_001");
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  loadDataSet(h.services, w);
+  EXPECT_TRUE(seen.saw("data_002    [one                 ]"));
+  EXPECT_TRUE(seen.saw("終了しました"));
   std::int16_t number = 0;
   char name[21];
   data::Level levels[data::kControlChannels];
