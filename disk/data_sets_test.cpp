@@ -256,6 +256,32 @@ TEST_F(DataSetsTest, ASelectiveLoadOfTheCueProgramsChangesOnlyCueAndCux) {
   EXPECT_EQ(filesOf(h.dir), after);
 }
 
+TEST_F(DataSetsTest, AFailedSelectiveLoadKeepsTheKindsBeforeAndPutsTheFailingOneBack) {
+  makeDataSet("DATA_001", 11, "one");
+  fs::remove(h.dir / "DATA_001" / "DMRDATA.TPR");
+  const auto working = filesOf(h.dir);
+  const auto set = filesOf(h.dir / "DATA_001");
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  // Scenes and the weekly timer program.
+  h.keys({ui::fKey(1), ui::kKeyDown, ui::kKeyDown, ui::kKeyDown, ui::fKey(1), ui::fKey(5)});
+  yes();
+  loadSelectedData(h.services, w);
+  EXPECT_TRUE(seen.saw("ﾌｧｲﾙが開けません"));
+  EXPECT_FALSE(seen.saw("終了しました"));
+  const auto after = filesOf(h.dir);
+  for (const char* e : kExtensions) {
+    EXPECT_EQ(after.at(e), std::strcmp(e, "SCN") == 0 ? set.at(e) : working.at(e)) << e;
+  }
+  EXPECT_FALSE(fs::exists(h.dir / "$DMRDATA.TPR"));
+  EXPECT_TRUE(fs::exists(h.dir / "$DMRDATA.SCN"));
+  std::int16_t number = 0;
+  char name[21];
+  data::Level levels[data::kControlChannels];
+  h.show->store.getScene(0, &number, name, levels);
+  EXPECT_EQ(number, 11) << "the scenes were reloaded";
+}
+
 TEST_F(DataSetsTest, TheFloppyEntryShowsWhetherItsDirectoryIsThere) {
   struct Case {
     const char* what;
