@@ -1,17 +1,19 @@
-// dimoria-fixture-show DIR [VARIANT]: writes the console tests' fixture show
-// into DIR. The variants add to it for the tests that need more: see the
-// usage text.
+// dimoria-fixture-show DIR [VARIANT...]: writes the console tests' fixture
+// show into DIR. The variants add to it for the tests that need more: see
+// the usage text.
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 
+#include "data/cue_line.h"
 #include "shell/console_test_support.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-fixture-show DIR [autostart|scenes|reports]\n"
+    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -19,6 +21,7 @@ constexpr const char* kUsage =
     "  autostart  its settings start the weekly timer when the console starts\n"
     "  scenes     scenes 3 to 6 in slots 2 to 5, channel 1 at ten times the number\n"
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
+    "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -66,24 +69,36 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  const std::string variant = argc == 3 ? argv[2] : "";
-  const bool known =
-      variant.empty() || variant == "autostart" || variant == "scenes" || variant == "reports";
+  std::set<std::string> variants;
+  const char* unknown = nullptr;
+  for (int i = 2; i < argc; ++i) {
+    const std::string v = argv[i];
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade") {
+      variants.insert(v);
+    } else if (!unknown) {
+      unknown = argv[i];
+    }
+  }
   const char* problem = argc < 2 ? "no directory given"
-                        : argc > 3 ? "too many arguments"
-                        : !known ? "unknown variant"
                         : argv[1][0] == '-' ? "unknown option"
+                        : unknown ? "unknown variant"
                         : nullptr;
   if (problem) {
-    const bool named = argc >= 2 && (argv[1][0] == '-' || !known);
+    const char* named = argc >= 2 && argv[1][0] == '-' ? argv[1] : unknown;
     std::fprintf(stderr, "dimoria-fixture-show: %s%s%s\n%s", problem, named ? ": " : "",
-                 named ? (known ? argv[1] : argv[2]) : "", kUsage);
+                 named ? named : "", kUsage);
     return 2;
   }
-  const auto edit = [&variant](dimoria::data::Show& show) {
-    if (variant == "autostart") show.settings.autostart = 1;
-    if (variant == "scenes") addScenes(show);
-    if (variant == "reports") addReportData(show);
+  const auto edit = [&variants](dimoria::data::Show& show) {
+    if (variants.count("autostart")) show.settings.autostart = 1;
+    if (variants.count("scenes")) addScenes(show);
+    if (variants.count("reports")) addReportData(show);
+    if (variants.count("slowfade")) {
+      show.store.loadProgram(0, 0);
+      show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
+      dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
+      show.store.storeProgram(0);
+    }
   };
   if (!dimoria::shell::writeFixtureShow(argv[1], edit)) {
     std::fprintf(stderr, "dimoria-fixture-show: %s: cannot write the show\n", argv[1]);

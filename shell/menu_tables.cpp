@@ -3,6 +3,7 @@
 #include "control/run_screen.h"
 #include "control/timer_screens.h"
 #include "disk/data_init_menu.h"
+#include "disk/disk_menu.h"
 #include "disk/other_menu.h"
 #include "editors/chase_editor.h"
 #include "editors/scene_editor.h"
@@ -24,6 +25,7 @@ namespace {
 // The other menu (main menu F10): F1 disk menu, F3 print menu, F8 erase
 // and initialise; F10 (quit) and Esc are the menu's own.
 const MenuEntry kOtherMenu[] = {
+    {ui::fKey(1), disk::runDiskMenu, true},
     {ui::fKey(3), reports::runPrintMenu, true},
     {ui::fKey(8), disk::runDataInitMenu, true},
 };

@@ -57,7 +57,9 @@ class FrameSender {
   using Send = std::function<void(const std::uint8_t frame[512])>;
   static constexpr int kKeepAliveTicks = 45;
 
-  explicit FrameSender(std::chrono::milliseconds idleResend = std::chrono::milliseconds(1000))
+  // 800 ms: a paused tick (the disk menu) still gives receivers a frame
+  // well within every second, as sACN keep-alive asks.
+  explicit FrameSender(std::chrono::milliseconds idleResend = std::chrono::milliseconds(800))
       : idleResend_(idleResend) {}
   ~FrameSender() { stop(); }
   FrameSender(const FrameSender&) = delete;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/udp_socket.h"
@@ -64,6 +67,27 @@ TEST(FrameSender, ThreadSendsDueFramesUntilStopped) {
   s.tickDone();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(sends.load(), 1) << "no send after stop";
+}
+
+TEST(FrameSender, WithoutTicksTheLastFrameGoesOutAtLeastOnceASecond) {
+  FrameSender s;
+  std::mutex m;
+  std::vector<FrameSender::Clock::time_point> sends;
+  s.start([&](const std::uint8_t f[512]) {
+    std::lock_guard lock(m);
+    if (f[0] == 42) sends.push_back(FrameSender::Clock::now());
+  });
+  std::uint8_t frame[512] = {42};
+  s.writeOutput(frame);
+  s.tickDone();
+  // The tick is paused from here on: no writeOutput, no tickDone.
+  std::this_thread::sleep_for(2500ms);
+  s.stop();
+  std::lock_guard lock(m);
+  ASSERT_GE(sends.size(), 3u);
+  for (std::size_t i = 1; i < sends.size(); ++i) {
+    EXPECT_LT(sends[i] - sends[i - 1], 1000ms) << "gap before send " << i;
+  }
 }
 
 TEST(InputLevels, AFrameRaisesFreshnessAndShortFramesReadDarkBeyondTheirEnd) {

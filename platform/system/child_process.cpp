@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -93,6 +95,21 @@ std::optional<int> runCommand(const std::string& text) {
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return std::nullopt;
+}
+
+bool runInChildKilledAfter(const std::function<void()>& body, int afterMs) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace dimoria::platform

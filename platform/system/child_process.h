@@ -5,6 +5,7 @@
 // syntax takes place, so nothing in the text is ever run as shell code.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,5 +21,10 @@ std::optional<std::vector<std::string>> splitCommand(const std::string& text);
 // its exit code (128 + the signal number when a signal ended it); nullopt
 // when the text is empty or malformed or the program cannot be started.
 std::optional<int> runCommand(const std::string& text);
+
+// For tests of what a crash leaves behind: runs `body` in a forked copy of
+// this process and kills that copy with SIGKILL after `afterMs`. True when
+// the kill came before the body had ended.
+bool runInChildKilledAfter(const std::function<void()>& body, int afterMs);
 
 }  // namespace dimoria::platform

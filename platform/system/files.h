@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,21 @@ struct ReadResult {
 
 // The journal of a replacement of several files while it renames them.
 inline constexpr const char* kReplacementJournal = ".dimoria.replace";
+struct DirectoryEntry {
+  std::string name;
+  bool directory = false;  // a directory (a link to one counts)
+  bool regular = false;    // a plain file (a link to one counts)
+};
+
+// The result of a whole-file copy, numbered as the disk menus show them.
+enum class CopyResult : int {
+  Copied = 0,
+  SourceNotOpened = 1,  // or a critical error met during the copy
+  NotCreated = 2,
+  ReadFailed = 3,
+  WriteFailed = 4,
+  DiskFull = 5,
+};
 
 class Files {
  public:
@@ -73,6 +89,39 @@ class Files {
   // already written and flushed); the number of files renamed. Run before
   // removeStaleTempFiles.
   int finishInterruptedReplacement(const std::string& directory);
+  // --- data sets: places, listings and whole-file copies (file_ops.cpp) --
+  // Free bytes for an unprivileged user on the file system of `path`
+  // (statvfs); nullopt when the query fails.
+  std::optional<std::uint64_t> freeSpace(const std::string& path);
+  // The names of the entries of `directory` without "." and "..", in byte
+  // order; nullopt when it cannot be read (the code is recorded).
+  std::optional<std::vector<DirectoryEntry>> listDirectory(const std::string& directory);
+  // The file's modification time as local civil time.
+  std::optional<CivilTime> modificationTime(const std::string& path);
+  // One directory level (mkdir), one empty directory (rmdir), one file.
+  bool makeDirectory(const std::string& path);
+  bool removeDirectory(const std::string& path);
+  bool removeFile(const std::string& path);
+  bool renameFile(const std::string& from, const std::string& to);
+  // A second name for an existing file (a hard link); false where the file
+  // system has none.
+  bool linkFile(const std::string& existing, const std::string& newName);
+  // Copies a whole file. The copy is written beside the destination's name
+  // and renamed over it only when it is complete and flushed, so a failure
+  // or a kill leaves the old destination (or none) as it was. `progress`
+  // gets the bytes copied so far and the source's length after every block.
+  CopyResult copyFile(const std::string& source, const std::string& destination,
+                      const std::function<void(std::uint64_t done, std::uint64_t length)>& progress =
+                          nullptr);
+
+  // Test hooks: the free space freeSpace() reports instead of the real
+  // one; and an errno that copyFile's writes fail with once `afterBytes`
+  // bytes of a copy were written (0 = no failure).
+  void setFreeSpaceForTest(std::optional<std::uint64_t> bytes) { freeSpaceForTest_ = bytes; }
+  void setCopyWriteErrorForTest(int error, std::uint64_t afterBytes = 0) {
+    copyWriteError_ = error;
+    copyWriteErrorAfter_ = afterBytes;
+  }
 
   CriticalErrors& criticalErrors() { return errors_; }
   std::int16_t criticalErrorCode() const { return errors_.criticalErrorCode(); }
@@ -102,6 +151,9 @@ class Files {
   bool failAfterTempWrite_ = false;
   int stopAfterRenames_ = -1;
   unsigned tempCounter_ = 0;
+  std::optional<std::uint64_t> freeSpaceForTest_;
+  int copyWriteError_ = 0;
+  std::uint64_t copyWriteErrorAfter_ = 0;
 };
 
 // Whole files replaced together: each new file is written and flushed

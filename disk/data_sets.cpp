@@ -1,0 +1,628 @@
+#include "disk/data_sets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "data/records.h"
+#include "platform/text/sjis.h"
+#include "ui/dialogs.h"
+#include "ui/field_editor.h"
+#include "ui/keys.h"
+#include "ui/list_cursor.h"
+
+namespace dimoria::disk {
+namespace {
+
+const std::string& sj(const char* utf8) { return platform::sjis(utf8); }
+
+// The files of a data set, in the order every save and load handles them.
+constexpr const char* kDataSetFiles[] = {"ENV", "SCN", "CHS", "CUE", "TPR",
+                                         "DIN", "PAT", "ATR", "CUX", "LMT"};
+constexpr int kDataSetFileCount = 10;
+
+struct DataKind {
+  const char* nameUtf8;
+  const char* extension;
+};
+constexpr DataKind kKinds[kDataKinds] = {
+    {"シーン", "SCN"},
+    {"チェイス", "CHS"},
+    {"キュープログラム", "CUE"},
+    {"週間タイマープログラム", "TPR"},
+    {"パッチ", "PAT"},
+};
+constexpr int kCueKind = 2;
+
+// Free space a new place needs.
+constexpr std::uint64_t kPlaceSpace = 0x130000;
+constexpr int kPageRows = 12;
+
+std::string fileName(const char* extension) {
+  return std::string(data::kDataBaseName) + "." + extension;
+}
+
+// Built step by step: GCC 12 at -O3 warns falsely on "$" + a string.
+std::string sideName(const char* extension) {
+  std::string name = "$";
+  name += fileName(extension);
+  return name;
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// "DATA_???" as a directory search matches it: "DATA_" and up to three
+// more characters, no extension, in any letter case.
+bool isPlaceName(const std::string& name) {
+  if (name.size() < 5 || name.size() > 8 || name[0] == '.') return false;
+  if (name.find('.') != std::string::npos) return false;
+  return sameIgnoringCase(name.substr(0, 5), "DATA_");
+}
+
+platform::Files& fileService(control::ScreenServices& s) { return s.files.files(); }
+
+// The working file of an extension as found (any letter case), and the
+// upper-case name a new one gets.
+std::string workingFile(control::ScreenServices& s, const char* extension) {
+  return s.files.pathOf(extension);
+}
+std::string sideCopy(control::ScreenServices& s, const char* extension) {
+  return fileService(s).pathFor(s.showDirectory, sideName(extension));
+}
+
+// Keeps the working file's present contents as its side copy (replacing
+// the previous side copy) and gives the working file's path, as found or as
+// a new one gets it. The working file itself stays in place until a copy
+// replaces it whole, so a load that is killed never leaves a show without
+// its file. Failures are not reported: a working file that is not there
+// has no side copy.
+std::string keepSideCopy(control::ScreenServices& s, const char* extension) {
+  platform::Files& f = fileService(s);
+  const std::string side = sideCopy(s, extension);
+  if (f.exists(side)) f.removeFile(side);
+  const std::string working = workingFile(s, extension);
+  if (f.exists(working)) {
+    const std::string newSide = join(s.showDirectory, sideName(extension));
+    if (!f.linkFile(working, newSide)) f.copyFile(working, newSide);
+  }
+  return working;
+}
+
+// Puts the side copy back over the working file `working`; without a side
+// copy there was no working file before, and the loaded one goes.
+void putBack(control::ScreenServices& s, const char* extension, const std::string& working) {
+  platform::Files& f = fileService(s);
+  const std::string side = sideCopy(s, extension);
+  if (f.exists(side)) {
+    f.renameFile(side, working);
+    // A working file the load had not replaced yet is still the side
+    // copy's own file: the rename leaves both names, and the side one goes.
+    if (f.exists(side)) f.removeFile(side);
+  } else if (f.exists(working)) {
+    f.removeFile(working);
+  }
+}
+
+// Reads the state of one place from its ENV file. `floppy`: a file that
+// cannot be opened because the medium is not there makes the place not
+// ready.
+void readPlace(control::ScreenServices& s, const std::string& directory, bool floppy,
+               DataSetEntry& entry) {
+  platform::Files& f = fileService(s);
+  f.criticalErrors().clear();
+  entry.setName.clear();
+  entry.dateText.clear();
+  std::optional<std::string> path;
+  if (directory.empty()) {
+    f.criticalErrors().record(platform::CriticalNotReady);
+  } else {
+    path = f.find(directory, fileName("ENV"));
+  }
+  data::SystemSettings image;
+  std::memset(static_cast<void*>(&image), 0, sizeof image);
+  const bool opened = path && f.readFile(*path, &image, sizeof image).opened;
+  if (!opened) {
+    entry.state = floppy && f.criticalErrorCode() == platform::CriticalNotReady ? -1 : 0;
+    return;
+  }
+  image.dataSetName[sizeof image.dataSetName - 1] = '\0';
+  entry.setName = image.dataSetName;
+  if (const auto stamp = f.modificationTime(*path)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%4d/%02d/%02d %02d:%02d", stamp->year, stamp->month,
+                  stamp->day, stamp->hour, stamp->minute);
+    entry.dateText = text;
+  }
+  entry.state = 1;
+}
+
+class Chooser {
+ public:
+  Chooser(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode)
+      : s_(s), sc_(s.screen), w_(w), title_(sj(titleUtf8)), mode_(mode),
+        entries_(kPlaceEntries) {
+    cursor_ = ui::createListCursor(w_, 1, 1, 1, kPageRows, kPlaceEntries, kPlaceEntries);
+  }
+  ~Chooser() { ui::destroyListCursor(cursor_); }
+
+  int run() {
+    bool redraw = true;
+    bool reread = true;
+    for (;;) {
+      if (redraw) {
+        draw();
+        redraw = false;
+      }
+      if (reread) {
+        readPlaces();
+        reread = false;
+        draw();
+      }
+      ui::selectWindow(sc_, w_);
+      if (!sc_.keyWaiting()) continue;
+      ui::clearMessage(sc_, w_);
+      const std::uint16_t key = sc_.readCommandKey();
+      cursor_.active = 1;
+      if (ui::listKey(cursor_, key)) {
+        redraw = true;
+        continue;
+      }
+      const int k = ui::listIndex(cursor_);
+      switch (key) {
+        case ui::kKeyEnter:
+        case ui::fKey(5):
+          if (choose(k)) return 1;
+          break;
+        case ui::kKeyEsc:
+        case ui::fKey(10):
+          return 0;
+        case ui::fKey(1):
+          if (createPlace()) reread = true;
+          break;
+        case ui::fKey(3):
+          if (k >= 1) reread = deletePlace(k);
+          break;
+        case ui::fKey(4):
+          reread = true;
+          break;
+        default:
+          break;
+      }
+      redraw = true;
+    }
+  }
+
+ private:
+  void draw() {
+    if (!w_.isCurrent) ui::drawWindow(sc_, w_);
+    ui::drawMenuBarAndStatus(sc_, sj(" 作成|$ 削除|再取得| 確定|$$$$ 中断"));
+    if (ui::listIndex(cursor_) == 0) ui::highlightMenuKey(sc_, 3);
+    ui::selectWindow(sc_, w_);
+    sc_.gotoXY(2, 1);
+    sc_.setForeground(ui::kWhite);
+    sc_.setBackground(w_.bodyColour);
+    sc_.print("%-20s", title_.c_str());
+    for (int i = 0; i < kPageRows; ++i) {
+      const int k = cursor_.top + i;
+      sc_.gotoXY(2, i + 3);
+      sc_.setBackground(i == cursor_.row ? sc_.scheme.selectionColour : w_.bodyColour);
+      if (k == 0) {
+        sc_.setForeground(ui::kYellow);
+        sc_.putString(sj("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ "));
+      } else if (k < placeCount_) {
+        sc_.setForeground(ui::kLightCyan);
+        sc_.print("%-12.12s", entries_[static_cast<std::size_t>(k)].dirName.c_str());
+      } else {
+        sc_.setForeground(ui::kWhite);
+        sc_.putSpaces(52);
+        continue;
+      }
+      const DataSetEntry& e = entries_[static_cast<std::size_t>(k)];
+      if (e.state < 0) {
+        sc_.setForeground(ui::kLightRed);
+        sc_.print("%-38s  ", sj("準備ができてません").c_str());
+      } else if (e.state == 0) {
+        sc_.setForeground(ui::kBlue);
+        sc_.print(" %-38s ", "----- no data  -----");
+      } else {
+        sc_.setForeground(ui::kWhite);
+        sc_.print("[%-20s]  %-16s", e.setName.c_str(), e.dateText.c_str());
+      }
+    }
+  }
+
+  void readPlaces() {
+    platform::Files& f = fileService(s_);
+    ui::selectWindow(sc_, w_);
+    ui::showMessage(sc_, w_, sj("ﾃﾞｨｽｸの状態を取得してます"));
+    sc_.refreshScreen();
+    for (auto& e : entries_) e = DataSetEntry{};
+    entries_[0].dirName = "A:\\";
+    readPlace(s_, s_.config.floppy.dir, true, entries_[0]);
+    int g = 1;
+    if (const auto listed = f.listDirectory(s_.showDirectory)) {
+      for (const auto& item : *listed) {
+        if (g >= kPlaceEntries) break;
+        if (!item.directory || !isPlaceName(item.name)) continue;
+        DataSetEntry& e = entries_[static_cast<std::size_t>(g)];
+        e.dirName = item.name;
+        readPlace(s_, join(s_.showDirectory, item.name), false, e);
+        ++g;
+      }
+    }
+    f.criticalErrors().clear();
+    placeCount_ = g;
+    cursor_.rows = cursor_.items = static_cast<std::int16_t>(placeCount_);
+    if (ui::listIndex(cursor_) >= placeCount_) ui::listGoToRow(cursor_, placeCount_ - 1);
+    free_ = f.freeSpace(s_.showDirectory).value_or(0);
+    ui::clearMessage(sc_, w_);
+    char text[64];
+    std::snprintf(text, sizeof text, sj("空き %lu KB").c_str(),
+                  static_cast<unsigned long>(free_ / 1024));
+    ui::showMessage(sc_, w_, text);
+  }
+
+  bool choose(int k) {
+    DiskMemory& m = s_.memory.get<DiskMemory>();
+    bool taken = false;
+    if (k >= 1) {
+      const DataSetEntry& e = entries_[static_cast<std::size_t>(k)];
+      if (mode_ == 1 || e.state == 1) {
+        m.placeIsFloppy = false;
+        m.placeDirectory = join(s_.showDirectory, e.dirName);
+        taken = true;
+      } else {
+        ui::showErrorText(sc_, w_, sj("ﾃﾞｰﾀﾌｧｲﾙがありません"));
+      }
+    } else {
+      m.placeIsFloppy = true;
+      m.placeDirectory.clear();
+      // The floppy is looked at anew: its medium may have changed.
+      platform::Files& f = fileService(s_);
+      f.criticalErrors().clear();
+      std::optional<std::string> path;
+      const std::string& floppy = s_.config.floppy.dir;
+      if (floppy.empty()) {
+        f.criticalErrors().record(platform::CriticalNotReady);
+      } else {
+        path = f.find(floppy, fileName("ENV"));
+      }
+      char none = 0;
+      if (path && f.readFile(*path, &none, 0).opened) {
+        taken = true;
+      } else if (f.criticalErrorCode() != platform::kNoCriticalError) {
+        ui::showErrorText(sc_, w_, platform::criticalErrorText(f.criticalErrorCode()));
+      } else if (mode_ == 0) {
+        ui::showErrorText(sc_, w_, sj("ﾃﾞｰﾀﾌｧｲﾙがありません"));
+      } else {
+        taken = true;
+      }
+    }
+    if (!taken) return false;
+    return ui::confirmYesNo(sc_, w_, sj("よろしいですか? ")) == 1;
+  }
+
+  bool createPlace() {
+    if (free_ < kPlaceSpace) {
+      ui::showErrorText(sc_, w_, sj("空き領域が足りません"));
+      return false;
+    }
+    if (ui::confirmYesNo(sc_, w_, sj("新規保存場所を作りますか? ")) != 1) return false;
+    for (int n = 1; n <= 99; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "DATA_%03d", n);
+      bool held = false;
+      for (int g = 1; g < placeCount_ && !held; ++g) {
+        held = sameIgnoringCase(entries_[static_cast<std::size_t>(g)].dirName, name);
+      }
+      if (held) continue;
+      // A failed creation is not reported: the re-read shows what exists.
+      fileService(s_).makeDirectory(join(s_.showDirectory, name));
+      readPlaces();
+      // The cursor goes to the new place, wherever it sorts.
+      for (int g = 1; g < placeCount_; ++g) {
+        if (entries_[static_cast<std::size_t>(g)].dirName == name) ui::listGoToRow(cursor_, g);
+      }
+      return false;
+    }
+    ui::showErrorText(sc_, w_, sj("これ以上作れません"));
+    return false;
+  }
+
+  // True when the places are to be read again.
+  bool deletePlace(int k) {
+    if (ui::confirmYesNo(sc_, w_, sj("このデータを削除しますか? ")) != 1) return false;
+    platform::Files& f = fileService(s_);
+    const std::string directory = join(s_.showDirectory, entries_[static_cast<std::size_t>(k)].dirName);
+    bool deleted = true;
+    if (const auto listed = f.listDirectory(directory)) {
+      for (const auto& item : *listed) {
+        if (!item.regular) continue;
+        if (!f.removeFile(join(directory, item.name))) {
+          deleted = false;
+          break;
+        }
+      }
+    }
+    if (!deleted) {
+      ui::showErrorText(sc_, w_, sj("削除できませんでした"));
+    } else {
+      f.removeDirectory(directory);
+      if (k >= placeCount_ - 1) ui::listUp(cursor_);
+    }
+    f.criticalErrors().clear();
+    return true;
+  }
+
+  control::ScreenServices& s_;
+  ui::TextScreen& sc_;
+  ui::Window& w_;
+  std::string title_;
+  int mode_;
+  std::vector<DataSetEntry> entries_;
+  ui::ListCursor cursor_;
+  int placeCount_ = 0;
+  std::uint64_t free_ = 0;
+};
+
+// Shows the last copy's failure; true when there was one.
+bool reportCopyFailure(control::ScreenServices& s, ui::Window& w) {
+  std::string text;
+  if (!fileErrorText(s, text)) return false;
+  ui::showErrorText(s.screen, w, text);
+  return true;
+}
+
+void showFileMessage(control::ScreenServices& s, ui::Window& w, const char* verbUtf8,
+                     const char* extension) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s.%s", sj(verbUtf8).c_str(), data::kDataBaseName,
+                extension);
+  ui::showMessage(s.screen, w, text);
+}
+
+// The reload after every load: the editors and the engine see the loaded
+// show at once.
+void reload(control::ScreenServices& s) {
+  s.files.loadAll();  // its result is not shown: the files are what was loaded
+  s.screen.buzzerOn = s.show.buzzerOn;
+}
+
+}  // namespace
+
+std::string placeDirectory(control::ScreenServices& s) {
+  const DiskMemory& m = s.memory.get<DiskMemory>();
+  return m.placeIsFloppy ? s.config.floppy.dir : m.placeDirectory;
+}
+
+std::string dataSetFile(control::ScreenServices& s, const char* extension) {
+  const std::string directory = placeDirectory(s);
+  if (directory.empty()) return "";
+  return fileService(s).pathFor(directory, fileName(extension));
+}
+
+int chooseDataSet(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode) {
+  Chooser chooser(s, w, titleUtf8, mode);
+  return chooser.run();
+}
+
+int copyFile(control::ScreenServices& s, const std::string& source,
+             const std::string& destination) {
+  ui::TextScreen& sc = s.screen;
+  const int x = sc.whereX();
+  const int y = sc.whereY();
+  platform::Files& f = fileService(s);
+  f.criticalErrors().clear();
+  platform::CopyResult result = platform::CopyResult::SourceNotOpened;
+  if (!source.empty() && !destination.empty()) {
+    result = f.copyFile(source, destination, [&](std::uint64_t done, std::uint64_t length) {
+      const int percent = length == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 /
+                                                             static_cast<double>(length));
+      sc.gotoXY(x, y);
+      if (percent == 0) {
+        sc.print("%8llu/%6llu    %%", static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(length));
+      } else {
+        sc.print("%8llu/%6llu %3d%%", static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(length), percent);
+      }
+      sc.refreshScreen();
+    });
+  } else {
+    // No place to copy from or to: the floppy is not there.
+    f.criticalErrors().record(platform::CriticalNotReady);
+  }
+  s.memory.get<DiskMemory>().lastCopyResult = static_cast<std::int16_t>(result);
+  return static_cast<int>(result);
+}
+
+bool fileErrorText(control::ScreenServices& s, std::string& text) {
+  static const char* const kCopyTexts[] = {"", "ﾌｧｲﾙが開けません", "ﾌｧｲﾙが作れません",
+                                           "ﾌｧｲﾙが読めません", "書き込めません",
+                                           "ﾃﾞｲｽｸが一杯です"};
+  text.clear();
+  const std::int16_t code = fileService(s).criticalErrorCode();
+  if (code != platform::kNoCriticalError) {
+    text = platform::criticalErrorText(code);
+    return true;
+  }
+  const int result = s.memory.get<DiskMemory>().lastCopyResult;
+  if (result <= 0 || result > 5) return false;
+  text = sj(kCopyTexts[result]);
+  return true;
+}
+
+void saveDataSet(control::ScreenServices& s, ui::Window& w) {
+  ui::TextScreen& sc = s.screen;
+  if (chooseDataSet(s, w, "データの保存", 1) != 1) return;
+
+  data::SystemSettings& settings = s.show.settings;
+  std::string buffer(settings.dataSetName,
+                     strnlen(settings.dataSetName, sizeof settings.dataSetName));
+  ui::showMessage(sc, w, sj("データ名="));
+  if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "s", 20, 0, 0)) {
+    {
+      platform::GateHold hold(s.show.gate);
+      std::memset(settings.dataSetName, 0, sizeof settings.dataSetName);
+      std::memcpy(settings.dataSetName, buffer.data(),
+                  std::min(buffer.size(), sizeof settings.dataSetName - 1));
+    }
+    s.files.saveSettings();
+  }
+  char question[80];
+  std::snprintf(question, sizeof question, sj("データ名=[%-20s] OK?").c_str(),
+                std::string(settings.dataSetName,
+                            strnlen(settings.dataSetName, sizeof settings.dataSetName))
+                    .c_str());
+  if (ui::confirmYesNo(sc, w, question) != 1) return;
+  if (writeDataSet(s, w)) ui::showFinished(sc, w);
+}
+
+bool writeDataSet(control::ScreenServices& s, ui::Window& w) {
+  for (const char* extension : kDataSetFiles) {
+    showFileMessage(s, w, "保存中...", extension);
+    copyFile(s, workingFile(s, extension), dataSetFile(s, extension));
+    if (reportCopyFailure(s, w)) return false;
+  }
+  return true;
+}
+
+void loadDataSet(control::ScreenServices& s, ui::Window& w) {
+  if (chooseDataSet(s, w, "データの読み込み", 0) != 1) return;
+  if (readDataSet(s, w)) ui::showFinished(s.screen, w);
+  reload(s);
+}
+
+bool readDataSet(control::ScreenServices& s, ui::Window& w) {
+  std::string working[kDataSetFileCount];
+  for (int i = 0; i < kDataSetFileCount; ++i) working[i] = keepSideCopy(s, kDataSetFiles[i]);
+
+  bool finished = true;
+  for (int i = 0; i < kDataSetFileCount; ++i) {
+    const char* extension = kDataSetFiles[i];
+    showFileMessage(s, w, "読み込み中...", extension);
+    const int result = copyFile(s, dataSetFile(s, extension), working[i]);
+    const bool optional = std::strcmp(extension, "LMT") == 0 || std::strcmp(extension, "CUX") == 0;
+    if (optional) {
+      // Not in the data set: the working file goes (its side copy keeps
+      // it) and the reload supplies the defaults.
+      if (result != 0) fileService(s).removeFile(working[i]);
+      continue;
+    }
+    if (reportCopyFailure(s, w)) {
+      // Every working file is put back as it was before the load.
+      for (int j = 0; j < kDataSetFileCount; ++j) putBack(s, kDataSetFiles[j], working[j]);
+      finished = false;
+      break;
+    }
+  }
+  return finished;
+}
+
+int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
+  ui::TextScreen& sc = s.screen;
+  DiskMemory& m = s.memory.get<DiskMemory>();
+  ui::ListCursor cursor = ui::createListCursor(w, 2, 4, 1, 10, 10, 10);
+  ui::drawWindow(sc, w);
+  ui::showMessage(sc, w, sj("データを選択して下さい"));
+  cursor.rows = kDataKinds;
+  const int nameWidth = (w.right - w.left) - cursor.originX - 14;
+  auto draw = [&] {
+    ui::drawMenuBarAndStatus(sc, sj(" 選択| 解除|$$ 実行|$$$$ 中断"));
+    if (!w.isCurrent) ui::drawWindow(sc, w);
+    ui::selectWindow(sc, w);
+    for (int i = 0; i < kDataKinds; ++i) {
+      sc.gotoXY(cursor.originX, cursor.originY + i);
+      if (m.kindSelected[i]) {
+        sc.setBlackOn(ui::kYellow);
+        sc.putString(sj("選択＞"));
+      } else {
+        sc.setBackground(w.bodyColour);
+        sc.putString(sj("　　　"));
+      }
+      sc.setForeground(ui::kWhite);
+      sc.setBackground(i == ui::listIndex(cursor) ? sc.scheme.selectionColour : w.bodyColour);
+      sc.print("%-*s", nameWidth, sj(kKinds[i].nameUtf8).c_str());
+    }
+  };
+  int result = 0;
+  for (draw();; draw()) {
+    while (!sc.keyWaiting()) {
+    }
+    const std::uint16_t key = sc.readCommandKey();
+    cursor.active = 1;
+    ui::clearMessage(sc, w);
+    if (ui::listKey(cursor, key)) continue;
+    const int k = ui::listIndex(cursor);
+    if (key == ' ') {
+      m.kindSelected[k] = !m.kindSelected[k];
+    } else if (key == ui::fKey(1)) {
+      m.kindSelected[k] = true;
+    } else if (key == ui::fKey(2)) {
+      m.kindSelected[k] = false;
+    } else if (key == ui::kKeyEnter || key == ui::fKey(5)) {
+      if (std::none_of(std::begin(m.kindSelected), std::end(m.kindSelected),
+                       [](bool b) { return b; })) {
+        ui::showErrorText(sc, w, sj("選択されていません"));
+      } else if (ui::confirmStart(sc, w) == 1) {
+        result = 1;
+        break;
+      }
+    } else if (key == ui::kKeyEsc || key == ui::fKey(10)) {
+      break;
+    }
+  }
+  ui::destroyListCursor(cursor);
+  ui::drawWindow(sc, w);
+  return result;
+}
+
+void loadSelectedData(control::ScreenServices& s, ui::Window& w) {
+  const std::string& title = sj("選択データの読み込み");
+  std::memset(w.title, 0, sizeof w.title);
+  std::memcpy(w.title, title.data(), std::min(title.size(), sizeof w.title - 1));
+  if (chooseDataSet(s, w, "選択読み込み場所の指定", 0) != 1) return;
+  if (chooseDataKinds(s, w) != 1) return;
+  const DiskMemory& m = s.memory.get<DiskMemory>();
+
+  std::string working[kDataKinds];
+  for (int i = 0; i < kDataKinds; ++i) {
+    if (m.kindSelected[i]) working[i] = keepSideCopy(s, kKinds[i].extension);
+  }
+  bool finished = true;
+  for (int i = 0; i < kDataKinds && finished; ++i) {
+    if (!m.kindSelected[i]) continue;
+    const char* extension = kKinds[i].extension;
+    showFileMessage(s, w, "読み込み中...", extension);
+    copyFile(s, dataSetFile(s, extension), working[i]);
+    if (reportCopyFailure(s, w)) {
+      putBack(s, extension, working[i]);
+      finished = false;
+    } else if (i == kCueKind) {
+      // The cue numbers come with the programs; they have no side copy.
+      showFileMessage(s, w, "読み込み中...", "CUX");
+      copyFile(s, dataSetFile(s, "CUX"), workingFile(s, "CUX"));
+      if (reportCopyFailure(s, w)) finished = false;
+    }
+  }
+  if (finished) ui::showFinished(s.screen, w);
+  reload(s);
+}
+
+}  // namespace dimoria::disk
