@@ -11,22 +11,10 @@
 #include <string_view>
 
 #include "platform/dmx/board.h"
+#include "platform/protocols/contact_message.h"
 #include "platform/config/config.h"
 
 namespace dimoria::platform {
-
-struct ContactMessage {
-  int input = 0;  // 0 to 31
-  bool closed = false;
-};
-
-// The contact index of a path: "/dimoria/contact/5" → 4; -1 for any other
-// path (N outside 1 to 32, signs, leading zeros, trailing text).
-int parseContactPath(std::string_view path);
-// A whole message: the path, the OSC type tags and the first integer
-// argument (only read when the tags are exactly "i").
-std::optional<ContactMessage> parseContactMessage(std::string_view path, std::string_view types,
-                                                  std::int32_t value);
 
 // The contact states, settable from any thread.
 class ContactBits {

@@ -1,4 +1,4 @@
-#include "platform/dmx/artnet.h"
+#include "platform/protocols/artnet_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // packet (so the checks beyond the header are reached too).
 #include <cstring>
 
-#include "platform/dmx/sacn.h"
+#include "platform/protocols/e131_merger.h"
 
 using namespace dimoria::platform;
 

@@ -1,7 +1,7 @@
 // ArtDmx parsing on arbitrary datagrams, raw and laid over a valid packet.
 #include <algorithm>
 
-#include "platform/dmx/artnet.h"
+#include "platform/protocols/artnet_codec.h"
 
 using namespace dimoria::platform;
 

@@ -1,7 +1,7 @@
 // Contact message checks on arbitrary paths and type tags.
 #include <string_view>
 
-#include "platform/dmx/osc_contacts.h"
+#include "platform/protocols/contact_message.h"
 
 using namespace dimoria::platform;
 
@@ -13,9 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t value = size > 0 ? static_cast<std::int8_t>(data[size - 1]) % 3 : 0;
   auto m = parseContactMessage(path, types, value);
   if (m && (m->input < 0 || m->input > 31)) __builtin_trap();
-  ContactBits bits;
-  if (m) bits.set(m->input, m->closed);
-  std::uint8_t out[4];
-  bits.read(out);
   return 0;
 }

@@ -1,0 +1,24 @@
+// The OSC messages that close and open the 32 contact inputs:
+// "/dimoria/contact/N" (N 1 to 32) with one argument saying closed or open.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace dimoria::platform {
+
+struct ContactMessage {
+  int input = 0;  // 0 to 31
+  bool closed = false;
+};
+
+// The contact index of a path: "/dimoria/contact/5" → 4; -1 for any other
+// path (N outside 1 to 32, signs, leading zeros, trailing text).
+int parseContactPath(std::string_view path);
+// A whole message: the path, the OSC type tags and the first integer
+// argument (only read when the tags are exactly "i").
+std::optional<ContactMessage> parseContactMessage(std::string_view path, std::string_view types,
+                                                  std::int32_t value);
+
+}  // namespace dimoria::platform

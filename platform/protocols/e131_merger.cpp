@@ -1,0 +1,56 @@
+#include "platform/protocols/e131_merger.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dimoria::platform {
+
+void SacnMerger::expire(Clock::time_point now) {
+  std::erase_if(sources_, [now](const Source& s) { return now - s.lastSeen > kTimeout; });
+}
+
+bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now) {
+  if (packet.header.options & kSacnOptionPreview) return false;
+  expire(now);
+  auto it = std::find_if(sources_.begin(), sources_.end(),
+                         [&](const Source& s) { return s.cid == packet.header.cid; });
+  if (packet.header.options & kSacnOptionTerminated) {
+    if (it != sources_.end()) sources_.erase(it);
+    return true;
+  }
+  if (it != sources_.end()) {
+    // Packets up to 19 behind the last one are late duplicates.
+    auto diff = static_cast<std::int8_t>(packet.header.sequence - it->sequence);
+    if (diff <= 0 && diff > -20) return false;
+  } else {
+    if (static_cast<int>(sources_.size()) >= kSacnMaxSources) return false;
+    it = sources_.insert(sources_.end(), Source{packet.header.cid, 0, 0, now, {}});
+  }
+  it->priority = packet.header.priority;
+  it->sequence = packet.header.sequence;
+  it->lastSeen = now;
+  it->levels.fill(0);
+  std::copy_n(packet.slots.begin(), packet.slotCount, it->levels.begin());
+  return true;
+}
+
+bool SacnMerger::levels(std::uint8_t out[512], Clock::time_point now) {
+  expire(now);
+  if (sources_.empty()) return false;
+  std::uint8_t top = 0;
+  for (const Source& s : sources_) top = std::max(top, s.priority);
+  std::memset(out, 0, 512);
+  for (const Source& s : sources_) {
+    if (s.priority != top) continue;
+    for (int i = 0; i < 512; ++i) out[i] = std::max(out[i], s.levels[i]);
+  }
+  return true;
+}
+
+int SacnMerger::liveSources(Clock::time_point now) const {
+  return static_cast<int>(std::count_if(sources_.begin(), sources_.end(), [now](const Source& s) {
+    return now - s.lastSeen <= kTimeout;
+  }));
+}
+
+}  // namespace dimoria::platform

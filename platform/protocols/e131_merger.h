@@ -1,0 +1,43 @@
+// The receiver-side merge of E1.31 sources of one universe.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "platform/protocols/e131_codec.h"
+
+namespace dimoria::platform {
+
+inline constexpr int kSacnMaxSources = 16;
+
+// Receiver-side merge of several sources of one universe: the sources with
+// the highest priority among those heard within the last kTimeout win; when
+// several share it, their levels merge highest-takes-precedence.
+class SacnMerger {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kTimeout{2500};
+
+  // Takes a parsed packet of the right universe with start code 0; false
+  // when it is dropped (out of sequence, preview data, table full).
+  // Stream-terminated packets remove their source and return true.
+  bool accept(const SacnPacket& packet, Clock::time_point now);
+  // The merged levels; false when no source is live.
+  bool levels(std::uint8_t out[512], Clock::time_point now);
+  int liveSources(Clock::time_point now) const;
+
+ private:
+  struct Source {
+    Cid cid;
+    std::uint8_t priority;
+    std::uint8_t sequence;
+    Clock::time_point lastSeen;
+    std::array<std::uint8_t, 512> levels;
+  };
+  void expire(Clock::time_point now);
+  std::vector<Source> sources_;
+};
+
+}  // namespace dimoria::platform

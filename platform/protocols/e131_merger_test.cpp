@@ -1,0 +1,86 @@
+#include "platform/protocols/e131_merger.h"
+
+#include <gtest/gtest.h>
+
+namespace dimoria::platform {
+namespace {
+
+using Clock = SacnMerger::Clock;
+
+SacnPacket sourcePacket(std::uint8_t cidByte, std::uint8_t priority, std::uint8_t sequence,
+                        std::uint8_t level0, std::uint8_t level1) {
+  SacnPacket p;
+  p.header.cid.fill(cidByte);
+  p.header.priority = priority;
+  p.header.sequence = sequence;
+  p.header.universe = 7;
+  p.slotCount = 512;
+  p.slots[0] = level0;
+  p.slots[1] = level1;
+  return p;
+}
+
+TEST(SacnMerger, HighestPriorityWinsAndEqualPrioritiesMergeHighestTakesPrecedence) {
+  SacnMerger m;
+  auto t = Clock::now();
+  std::uint8_t out[512];
+  EXPECT_FALSE(m.levels(out, t));
+
+  ASSERT_TRUE(m.accept(sourcePacket(1, 100, 0, 200, 10), t));
+  ASSERT_TRUE(m.accept(sourcePacket(2, 120, 0, 5, 6), t));
+  ASSERT_TRUE(m.levels(out, t));
+  EXPECT_EQ(out[0], 5);  // the priority 120 source alone
+  EXPECT_EQ(out[1], 6);
+
+  ASSERT_TRUE(m.accept(sourcePacket(3, 120, 0, 50, 1), t));
+  ASSERT_TRUE(m.levels(out, t));
+  EXPECT_EQ(out[0], 50);
+  EXPECT_EQ(out[1], 6);
+  EXPECT_EQ(m.liveSources(t), 3);
+}
+
+TEST(SacnMerger, SilentSourcesTimeOutAndTerminatedOnesLeaveAtOnce) {
+  SacnMerger m;
+  auto t = Clock::now();
+  std::uint8_t out[512];
+  m.accept(sourcePacket(1, 100, 0, 11, 0), t);
+  m.accept(sourcePacket(2, 150, 0, 22, 0), t);
+  // The low-priority source keeps sending; the high one stops.
+  m.accept(sourcePacket(1, 100, 1, 11, 0), t + std::chrono::seconds(1));
+  m.accept(sourcePacket(1, 100, 2, 11, 0), t + std::chrono::seconds(2));
+  ASSERT_TRUE(m.levels(out, t + std::chrono::milliseconds(2400)));
+  EXPECT_EQ(out[0], 22);  // still within 2.5 s
+  m.accept(sourcePacket(1, 100, 3, 11, 0), t + std::chrono::milliseconds(2500));
+  ASSERT_TRUE(m.levels(out, t + std::chrono::milliseconds(2600)));
+  EXPECT_EQ(out[0], 11);
+
+  SacnPacket end = sourcePacket(1, 100, 4, 0, 0);
+  end.header.options = kSacnOptionTerminated;
+  EXPECT_TRUE(m.accept(end, t + std::chrono::seconds(3)));
+  EXPECT_FALSE(m.levels(out, t + std::chrono::seconds(3)));
+}
+
+TEST(SacnMerger, DropsLatePacketsPreviewDataAndSourcesBeyondTheTable) {
+  SacnMerger m;
+  auto t = Clock::now();
+  std::uint8_t out[512];
+  ASSERT_TRUE(m.accept(sourcePacket(1, 100, 250, 1, 0), t));
+  EXPECT_FALSE(m.accept(sourcePacket(1, 100, 250, 2, 0), t));  // duplicate
+  EXPECT_FALSE(m.accept(sourcePacket(1, 100, 240, 3, 0), t));  // 10 behind
+  EXPECT_TRUE(m.accept(sourcePacket(1, 100, 4, 4, 0), t));     // wrapped forward
+  EXPECT_TRUE(m.accept(sourcePacket(1, 100, 200, 5, 0), t));   // far off: a restarted source
+  SacnPacket preview = sourcePacket(1, 100, 201, 6, 0);
+  preview.header.options = kSacnOptionPreview;
+  EXPECT_FALSE(m.accept(preview, t));
+  m.levels(out, t);
+  EXPECT_EQ(out[0], 5);
+
+  for (int i = 2; i <= kSacnMaxSources; ++i)
+    EXPECT_TRUE(m.accept(sourcePacket(static_cast<std::uint8_t>(i), 100, 0, 0, 0), t));
+  EXPECT_FALSE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t));
+  // Once the others have gone quiet there is room again.
+  EXPECT_TRUE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t + std::chrono::seconds(3)));
+}
+
+}  // namespace
+}  // namespace dimoria::platform
