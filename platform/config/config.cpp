@@ -268,6 +268,37 @@ const std::map<std::string, Section>& schema() {
   return sections;
 }
 
+// Input and output on the same universe of one transport: the console would
+// take its own frames as input and the merge could only hold the stage up.
+void checkLoops(Parser& parser, const Config& c, const std::map<std::string, std::uint32_t>& lines) {
+  auto refuse = [&](const std::string& section, const char* output, const char* input,
+                    const std::string& transport, std::uint64_t universe) {
+    // Named at whichever of the keys that make the loop comes last.
+    std::uint32_t line = 0;
+    std::string key = section + "." + input;
+    for (const std::string& k : {std::string("dmx.output"), std::string("dmx.input"),
+                                 section + "." + output, section + "." + input}) {
+      const auto it = lines.find(k);
+      if (it != lines.end() && it->second >= line) {
+        line = it->second;
+        key = k;
+      }
+    }
+    parser.fail(line, key,
+                "input and output are the same " + transport + " universe " +
+                    std::to_string(universe) + " (the console would take its own output as input)");
+  };
+  if (c.dmx.output == DmxOutput::Sacn && c.dmx.input == DmxInput::Sacn &&
+      c.sacn.universe == c.sacn.inputUniverse)
+    refuse("sacn", "universe", "input_universe", "sACN", c.sacn.universe);
+  if (c.dmx.output == DmxOutput::Artnet && c.dmx.input == DmxInput::Artnet &&
+      c.artnet.universe == c.artnet.inputUniverse)
+    refuse("artnet", "universe", "input_universe", "Art-Net", c.artnet.universe);
+  if (c.dmx.output == DmxOutput::Ola && c.dmx.input == DmxInput::Ola &&
+      c.ola.outputUniverse == c.ola.inputUniverse)
+    refuse("ola", "output_universe", "input_universe", "OLA", c.ola.outputUniverse);
+}
+
 }  // namespace
 
 ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
@@ -282,6 +313,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
   }
   Config config;
   Parser parser(fileName);
+  std::map<std::string, std::uint32_t> lines;  // the line of every key read
   for (const auto& [sectionKey, sectionNode] : root) {
     const std::string name(sectionKey.str());
     const auto section = schema().find(name);
@@ -304,9 +336,11 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
                     full, "unknown key");
         continue;
       }
+      lines[full] = node.source().begin.line;
       handler->second(parser, node, full, config);
     }
   }
+  checkLoops(parser, config, lines);
   if (!parser.error().empty()) {
     result.error = parser.error();
     return result;

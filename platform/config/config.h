@@ -23,14 +23,14 @@ struct Config {
   } dmx;
   struct Sacn {
     int universe = 1;        // 1 to 63999
-    int inputUniverse = 1;   // 1 to 63999
+    int inputUniverse = 2;   // 1 to 63999, never the output universe
     std::vector<std::string> destinations{"127.0.0.1"};
     bool multicast = false;
     int priority = 100;      // 0 to 200
   } sacn;
   struct Artnet {
     int universe = 0;        // 15-bit port-address, 0 to 32767
-    int inputUniverse = 0;
+    int inputUniverse = 1;   // never the output universe
     std::vector<std::string> destinations{"127.0.0.1"};
   } artnet;
   struct Ola {

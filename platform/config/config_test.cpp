@@ -28,12 +28,12 @@ TEST(Config, ExampleFileGivesTheDefaults) {
   EXPECT_EQ(c.dmx.output, DmxOutput::Virtual);
   EXPECT_EQ(c.dmx.input, DmxInput::None);
   EXPECT_EQ(c.sacn.universe, 1);
-  EXPECT_EQ(c.sacn.inputUniverse, 1);
+  EXPECT_EQ(c.sacn.inputUniverse, 2);
   EXPECT_EQ(c.sacn.destinations, std::vector<std::string>{"127.0.0.1"});
   EXPECT_FALSE(c.sacn.multicast);
   EXPECT_EQ(c.sacn.priority, 100);
   EXPECT_EQ(c.artnet.universe, 0);
-  EXPECT_EQ(c.artnet.inputUniverse, 0);
+  EXPECT_EQ(c.artnet.inputUniverse, 1);
   EXPECT_EQ(c.artnet.destinations, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(c.ola.outputUniverse, 1u);
   EXPECT_EQ(c.ola.inputUniverse, 2u);
@@ -160,6 +160,20 @@ TEST(Config, ErrorsNameFileLineAndKey) {
       {"[ola]\noutput_universe = -1\n", "c.toml:2: ola.output_universe: must be 0 to 4294967295"},
       {"[ola]\ninput_universe = 4294967296\n",
        "c.toml:2: ola.input_universe: must be 0 to 4294967295"},
+      // Input and output on one universe of one transport: named at the last
+      // of the keys that make the loop.
+      {"[dmx]\noutput = \"sacn\"\ninput = \"sacn\"\n[sacn]\nuniverse = 2\n",
+       "c.toml:5: sacn.universe: input and output are the same sACN universe 2 (the console "
+       "would take its own output as input)"},
+      {"[sacn]\ninput_universe = 1\n[dmx]\ninput = \"sacn\"\noutput = \"sacn\"\n",
+       "c.toml:5: dmx.output: input and output are the same sACN universe 1 (the console "
+       "would take its own output as input)"},
+      {"[dmx]\noutput = \"artnet\"\ninput = \"artnet\"\n[artnet]\ninput_universe = 0\n",
+       "c.toml:5: artnet.input_universe: input and output are the same Art-Net universe 0 (the "
+       "console would take its own output as input)"},
+      {"[dmx]\noutput = \"ola\"\ninput = \"ola\"\n[ola]\ninput_universe = 1\n",
+       "c.toml:5: ola.input_universe: input and output are the same OLA universe 1 (the "
+       "console would take its own output as input)"},
       {"[contacts]\nosc_port = 0\n", "c.toml:2: contacts.osc_port: must be 1 to 65535"},
       {"[contacts]\nosc_port = 65536\n", "c.toml:2: contacts.osc_port: must be 1 to 65535"},
       {"[contacts]\nsource = \"midi\"\n", "c.toml:2: contacts.source: must be none | osc"},

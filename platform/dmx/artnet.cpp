@@ -16,7 +16,9 @@ bool ArtnetBoard::open() {
       error_ = "Art-Net destination is not an IP address: " + bad;
       return false;
     }
-    if (!sender_.open(std::move(*destinations))) {
+    UdpSenderOptions send;
+    send.name = "Art-Net";
+    if (!sender_.open(std::move(*destinations), send)) {
       error_ = sender_.error();
       return false;
     }
@@ -26,7 +28,7 @@ bool ArtnetBoard::open() {
   if (options_.input) {
     auto bindTo = udpEndpoint(options_.inputAddress, options_.inputPort);
     if (options_.inputUniverse < 0 || options_.inputUniverse > 0x7fff || !bindTo ||
-        !receiver_.open(*bindTo)) {
+        !receiver_.open(*bindTo, "Art-Net input")) {
       error_ = receiver_.error().empty() ? "Art-Net input address or universe is wrong"
                                          : receiver_.error();
       output_.stop();
@@ -54,10 +56,23 @@ void ArtnetBoard::sendFrame(const std::uint8_t frame[512]) {
   sender_.sendToAll(packet.data(), packet.size());
 }
 
+bool ArtnetBoard::fromOwnSender(const UdpEndpoint& from) const {
+  // The console's own ArtDmx comes back when it sends to a broadcast
+  // address or to this machine: same port as its sender, a local address.
+  if (!options_.output) return false;
+  const std::uint16_t port = sender_.localPort(from.family);
+  return port != 0 && from.port() == port && isLocalAddress(from);
+}
+
 void ArtnetBoard::receiveOnce() {
   std::uint8_t buffer[kArtDmxPacketSize + 1];
-  long n = receiver_.receive(buffer, sizeof buffer, 100);
+  UdpSource source;
+  long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
   if (n == UdpReceiver::kNothing) return;
+  if (fromOwnSender(source.from)) {
+    input_.countOwn();
+    return;
+  }
   auto dmx = parseArtDmx(buffer, static_cast<std::size_t>(n));
   if (!dmx || dmx->portAddress != options_.inputUniverse) {
     input_.countIgnored();

@@ -37,6 +37,7 @@ class ArtnetBoard : public NetworkBoard {
  private:
   void sendFrame(const std::uint8_t frame[512]);
   void receiveOnce();
+  bool fromOwnSender(const UdpEndpoint& from) const;
 
   ArtnetOptions options_;
   UdpSender sender_;

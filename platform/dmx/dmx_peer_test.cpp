@@ -251,6 +251,57 @@ TEST(ArtnetInput, TakesArtDmxOfItsPortAddressOnly) {
   board.close();
 }
 
+TEST(OwnOutput, NeitherBoardTakesItsOwnFramesButOthersOnTheUniverseAreTaken) {
+  // Output and input on one universe, the output sent to the input's own
+  // address: the receiver sees every frame the board sends.
+  auto levels = pattern(40);
+  {
+    const int port = freeUdpPort();
+    SacnOptions o;
+    o.output = o.input = true;
+    o.universe = o.inputUniverse = 12;
+    o.destinations = {"127.0.0.1"};
+    o.destinationPort = o.inputPort = static_cast<std::uint16_t>(port);
+    o.inputAddress = "127.0.0.1";
+    o.cid = randomCid();
+    SacnBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    for (int i = 0; i < 3; ++i) {
+      board.writeOutputLevels(levels.data());
+      board.tickDone();
+      ASSERT_TRUE(waitFor([&] { return board.ownPacketsDropped() == unsigned(i + 1); }, 5s));
+    }
+    EXPECT_EQ(board.framesReceived(), 0u);
+    EXPECT_EQ(board.readFreshness(), 0);
+    SacnHeader other;
+    other.cid = randomCid();
+    other.universe = 12;
+    Wire(port).send(encodeSacnPacket(other, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+  {
+    const int port = freeUdpPort();
+    ArtnetOptions o;
+    o.output = o.input = true;
+    o.universe = o.inputUniverse = 7;
+    o.destinations = {"127.0.0.1"};
+    o.destinationPort = o.inputPort = static_cast<std::uint16_t>(port);
+    o.inputAddress = "127.0.0.1";
+    ArtnetBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    for (int i = 0; i < 3; ++i) {
+      board.writeOutputLevels(levels.data());
+      board.tickDone();
+      ASSERT_TRUE(waitFor([&] { return board.ownPacketsDropped() == unsigned(i + 1); }, 5s));
+    }
+    EXPECT_EQ(board.framesReceived(), 0u);
+    Wire(port).send(encodeArtDmx(7, 1, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+}
+
 TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   REQUIRE_PROGRAM("oscsend");
   OscContacts contacts(0);

@@ -66,7 +66,9 @@ bool SacnBoard::open() {
       error_ = "sACN destination is not an IP address: " + bad;
       return false;
     }
-    if (!sender_.open(std::move(*destinations))) {
+    UdpSenderOptions send;
+    send.name = "sACN";
+    if (!sender_.open(std::move(*destinations), send)) {
       error_ = sender_.error();
       return false;
     }
@@ -76,10 +78,10 @@ bool SacnBoard::open() {
   if (options_.input) {
     auto bindTo = udpEndpoint(options_.inputAddress, options_.inputPort);
     if (options_.inputUniverse < 1 || options_.inputUniverse > 63999 || !bindTo ||
-        !receiver_.open(*bindTo) ||
+        !receiver_.open(*bindTo, "sACN input", options_.joinInputMulticast) ||
         (options_.joinInputMulticast &&
          !receiver_.joinMulticast(
-             sacnMulticastAddress(static_cast<std::uint16_t>(options_.inputUniverse))))) {
+             sacnMulticastAddress(static_cast<std::uint16_t>(options_.inputUniverse)), ""))) {
       error_ = receiver_.error().empty() ? "sACN input address or universe is wrong"
                                          : receiver_.error();
       output_.stop();
@@ -125,6 +127,12 @@ void SacnBoard::receiveOnce() {
   long n = receiver_.receive(buffer, sizeof buffer, 100);
   if (n == UdpReceiver::kNothing) return;
   auto packet = parseSacnPacket(buffer, static_cast<std::size_t>(n));
+  if (packet && options_.output && packet->header.cid == options_.cid) {
+    // The console's own output (multicast loopback, a destination on this
+    // machine) must never feed its input: the merge would hold the stage up.
+    input_.countOwn();
+    return;
+  }
   if (!packet || packet->header.universe != options_.inputUniverse || packet->startCode != 0) {
     input_.countIgnored();
     return;
