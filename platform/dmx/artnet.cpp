@@ -18,6 +18,7 @@ bool ArtnetBoard::open() {
     }
     UdpSenderOptions send;
     send.name = "Art-Net";
+    send.broadcast = true;  // nodes are often reached through the broadcast address
     if (!sender_.open(std::move(*destinations), send)) {
       error_ = sender_.error();
       return false;

@@ -33,6 +33,7 @@ class ArtnetBoard : public NetworkBoard {
 
   const std::string& error() const { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
+  std::uint64_t sendErrors() const { return sender_.sendErrors(); }
 
  private:
   void sendFrame(const std::uint8_t frame[512]);

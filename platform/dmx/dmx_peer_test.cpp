@@ -2,6 +2,7 @@
 // boards take what a sender puts on the wire, and oscsend closes contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dmx/artnet.h"
@@ -300,6 +301,55 @@ TEST(OwnOutput, NeitherBoardTakesItsOwnFramesButOthersOnTheUniverseAreTaken) {
     ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
     board.close();
   }
+}
+
+TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
+  const int port = freeUdpPort();
+  UdpReceiver node;
+  ASSERT_TRUE(node.open(*udpEndpoint("127.255.255.255", static_cast<std::uint16_t>(port)), "node"));
+  ArtnetOptions o;
+  o.output = true;
+  o.universe = 3;
+  o.destinations = {"127.255.255.255"};
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(8);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  std::uint8_t buffer[600];
+  long n = node.receive(buffer, sizeof buffer, 5000);
+  ASSERT_EQ(n, static_cast<long>(kArtDmxPacketSize));
+  auto dmx = parseArtDmx(buffer, static_cast<std::size_t>(n));
+  ASSERT_TRUE(dmx);
+  EXPECT_EQ(dmx->portAddress, 3);
+  EXPECT_EQ(dmx->slots[100], levels[100]);
+  EXPECT_EQ(board.sendErrors(), 0u);
+  board.close();
+
+  // sACN has no broadcast: each send to such an address fails, is counted,
+  // and only the first is written to standard error.
+  SacnOptions s;
+  s.output = true;
+  s.destinations = {"127.255.255.255"};
+  s.destinationPort = static_cast<std::uint16_t>(port);
+  s.cid = randomCid();
+  SacnBoard sacn(s);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(sacn.open()) << sacn.error();
+  for (int i = 1; i <= 3; ++i) {
+    levels[0] = static_cast<std::uint8_t>(i);
+    sacn.writeOutputLevels(levels.data());
+    sacn.tickDone();
+    ASSERT_TRUE(waitFor([&] { return sacn.framesSent() == unsigned(i); }, 5s));
+  }
+  sacn.close();  // and its three stream-terminated packets
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sacn.sendErrors(), 6u);
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find("sACN: sending to 127.255.255.255:" + std::to_string(port) + " failed"),
+            std::string::npos)
+      << told;
 }
 
 TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {

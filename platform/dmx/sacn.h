@@ -48,6 +48,7 @@ class SacnBoard : public NetworkBoard {
 
   const std::string& error() const { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
+  std::uint64_t sendErrors() const { return sender_.sendErrors(); }
 
  private:
   void sendFrame(const std::uint8_t frame[512], std::uint8_t options);
