@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/system/child_process.h"
 #include "platform/config/config.h"
@@ -75,6 +76,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // sACN and Art-Net open before the terminal too: a port another program
+  // holds, or an interface that is not there, stops the start-up here.
+  std::unique_ptr<platform::Board> board =
+      platform::openNetworkBoard(*config.config, showDirectory.path.value_or(""), &error);
+  if (!board && !error.empty()) {
+    std::fprintf(stderr, "dimoria: dmx: %s\n", error.c_str());
+    return 1;
+  }
   std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
   if (!terminal) {
     std::fprintf(stderr, "dimoria: %s\n", error.c_str());
@@ -92,6 +101,7 @@ int main(int argc, char** argv) {
   environment.showDirectory = showDirectory.path;
   environment.showDirectoryError = showDirectory.error;
   environment.contacts = std::move(contacts);
+  environment.board = std::move(board);
   platform::NcursesTerminal* term = terminal.get();
   environment.runUtility = [term](const std::string& command) {
     term->suspend();

@@ -3,7 +3,7 @@
 namespace dimoria::platform {
 
 bool ArtnetBoard::open() {
-  close();
+  if (open_) return true;
   error_.clear();
   if (options_.output) {
     if (options_.universe < 0 || options_.universe > 0x7fff) {

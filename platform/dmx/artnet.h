@@ -31,7 +31,7 @@ class ArtnetBoard : public NetworkBoard {
   bool open() override;
   void close() override;
 
-  const std::string& error() const { return error_; }
+  std::string error() const override { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
   std::uint64_t sendErrors() const { return sender_.sendErrors(); }
 

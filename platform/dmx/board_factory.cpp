@@ -65,7 +65,7 @@ bool sameTransport(DmxOutput out, DmxInput in) {
 }  // namespace
 
 bool SplitBoard::open() {
-  close();
+  if (open_) return true;
   if (!output_->open()) return false;
   if (!input_->open()) {
     output_->close();
@@ -109,6 +109,21 @@ std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDi
     case DmxInput::Ola: input = olaBoard(config, endpoints, false, true); break;
   }
   return std::make_unique<SplitBoard>(std::move(output), std::move(input));
+}
+
+std::unique_ptr<Board> openNetworkBoard(const Config& config, const std::string& showDirectory,
+                                        std::string* error, const BoardEndpoints& endpoints) {
+  if (error) error->clear();
+  const bool network = config.dmx.output == DmxOutput::Sacn ||
+                       config.dmx.output == DmxOutput::Artnet ||
+                       config.dmx.input == DmxInput::Sacn || config.dmx.input == DmxInput::Artnet;
+  if (!network) return nullptr;
+  auto board = makeBoard(config, showDirectory, endpoints);
+  if (!board->open()) {
+    if (error) *error = board->error().empty() ? "the transport cannot be opened" : board->error();
+    return nullptr;
+  }
+  return board;
 }
 
 }  // namespace dimoria::platform

@@ -42,6 +42,10 @@ class SplitBoard : public Board {
   }
   void tickDone() override { output_->tickDone(); }
   void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
+  std::string error() const override {
+    const std::string e = output_->error();
+    return e.empty() ? input_->error() : e;
+  }
 
   Board& output() { return *output_; }
   Board& input() { return *input_; }
@@ -57,5 +61,13 @@ class SplitBoard : public Board {
 std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory);
 std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory,
                                  const BoardEndpoints& endpoints);
+
+// The board opened at once when dmx.output or dmx.input is sACN or Art-Net:
+// a port, address or interface these cannot have is a start-up error, not
+// a board that does not answer. nullptr with `error` set when it cannot be
+// opened; nullptr with `error` empty when no such transport is configured.
+std::unique_ptr<Board> openNetworkBoard(const Config& config, const std::string& showDirectory,
+                                        std::string* error,
+                                        const BoardEndpoints& endpoints = BoardEndpoints{});
 
 }  // namespace dimoria::platform

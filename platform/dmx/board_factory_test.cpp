@@ -122,5 +122,35 @@ TEST_F(BoardFactoryTest, ABoardThatCannotOpenDoesNotAnswer) {
   }
 }
 
+TEST_F(BoardFactoryTest, AnInputPortHeldByAnotherProgramIsAStartUpErrorAndOursIsOursAlone) {
+  Config config;
+  config.dmx.input = DmxInput::Artnet;
+  std::string error;
+  {
+    // Held the way receivers used to hold it, with SO_REUSEADDR.
+    UdpReceiver holder;
+    ASSERT_TRUE(holder.open(*udpEndpoint("127.0.0.1", endpoints.artnetPort), "holder", true));
+    EXPECT_FALSE(openNetworkBoard(config, dir, &error, endpoints));
+    EXPECT_EQ(error, "Art-Net input: cannot listen on UDP 127.0.0.1:" +
+                         std::to_string(endpoints.artnetPort) +
+                         ": Address already in use (another program holds the port)");
+  }
+  auto board = openNetworkBoard(config, dir, &error, endpoints);
+  ASSERT_TRUE(board) << error;
+  // Now nobody else gets it, with SO_REUSEADDR or without, on any address.
+  for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+    for (bool shared : {false, true}) {
+      UdpReceiver taker;
+      EXPECT_FALSE(taker.open(*udpEndpoint(address, endpoints.artnetPort), "taker", shared))
+          << address << (shared ? " with SO_REUSEADDR" : "");
+    }
+  }
+  board->close();
+
+  config.dmx.input = DmxInput::None;
+  EXPECT_FALSE(openNetworkBoard(config, dir, &error, endpoints));
+  EXPECT_EQ(error, "") << "the virtual board is not opened early";
+}
+
 }  // namespace
 }  // namespace dimoria::platform

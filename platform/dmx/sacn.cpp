@@ -49,7 +49,7 @@ Cid loadOrCreateCid(const std::string& directory) {
 }
 
 bool SacnBoard::open() {
-  close();
+  if (open_) return true;
   error_.clear();
   if (options_.output) {
     if (options_.universe < 1 || options_.universe > 63999 || options_.priority < 0 ||

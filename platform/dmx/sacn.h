@@ -46,7 +46,7 @@ class SacnBoard : public NetworkBoard {
   // Stops the threads; an output sends three stream-terminated packets.
   void close() override;
 
-  const std::string& error() const { return error_; }
+  std::string error() const override { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
   std::uint64_t sendErrors() const { return sender_.sendErrors(); }
 
