@@ -11,6 +11,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "platform/config/ip_network.h"
+
 namespace dimoria::platform {
 namespace {
 
@@ -112,6 +114,49 @@ class Parser {
     return list;
   }
 
+  // Addresses or CIDR networks (the allowed-sender lists).
+  std::optional<std::vector<std::string>> networks(const toml::node& node, const std::string& key) {
+    auto list = strings(node, key);
+    if (!list) return std::nullopt;
+    const auto* array = node.as_array();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (!parseIpNetwork((*list)[i])) {
+        fail((*array)[i], key + "[" + std::to_string(i) + "]",
+             "\"" + (*list)[i] + "\" is not an address or network (192.168.1.0/24, fd00::/8)");
+        return std::nullopt;
+      }
+    }
+    return list;
+  }
+
+  std::optional<std::string> address(const toml::node& node, const std::string& key) {
+    auto value = text(node, key);
+    if (!value) return std::nullopt;
+    const auto n = parseIpNetwork(*value);
+    if (!n || value->find('/') != std::string::npos) {
+      fail(node, key, "\"" + *value + "\" is not an IPv4 or IPv6 address");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  // A network interface: its name or one of its IPv4 addresses; whether it
+  // exists is only known when the transport opens.
+  std::optional<std::string> interface(const toml::node& node, const std::string& key) {
+    auto value = text(node, key);
+    if (!value) return std::nullopt;
+    const auto n = parseIpNetwork(*value);
+    const bool address = n && n->family == 4 && value->find('/') == std::string::npos;
+    bool name = !value->empty() && value->size() < 16;
+    for (char ch : *value)
+      if (ch <= ' ' || ch == '/' || ch == ':' || static_cast<unsigned char>(ch) >= 0x7f) name = false;
+    if (!value->empty() && !address && !name) {
+      fail(node, key, "\"" + *value + "\" is not an interface name or IPv4 address");
+      return std::nullopt;
+    }
+    return value;
+  }
+
  private:
   std::string file_;
   std::string error_;
@@ -159,6 +204,24 @@ const std::map<std::string, Section>& schema() {
         {"priority",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            assign(c.sacn.priority, p.integer(n, k, 0, 200));
+         }},
+        {"interface",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.interface(n, k)) c.sacn.interface = *t;
+         }},
+        {"source_name",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           auto t = p.text(n, k);
+           if (!t) return;
+           if (t->size() > 63) {
+             p.fail(n, k, "at most 63 bytes");
+             return;
+           }
+           c.sacn.sourceName = *t;
+         }},
+        {"input_allow",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.networks(n, k)) c.sacn.inputAllow = *list;
          }}}},
       {"artnet",
        {{"universe",
@@ -172,6 +235,14 @@ const std::map<std::string, Section>& schema() {
         {"destinations",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            if (auto list = p.addresses(n, k)) c.artnet.destinations = *list;
+         }},
+        {"interface",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.interface(n, k)) c.artnet.interface = *t;
+         }},
+        {"input_allow",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.networks(n, k)) c.artnet.inputAllow = *list;
          }}}},
       {"ola",
        {{"output_universe",
@@ -191,6 +262,14 @@ const std::map<std::string, Section>& schema() {
         {"osc_port",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            assign(c.contacts.oscPort, p.integer(n, k, 1, 65535));
+         }},
+        {"osc_bind",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.address(n, k)) c.contacts.oscBind = *t;
+         }},
+        {"allow",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.networks(n, k)) c.contacts.allow = *list;
          }}}},
       {"midi",
        {{"output",

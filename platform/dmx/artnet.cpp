@@ -67,9 +67,11 @@ bool ArtnetBoard::fromOwnSender(const UdpEndpoint& from) const {
 
 void ArtnetBoard::receiveOnce() {
   std::uint8_t buffer[kArtDmxPacketSize + 1];
+  filter_.poll();
   UdpSource source;
   long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
   if (n == UdpReceiver::kNothing) return;
+  if (!filter_.allows(source.from)) return;
   if (fromOwnSender(source.from)) {
     input_.countOwn();
     return;

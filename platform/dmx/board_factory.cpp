@@ -24,6 +24,7 @@ std::unique_ptr<Board> sacnBoard(const Config& c, const std::string& dir, const 
   o.inputUniverse = c.sacn.inputUniverse;
   o.inputAddress = e.sacnInputAddress;
   o.inputPort = e.sacnPort;
+  o.inputAllow = c.sacn.inputAllow;
   // Receiving unicast only unless multicast is asked for.
   o.joinInputMulticast = input && c.sacn.multicast;
   if (output) o.cid = loadOrCreateCid(dir);
@@ -41,6 +42,7 @@ std::unique_ptr<Board> artnetBoard(const Config& c, const BoardEndpoints& e, boo
   o.inputUniverse = c.artnet.inputUniverse;
   o.inputAddress = e.artnetInputAddress;
   o.inputPort = e.artnetPort;
+  o.inputAllow = c.artnet.inputAllow;
   return std::make_unique<ArtnetBoard>(std::move(o));
 }
 

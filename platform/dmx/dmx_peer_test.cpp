@@ -10,6 +10,7 @@
 #include "platform/dmx/osc_contacts.h"
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/udp_socket.h"
+#include "platform/protocols/osc_codec.h"
 
 namespace dimoria::platform {
 namespace {
@@ -130,11 +131,14 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
   }
 }
 
-// A sender on loopback for the input tests.
+// A sender on loopback for the input tests, from 127.0.0.1 or another
+// loopback address.
 class Wire {
  public:
-  explicit Wire(int port) {
-    sender_.open({*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port))});
+  explicit Wire(int port, const std::string& from = "127.0.0.1") {
+    UdpSenderOptions o;
+    o.interfaceAddress = from;
+    sender_.open({*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port))}, o);
   }
   void send(const std::uint8_t* data, std::size_t size) { sender_.sendToAll(data, size); }
   template <typename Packet>
@@ -352,9 +356,86 @@ TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
       << told;
 }
 
+TEST(AllowedSenders, EachInputTakesItsAllowedSendersOnlyAndTellsTheDropsOnce) {
+  auto levels = pattern(60);
+  ::testing::internal::CaptureStderr();
+  {
+    SacnOptions o;
+    o.input = true;
+    o.inputUniverse = 5;
+    o.inputAddress = "127.0.0.1";
+    o.inputPort = 0;
+    o.inputAllow = {"127.0.0.1"};
+    SacnBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    SacnHeader h;
+    h.cid = randomCid();
+    h.universe = 5;
+    Wire foreign(board.inputPort(), "127.0.0.2");
+    foreign.send(encodeSacnPacket(h, levels.data()));
+    h.sequence = 1;
+    foreign.send(encodeSacnPacket(h, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.sendersRefused() == 2; }, 5s));
+    EXPECT_EQ(board.framesReceived(), 0u);
+    h.sequence = 2;
+    Wire(board.inputPort()).send(encodeSacnPacket(h, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+  {
+    ArtnetOptions o;
+    o.input = true;
+    o.inputUniverse = 5;
+    o.inputAddress = "127.0.0.1";
+    o.inputPort = 0;
+    o.inputAllow = {"127.0.0.0/31"};
+    ArtnetBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    Wire(board.inputPort(), "127.0.0.2").send(encodeArtDmx(5, 1, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.sendersRefused() == 1; }, 5s));
+    Wire(board.inputPort()).send(encodeArtDmx(5, 2, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+  {
+    Config config;
+    config.contacts.source = ContactSourceKind::Osc;
+    config.contacts.oscPort = freeUdpPort();
+    config.contacts.allow = {"127.0.0.1"};
+    std::string error;
+    auto source = makeContactSource(config, &error);
+    ASSERT_TRUE(source) << error;
+    auto* osc = dynamic_cast<OscContacts*>(source.get());
+    ASSERT_NE(osc, nullptr);
+    const auto close5 = encodeOscMessage("/dimoria/contact/5", "i", {1});
+    Wire(osc->port(), "127.0.0.2").send(close5);
+    ASSERT_TRUE(waitFor([&] { return osc->sendersRefused() == 1; }, 5s));
+    // The default bind address is 127.0.0.1 alone: nothing listens on
+    // 127.0.0.2.
+    UdpSender elsewhere;
+    ASSERT_TRUE(elsewhere.open({*udpEndpoint("127.0.0.2", static_cast<std::uint16_t>(osc->port()))}));
+    elsewhere.sendToAll(close5.data(), close5.size());
+    Wire(osc->port()).send(close5);
+    ASSERT_TRUE(waitFor([&] { return osc->messagesTaken() == 1; }, 5s));
+    std::uint8_t bytes[4];
+    osc->readContacts(bytes);
+    EXPECT_EQ(bytes[0], 0x10);
+    EXPECT_EQ(osc->sendersRefused(), 1u);
+    EXPECT_EQ(osc->messagesIgnored(), 0u);
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 3) << told;
+  for (const char* input : {"sACN input", "Art-Net input", "contacts"})
+    EXPECT_NE(told.find(std::string("dimoria: ") + input +
+                        ": datagrams dropped from senders not in the allowed list: 1 (+1 since "
+                        "the last report), last from 127.0.0.2\n"),
+              std::string::npos)
+        << input << " in " << told;
+}
+
 TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   REQUIRE_PROGRAM("oscsend");
-  OscContacts contacts(0);
+  OscContacts contacts(OscContactOptions{0, "127.0.0.1", {}});
   ASSERT_TRUE(contacts.open()) << contacts.error();
   const std::string port = std::to_string(contacts.port());
   auto oscsend = [&](const std::vector<std::string>& args) {

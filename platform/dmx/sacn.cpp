@@ -124,8 +124,11 @@ void SacnBoard::sendFrame(const std::uint8_t frame[512], std::uint8_t options) {
 
 void SacnBoard::receiveOnce() {
   std::uint8_t buffer[kSacnPacketSize + 1];
-  long n = receiver_.receive(buffer, sizeof buffer, 100);
+  filter_.poll();
+  UdpSource source;
+  long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
   if (n == UdpReceiver::kNothing) return;
+  if (!filter_.allows(source.from)) return;
   auto packet = parseSacnPacket(buffer, static_cast<std::size_t>(n));
   if (packet && options_.output && packet->header.cid == options_.cid) {
     // The console's own output (multicast loopback, a destination on this

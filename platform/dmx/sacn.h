@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dmx/net_board.h"
+#include "platform/dmx/sender_filter.h"
 #include "platform/dmx/udp_socket.h"
 #include "platform/protocols/e131_codec.h"
 #include "platform/protocols/e131_merger.h"
@@ -32,6 +33,7 @@ struct SacnOptions {
   int inputUniverse = 1;
   std::string inputAddress = "0.0.0.0";
   std::uint16_t inputPort = kSacnPort;
+  std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
   bool joinInputMulticast = false;
   Cid cid{};
   std::string sourceName = "Dimoria";
@@ -39,7 +41,8 @@ struct SacnOptions {
 
 class SacnBoard : public NetworkBoard {
  public:
-  explicit SacnBoard(SacnOptions options) : options_(std::move(options)) {}
+  explicit SacnBoard(SacnOptions options)
+      : options_(std::move(options)), filter_("sACN input", options_.inputAllow) {}
   ~SacnBoard() override { close(); }
 
   bool open() override;
@@ -49,6 +52,7 @@ class SacnBoard : public NetworkBoard {
   std::string error() const override { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
   std::uint64_t sendErrors() const { return sender_.sendErrors(); }
+  std::uint64_t sendersRefused() const { return filter_.dropped(); }
 
  private:
   void sendFrame(const std::uint8_t frame[512], std::uint8_t options);
@@ -58,6 +62,7 @@ class SacnBoard : public NetworkBoard {
   UdpSender sender_;
   UdpReceiver receiver_;
   ReceiverThread receiveThread_;
+  SenderFilter filter_;
   SacnMerger merger_;  // receiver thread only
   std::uint8_t sequence_ = 0;  // sender thread, then close()
   bool open_ = false;

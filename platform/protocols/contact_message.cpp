@@ -18,10 +18,11 @@ int parseContactPath(std::string_view path) {
   return (v >= 1 && v <= 32) ? v - 1 : -1;
 }
 
-std::optional<ContactMessage> parseContactMessage(std::string_view path, std::string_view types,
-                                                  std::int32_t value) {
-  int input = parseContactPath(path);
-  if (input < 0 || types != "i" || (value != 0 && value != 1)) return std::nullopt;
+std::optional<ContactMessage> contactMessage(const OscMessage& message) {
+  const int input = parseContactPath(message.address);
+  std::int32_t value = 0;
+  if (input < 0 || message.types != "i" || !oscInt32(message, &value) || (value != 0 && value != 1))
+    return std::nullopt;
   return ContactMessage{input, value == 1};
 }
 

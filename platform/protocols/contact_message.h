@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/protocols/osc_codec.h"
+
 namespace dimoria::platform {
 
 struct ContactMessage {
@@ -16,9 +18,8 @@ struct ContactMessage {
 // The contact index of a path: "/dimoria/contact/5" → 4; -1 for any other
 // path (N outside 1 to 32, signs, leading zeros, trailing text).
 int parseContactPath(std::string_view path);
-// A whole message: the path, the OSC type tags and the first integer
-// argument (only read when the tags are exactly "i").
-std::optional<ContactMessage> parseContactMessage(std::string_view path, std::string_view types,
-                                                  std::int32_t value);
+// A whole message: a contact path with exactly one integer argument, 1
+// closed and 0 open; nullopt for anything else.
+std::optional<ContactMessage> contactMessage(const OscMessage& message);
 
 }  // namespace dimoria::platform

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace dimoria::platform {
 namespace {
 
@@ -23,21 +26,34 @@ TEST(OscContactPath, NamesContacts1To32) {
   for (const Case& c : cases) EXPECT_EQ(parseContactPath(c.path), c.input) << c.path;
 }
 
-TEST(OscContactMessage, TakesOneIntegerZeroOrOne) {
-  auto closed = parseContactMessage("/dimoria/contact/7", "i", 1);
-  ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->input, 6);
-  EXPECT_TRUE(closed->closed);
-  auto open = parseContactMessage("/dimoria/contact/7", "i", 0);
-  ASSERT_TRUE(open);
-  EXPECT_FALSE(open->closed);
+// The result of one encoded message: -1 ignored, 0 open, 1 closed.
+int contactState(const std::string& address, const std::string& types,
+                 const std::vector<double>& values = {}) {
+  const auto bytes = encodeOscMessage(address, types, values);
+  int state = -2;
+  EXPECT_EQ(forEachOscMessage(bytes.data(), bytes.size(), [&](const OscMessage& m) {
+              auto contact = contactMessage(m);
+              state = contact ? int{contact->closed} : -1;
+              if (contact) {
+                EXPECT_EQ(contact->input, 6);
+              }
+            }),
+            0);
+  return state;
+}
 
-  EXPECT_FALSE(parseContactMessage("/dimoria/contact/7", "i", 2));
-  EXPECT_FALSE(parseContactMessage("/dimoria/contact/7", "i", -1));
-  EXPECT_FALSE(parseContactMessage("/dimoria/contact/7", "f", 1));
-  EXPECT_FALSE(parseContactMessage("/dimoria/contact/7", "ii", 1));
-  EXPECT_FALSE(parseContactMessage("/dimoria/contact/7", "", 0));
-  EXPECT_FALSE(parseContactMessage("/dimoria/contact/40", "i", 1));
+TEST(OscContactMessage, TakesOneIntegerZeroOrOne) {
+  const struct {
+    const char* types;
+    std::vector<double> values;
+    int state;
+  } cases[] = {
+      {"i", {1}, 1}, {"i", {0}, 0}, {"i", {2}, -1}, {"i", {-1}, -1},
+      {"ii", {1, 1}, -1}, {"", {}, -1}, {"s", {}, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(contactState("/dimoria/contact/7", c.types, c.values), c.state) << c.types;
+  EXPECT_EQ(contactState("/dimoria/contact/40", "i", {1}), -1);
 }
 
 }  // namespace
