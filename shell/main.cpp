@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   // sACN and Art-Net open before the terminal too: a port another program
   // holds, or an interface that is not there, stops the start-up here.
   std::unique_ptr<platform::Board> board =
-      platform::openNetworkBoard(*config.config, showDirectory.path.value_or(""), &error);
+      platform::openNetworkBoard(*config.config, &error);
   if (!board && !error.empty()) {
     std::fprintf(stderr, "dimoria: dmx: %s\n", error.c_str());
     return 1;

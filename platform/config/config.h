@@ -24,7 +24,7 @@ struct Config {
   struct Sacn {
     int universe = 1;        // 1 to 63999
     int inputUniverse = 2;   // 1 to 63999, never the output universe
-    std::vector<std::string> destinations{"127.0.0.1"};
+    std::vector<std::string> destinations;  // empty: the universe's multicast group
     bool multicast = false;
     int priority = 100;      // 0 to 200
     std::string interface;   // name or IPv4 address; empty: the routing table's choice
@@ -34,7 +34,7 @@ struct Config {
   struct Artnet {
     int universe = 0;        // 15-bit port-address, 0 to 32767
     int inputUniverse = 1;   // never the output universe
-    std::vector<std::string> destinations{"127.0.0.1"};
+    std::vector<std::string> destinations;  // empty: the interface's broadcast address
     std::string interface;
     std::vector<std::string> inputAllow;
   } artnet;

@@ -30,12 +30,12 @@ TEST(Config, ExampleFileGivesTheDefaults) {
   EXPECT_EQ(c.dmx.input, DmxInput::None);
   EXPECT_EQ(c.sacn.universe, 1);
   EXPECT_EQ(c.sacn.inputUniverse, 2);
-  EXPECT_EQ(c.sacn.destinations, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(c.sacn.destinations.empty());
   EXPECT_FALSE(c.sacn.multicast);
   EXPECT_EQ(c.sacn.priority, 100);
   EXPECT_EQ(c.artnet.universe, 0);
   EXPECT_EQ(c.artnet.inputUniverse, 1);
-  EXPECT_EQ(c.artnet.destinations, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(c.artnet.destinations.empty());
   EXPECT_EQ(c.ola.outputUniverse, 1u);
   EXPECT_EQ(c.ola.inputUniverse, 2u);
   EXPECT_EQ(c.contacts.source, ContactSourceKind::None);

@@ -1,7 +1,10 @@
-// Art-Net 4 ArtDmx: one 15-bit port-address sent to unicast destinations,
-// and received on one port-address.
+// Art-Net 4: ArtDmx of one 15-bit port-address sent to unicast nodes or
+// the broadcast address and received on one port-address; ArtPoll answered
+// with ArtPollReply, so Art-Net tools list the console as a node.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,12 +20,23 @@ struct ArtnetOptions {
   bool output = false;
   bool input = false;
   int universe = 0;
-  std::vector<std::string> destinations{"127.0.0.1"};
+  // Unicast nodes; empty: the interface's broadcast address (255.255.255.255
+  // without an interface).
+  std::vector<std::string> destinations;
   std::uint16_t destinationPort = kArtnetPort;
-  int inputUniverse = 0;
-  std::string inputAddress = "0.0.0.0";
+  int inputUniverse = 1;
+  // The interface to send from and take input on: a name or IPv4 address;
+  // empty: any.
+  std::string interface;
+  // Where the node socket listens (input and ArtPoll); empty: every
+  // interface, because ArtPoll and much ArtDmx come as broadcasts. With an
+  // interface, datagrams that arrived on another one are dropped.
+  std::string inputAddress;
   std::uint16_t inputPort = kArtnetPort;
   std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
+  // The names ArtPollReply gives.
+  std::string shortName = "Dimoria";
+  std::string longName = "Dimoria";
 };
 
 class ArtnetBoard : public NetworkBoard {
@@ -31,6 +45,8 @@ class ArtnetBoard : public NetworkBoard {
       : options_(std::move(options)), filter_("Art-Net input", options_.inputAllow) {}
   ~ArtnetBoard() override { close(); }
 
+  // With input, a node port that cannot be had fails the open; with output
+  // only, ArtPoll is then left unanswered (and that is logged).
   bool open() override;
   void close() override;
 
@@ -38,18 +54,28 @@ class ArtnetBoard : public NetworkBoard {
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
   std::uint64_t sendErrors() const { return sender_.sendErrors(); }
   std::uint64_t sendersRefused() const { return filter_.dropped(); }
+  std::uint64_t pollsAnswered() const { return pollsAnswered_.load(); }
 
  private:
   void sendFrame(const std::uint8_t frame[512]);
   void receiveOnce();
+  void answerPoll(const UdpSource& source);
   bool fromOwnSender(const UdpEndpoint& from) const;
 
   ArtnetOptions options_;
+  NetInterface interface_;  // index 0: none given
   UdpSender sender_;
   UdpReceiver receiver_;
+  bool listening_ = false;
   ReceiverThread receiveThread_;
   SenderFilter filter_;
   std::uint8_t sequence_ = 0;  // sender thread
+  // Receiver thread: at most kRepliesPerSecond answers a second, so a flood
+  // of polls is not amplified onto the network.
+  static constexpr int kRepliesPerSecond = 10;
+  std::chrono::steady_clock::time_point replyWindow_{};
+  int repliesInWindow_ = 0;
+  std::atomic<std::uint64_t> pollsAnswered_{0};
   bool open_ = false;
   std::string error_;
 };

@@ -44,6 +44,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
   o.universe = 4242;
   o.priority = 150;
   o.cid = randomCid();
+  o.discovery = false;
   SacnBoard board(o);
 
   Capture capture;
@@ -96,6 +97,8 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
   o.destinations = {"127.0.0.1"};
   o.destinationPort = static_cast<std::uint16_t>(port);
   o.universe = 0x1234;  // Net 0x12, Sub-Net 3, Universe 4
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
   ArtnetBoard board(o);
 
   Capture capture;
@@ -129,6 +132,161 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
     EXPECT_EQ(f[5], "");
     EXPECT_EQ(hexBytes(f[6]), asInts(i == 0 ? first : second));
   }
+}
+
+TEST(SacnWire, WithoutDestinationsTheGroupOfTheUniverseCarriesTheFramesToEveryLocalReceiver) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  const std::string group = sacnMulticastAddress(4242);  // 239.255.16.146
+  SacnOptions o;
+  o.output = true;
+  o.universe = 4242;
+  o.interface = "127.0.0.1";  // multicast stays on the loopback interface
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.cid = randomCid();
+  o.discovery = false;
+  SacnBoard board(o);
+
+  // Two programs on this machine share the group: another console's input
+  // and a plain receiver.
+  SacnOptions in;
+  in.input = true;
+  in.inputUniverse = 4242;
+  in.multicastInput = true;
+  in.interface = "127.0.0.1";
+  in.inputPort = static_cast<std::uint16_t>(port);
+  SacnBoard listener(in);
+  ASSERT_TRUE(listener.open()) << listener.error();
+  UdpReceiver plain;
+  ASSERT_TRUE(plain.open(*udpEndpoint(group, static_cast<std::uint16_t>(port)), "plain", true));
+  ASSERT_TRUE(plain.joinMulticast(group, "127.0.0.1"));
+
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 1, {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE"},
+                            {"ip.dst", "udp.dstport", "acn.dmx.universe"}))
+      << capture.errors();
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(4);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  auto packets = capture.finish(20s);
+  ASSERT_EQ(packets.size(), 1u) << capture.errors();
+  EXPECT_EQ(packets[0], (std::vector<std::string>{group, std::to_string(port), "4242"}));
+
+  ASSERT_TRUE(waitFor([&] { return listener.framesReceived() == 1; }, 5s));
+  std::uint8_t out[512];
+  listener.readInputLevels(out);
+  EXPECT_EQ(out[7], levels[7]);
+  std::uint8_t buffer[700];
+  EXPECT_EQ(plain.receive(buffer, sizeof buffer, 5000), static_cast<long>(kSacnPacketSize));
+  board.close();
+  listener.close();
+}
+
+TEST(SacnWire, UniverseDiscoveryGoesToTheDiscoveryGroupAndIsDissected) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  SacnOptions o;
+  o.output = true;
+  o.universe = 77;
+  o.interface = "127.0.0.1";
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.cid = randomCid();
+  o.sourceName = "Dimoria@booth";
+  o.discoveryIntervalMs = 300;
+  SacnBoard board(o);
+  // Wireshark's ACN dissector reads data packets only; the discovery layer
+  // is dissected by a small Lua dissector kept with the tests.
+  const std::string lua = std::string(DIMORIA_SOURCE_DIR) + "/platform/dmx/testdata/e131_discovery.lua";
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 2, {"-X", "lua_script:" + lua, "-Y", "e131disc"},
+                            {"ip.dst", "e131disc.source_name", "e131disc.page",
+                             "e131disc.last_page", "e131disc.universe", "e131disc.cid"}))
+      << capture.errors();
+  ASSERT_TRUE(board.open()) << board.error();
+  auto packets = capture.finish(20s);
+  EXPECT_GE(board.discoveriesSent(), 2u);
+  board.close();
+  ASSERT_EQ(packets.size(), 2u) << capture.errors();
+  char cid[40];
+  const Cid& c = o.cid;
+  std::snprintf(cid, sizeof cid,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", c[0], c[1],
+                c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
+                c[15]);
+  for (const auto& f : packets)
+    EXPECT_EQ(f, (std::vector<std::string>{sacnMulticastAddress(kSacnDiscoveryUniverse),
+                                           "Dimoria@booth", "0", "0", "77", cid}));
+}
+
+TEST(ArtnetWire, ArtPollIsAnsweredWithAReplyPerPortThatTsharkDissects) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  ArtnetOptions o;
+  o.output = o.input = true;
+  o.universe = 0x0123;
+  o.inputUniverse = 0x0124;
+  o.destinations = {"127.0.0.1"};
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = static_cast<std::uint16_t>(port);
+  o.longName = "Dimoria@booth";
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+
+  UdpReceiver controller;
+  ASSERT_TRUE(controller.open(*udpEndpoint("127.0.0.1", 0), "controller"));
+  std::vector<std::uint8_t> poll = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0, 14, 0, 0};
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+                            {"artnet.header.opcode", "_ws.malformed", "artnet.poll_reply.ip_address",
+                             "artnet.poll_reply.short_name", "artnet.poll_reply.long_name",
+                             "artnet.poll_reply.netswitch", "artnet.poll_reply.subswitch",
+                             "artnet.poll_reply.swin_1", "artnet.poll_reply.swout_1"}))
+      << capture.errors();
+  ASSERT_TRUE(controller.sendTo(*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port)),
+                                poll.data(), poll.size()));
+  std::uint8_t reply[300];
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(controller.receive(reply, sizeof reply, 5000), static_cast<long>(kArtPollReplySize));
+  auto packets = capture.finish(20s);
+  board.close();
+  ASSERT_EQ(packets.size(), 3u) << capture.errors();
+  EXPECT_EQ(packets[0][0], "0x2000");
+  // Net 1, Sub-Net 2; the output's universe 3 as an input port of the
+  // node, the input's 4 as its output port.
+  const std::vector<std::string> output = {"0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth",
+                                           "0x01", "0x02", "0x03", "0x00"};
+  const std::vector<std::string> input = {"0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth",
+                                          "0x01", "0x02", "0x00", "0x04"};
+  EXPECT_EQ(packets[1], output);
+  EXPECT_EQ(packets[2], input);
+  EXPECT_EQ(board.pollsAnswered(), 2u);
+}
+
+TEST(ArtnetWire, WithoutDestinationsTheInterfacesBroadcastAddressIsUsed) {
+  const int port = freeUdpPort();
+  UdpReceiver node;
+  ASSERT_TRUE(node.open(*udpEndpoint("127.255.255.255", static_cast<std::uint16_t>(port)), "node"));
+  ArtnetOptions o;
+  o.output = true;
+  o.interface = "lo";
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(9);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  std::uint8_t buffer[600];
+  EXPECT_EQ(node.receive(buffer, sizeof buffer, 5000), static_cast<long>(kArtDmxPacketSize));
+  board.close();
+
+  o.interface = "nosuch0";
+  ArtnetBoard missing(o);
+  EXPECT_FALSE(missing.open());
+  EXPECT_EQ(missing.error(), "Art-Net: no network interface has the name or IPv4 address nosuch0");
 }
 
 // A sender on loopback for the input tests, from 127.0.0.1 or another
@@ -316,6 +474,8 @@ TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
   o.universe = 3;
   o.destinations = {"127.255.255.255"};
   o.destinationPort = static_cast<std::uint16_t>(port);
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
   ArtnetBoard board(o);
   ASSERT_TRUE(board.open()) << board.error();
   auto levels = pattern(8);
@@ -338,6 +498,7 @@ TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
   s.destinations = {"127.255.255.255"};
   s.destinationPort = static_cast<std::uint16_t>(port);
   s.cid = randomCid();
+  s.discovery = false;
   SacnBoard sacn(s);
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(sacn.open()) << sacn.error();

@@ -1,11 +1,14 @@
 #include "platform/dmx/sacn.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace dimoria::platform {
 
@@ -48,51 +51,109 @@ Cid loadOrCreateCid(const std::string& directory) {
   return c;
 }
 
+std::string defaultSourceName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "Dimoria";
+  std::string name = std::string("Dimoria@") + host;
+  if (name.size() > 63) name.resize(63);
+  return name;
+}
+
 bool SacnBoard::open() {
   if (open_) return true;
   error_.clear();
-  if (options_.output) {
-    if (options_.universe < 1 || options_.universe > 63999 || options_.priority < 0 ||
-        options_.priority > 200) {
-      error_ = "sACN universe or priority out of range";
+  std::string interfaceAddress;
+  if (!options_.interface.empty()) {
+    std::string why;
+    auto found = findInterface(options_.interface, &why);
+    if (!found) {
+      error_ = "sACN: " + why;
       return false;
     }
-    std::vector<std::string> addresses = options_.destinations;
-    if (options_.multicast)
-      addresses.push_back(sacnMulticastAddress(static_cast<std::uint16_t>(options_.universe)));
-    std::string bad;
-    auto destinations = udpEndpoints(addresses, options_.destinationPort, &bad);
-    if (!destinations) {
-      error_ = "sACN destination is not an IP address: " + bad;
-      return false;
-    }
-    UdpSenderOptions send;
-    send.name = "sACN";
-    if (!sender_.open(std::move(*destinations), send)) {
-      error_ = sender_.error();
-      return false;
-    }
-    sequence_ = 0;
-    output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame, 0); });
+    interfaceAddress = found->address;
   }
-  if (options_.input) {
-    auto bindTo = udpEndpoint(options_.inputAddress, options_.inputPort);
-    if (options_.inputUniverse < 1 || options_.inputUniverse > 63999 || !bindTo ||
-        !receiver_.open(*bindTo, "sACN input", options_.joinInputMulticast) ||
-        (options_.joinInputMulticast &&
-         !receiver_.joinMulticast(
-             sacnMulticastAddress(static_cast<std::uint16_t>(options_.inputUniverse)), ""))) {
-      error_ = receiver_.error().empty() ? "sACN input address or universe is wrong"
-                                         : receiver_.error();
-      output_.stop();
-      sender_.close();
-      receiver_.close();
-      return false;
-    }
-    merger_ = SacnMerger{};
-    receiveThread_.start([this] { receiveOnce(); });
+  if (options_.output && !openOutput(interfaceAddress)) return false;
+  if (options_.input && !openInput(interfaceAddress)) {
+    output_.stop();
+    discoveryThread_.stop();
+    sender_.close();
+    discoverySender_.close();
+    return false;
   }
   open_ = true;
+  return true;
+}
+
+bool SacnBoard::openOutput(const std::string& interfaceAddress) {
+  if (options_.universe < 1 || options_.universe > 63999 || options_.priority < 0 ||
+      options_.priority > 200) {
+    error_ = "sACN universe or priority out of range";
+    return false;
+  }
+  // Unicast destinations as given; the universe's group when there are
+  // none, or when asked for besides them.
+  const bool toGroup = options_.destinations.empty() || options_.multicast;
+  std::vector<std::string> addresses = options_.destinations;
+  if (toGroup) addresses.push_back(sacnMulticastAddress(static_cast<std::uint16_t>(options_.universe)));
+  std::string bad;
+  auto destinations = udpEndpoints(addresses, options_.destinationPort, &bad);
+  if (!destinations) {
+    error_ = "sACN destination is not an IP address: " + bad;
+    return false;
+  }
+  UdpSenderOptions send;
+  send.name = "sACN";
+  send.interfaceAddress = interfaceAddress;
+  if (!sender_.open(std::move(*destinations), send)) {
+    error_ = sender_.error();
+    return false;
+  }
+  if (options_.discovery) {
+    // Discovery goes where the data goes: the discovery group with
+    // multicast, the unicast receivers without it.
+    std::vector<std::string> to = options_.destinations;
+    if (toGroup) to.push_back(sacnMulticastAddress(kSacnDiscoveryUniverse));
+    auto endpoints = udpEndpoints(to, options_.destinationPort, &bad);
+    send.name = "sACN discovery";
+    if (!endpoints || !discoverySender_.open(std::move(*endpoints), send)) {
+      error_ = discoverySender_.error();
+      sender_.close();
+      return false;
+    }
+    nextDiscovery_ = {};
+    discoveryThread_.start([this] { discoveryOnce(); });
+  }
+  sequence_ = 0;
+  output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame, 0); });
+  return true;
+}
+
+bool SacnBoard::openInput(const std::string& interfaceAddress) {
+  if (options_.inputUniverse < 1 || options_.inputUniverse > 63999) {
+    error_ = "sACN input universe out of range";
+    return false;
+  }
+  const std::string group = sacnMulticastAddress(static_cast<std::uint16_t>(options_.inputUniverse));
+  // A group socket is bound to the group's address, so it hears that group
+  // only and other receivers on this machine can join it too; a unicast
+  // socket has the port to itself.
+  std::string address = options_.multicastInput ? group
+                        : !options_.inputAddress.empty() ? options_.inputAddress
+                        : !interfaceAddress.empty()      ? interfaceAddress
+                                                         : "0.0.0.0";
+  auto bindTo = udpEndpoint(address, options_.inputPort);
+  if (!bindTo) {
+    error_ = "sACN input address is not an IP address: " + address;
+    return false;
+  }
+  if (!receiver_.open(*bindTo, "sACN input", options_.multicastInput) ||
+      (options_.multicastInput && !receiver_.joinMulticast(group, interfaceAddress))) {
+    error_ = receiver_.error();
+    receiver_.close();
+    return false;
+  }
+  merger_ = SacnMerger{};
+  receiveThread_.start([this] { receiveOnce(); });
   return true;
 }
 
@@ -101,6 +162,8 @@ void SacnBoard::close() {
   open_ = false;
   receiveThread_.stop();
   receiver_.close();
+  discoveryThread_.stop();
+  discoverySender_.close();
   if (options_.output) {
     output_.stop();
     std::uint8_t frame[512];
@@ -108,6 +171,23 @@ void SacnBoard::close() {
     for (int i = 0; i < 3; ++i) sendFrame(frame, kSacnOptionTerminated);
     sender_.close();
   }
+}
+
+void SacnBoard::discoveryOnce() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextDiscovery_) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        nextDiscovery_ - now, std::chrono::milliseconds(100)));
+    return;
+  }
+  nextDiscovery_ = now + std::chrono::milliseconds(options_.discoveryIntervalMs);
+  SacnDiscovery d;
+  d.cid = options_.cid;
+  d.sourceName = options_.sourceName;
+  d.universes = {static_cast<std::uint16_t>(options_.universe)};
+  const auto packet = encodeSacnDiscovery(d);
+  discoverySender_.sendToAll(packet.data(), packet.size());
+  discoveries_.fetch_add(1);
 }
 
 void SacnBoard::sendFrame(const std::uint8_t frame[512], std::uint8_t options) {

@@ -3,6 +3,8 @@
 // received from any number of sources, the highest priority winning.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +17,8 @@
 
 namespace dimoria::platform {
 
-// The source's CID, kept in `directory`/sacn.cid (16 bytes) so receivers see
-// the same source after a restart. A missing or damaged file gets a new
+// The source's CID, kept in `directory`/sacn.cid (16 bytes, the machine's
+// state directory) so receivers see the same source after a restart. A missing or damaged file gets a new
 // version-4 UUID, written when the directory allows.
 Cid loadOrCreateCid(const std::string& directory);
 // A fresh version-4 UUID.
@@ -26,17 +28,28 @@ struct SacnOptions {
   bool output = false;
   bool input = false;
   int universe = 1;
-  std::vector<std::string> destinations{"127.0.0.1"};
-  bool multicast = false;
+  // Unicast receivers; empty: the universe's multicast group.
+  std::vector<std::string> destinations;
+  bool multicast = false;  // with destinations: the group as well
   int priority = 100;
   std::uint16_t destinationPort = kSacnPort;
-  int inputUniverse = 1;
-  std::string inputAddress = "0.0.0.0";
+  int inputUniverse = 2;
+  // The interface to send from and join groups on: a name or IPv4 address;
+  // empty: the routing table's choice.
+  std::string interface;
+  // Input from the input universe's multicast group (a port other programs
+  // may share) instead of unicast to this machine (a port of its own).
+  bool multicastInput = false;
+  // Where the unicast input listens; empty: the interface's address, or
+  // every interface when none is given.
+  std::string inputAddress;
   std::uint16_t inputPort = kSacnPort;
   std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
-  bool joinInputMulticast = false;
   Cid cid{};
   std::string sourceName = "Dimoria";
+  // Universe discovery packets while the output runs.
+  bool discovery = true;
+  int discoveryIntervalMs = kSacnDiscoveryIntervalMs;
 };
 
 class SacnBoard : public NetworkBoard {
@@ -51,22 +64,33 @@ class SacnBoard : public NetworkBoard {
 
   std::string error() const override { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
-  std::uint64_t sendErrors() const { return sender_.sendErrors(); }
+  std::uint64_t sendErrors() const { return sender_.sendErrors() + discoverySender_.sendErrors(); }
   std::uint64_t sendersRefused() const { return filter_.dropped(); }
+  std::uint64_t discoveriesSent() const { return discoveries_.load(); }
 
  private:
+  bool openOutput(const std::string& interfaceAddress);
+  bool openInput(const std::string& interfaceAddress);
   void sendFrame(const std::uint8_t frame[512], std::uint8_t options);
   void receiveOnce();
+  void discoveryOnce();
 
   SacnOptions options_;
   UdpSender sender_;
+  UdpSender discoverySender_;
   UdpReceiver receiver_;
   ReceiverThread receiveThread_;
+  ReceiverThread discoveryThread_;
+  std::chrono::steady_clock::time_point nextDiscovery_{};  // discovery thread only
+  std::atomic<std::uint64_t> discoveries_{0};
   SenderFilter filter_;
   SacnMerger merger_;  // receiver thread only
   std::uint8_t sequence_ = 0;  // sender thread, then close()
   bool open_ = false;
   std::string error_;
 };
+
+// "Dimoria@<hostname>", the default source name (cut to 63 bytes).
+std::string defaultSourceName();
 
 }  // namespace dimoria::platform

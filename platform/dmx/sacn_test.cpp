@@ -9,7 +9,7 @@
 namespace dimoria::platform {
 namespace {
 
-TEST(SacnCid, IsAVersion4UuidKeptInTheShowDirectory) {
+TEST(SacnCid, IsAVersion4UuidKeptInItsDirectory) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(testing::TempDir()) / ("dimoria_cid_" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -31,6 +31,13 @@ TEST(SacnCid, IsAVersion4UuidKeptInTheShowDirectory) {
   Cid third = loadOrCreateCid((dir / "missing" / "deeper").string());
   EXPECT_EQ(third[6] >> 4, 4);
   fs::remove_all(dir);
+}
+
+TEST(SacnSourceName, DefaultsToDimoriaAtTheHostName) {
+  const std::string name = defaultSourceName();
+  EXPECT_EQ(name.rfind("Dimoria@", 0), 0u) << name;
+  EXPECT_GT(name.size(), 8u);
+  EXPECT_LE(name.size(), 63u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Art-Net 4 packets as bytes: ArtDmx encoded and parsed without sockets.
+// Art-Net 4 packets as bytes: ArtDmx, ArtPoll and ArtPollReply, encoded
+// and parsed without sockets.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace dimoria::platform {
 
@@ -37,5 +39,29 @@ struct ArtDmx {
 // below 14, a length of 0 or above 512, a packet shorter than its length
 // or longer than 530 bytes, and a port-address with bit 15 set.
 std::optional<ArtDmx> parseArtDmx(const std::uint8_t* data, std::size_t size);
+
+inline constexpr std::uint16_t kArtnetOpPoll = 0x2000;
+inline constexpr std::uint16_t kArtnetOpPollReply = 0x2100;
+inline constexpr std::size_t kArtPollMinSize = 14;
+inline constexpr std::size_t kArtPollReplySize = 239;
+
+// True for an ArtPoll of protocol version 14 or later.
+bool isArtPoll(const std::uint8_t* data, std::size_t size);
+
+// What a node tells about itself. A port that sends DMX onto the network
+// is an input port in Art-Net's words; one that takes it, an output port.
+struct ArtPollReplyInfo {
+  std::array<std::uint8_t, 4> address{};  // the node's IPv4 address
+  std::string shortName;                  // up to 17 bytes
+  std::string longName;                   // up to 63 bytes
+  std::string report;                     // up to 63 bytes
+  bool sends = false;                     // an input port: DMX onto Art-Net
+  bool takes = false;                     // an output port: DMX from Art-Net
+  std::uint16_t portAddress = 0;          // of the port this page describes
+  std::uint8_t bindIndex = 1;             // the page, from 1
+};
+
+// One ArtPollReply page with one port.
+std::array<std::uint8_t, kArtPollReplySize> encodeArtPollReply(const ArtPollReplyInfo& info);
 
 }  // namespace dimoria::platform

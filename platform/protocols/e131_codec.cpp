@@ -12,12 +12,16 @@ constexpr std::uint32_t kVectorRootData = 0x00000004;
 constexpr std::uint32_t kVectorFramingData = 0x00000002;
 constexpr std::uint8_t kVectorDmpSetProperty = 0x02;
 constexpr std::uint8_t kDmpAddressDataType = 0xa1;
+constexpr std::uint32_t kVectorRootExtended = 0x00000008;
+constexpr std::uint32_t kVectorExtendedDiscovery = 0x00000002;
+constexpr std::uint32_t kVectorDiscoveryUniverseList = 0x00000001;
 
 // Offsets of the layers in a data packet.
 constexpr std::size_t kRootPdu = 16;
 constexpr std::size_t kFramingPdu = 38;
 constexpr std::size_t kDmpPdu = 115;
 constexpr std::size_t kSlots = 125;  // the start code, then the levels
+constexpr std::size_t kDiscoveryPdu = 112;
 
 void put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 8);
@@ -99,6 +103,52 @@ std::optional<SacnPacket> parseSacnPacket(const std::uint8_t* b, std::size_t siz
   p.slotCount = static_cast<std::uint16_t>(count - 1);
   std::memcpy(p.slots.data(), b + kSlots + 1, p.slotCount);
   return p;
+}
+
+std::vector<std::uint8_t> encodeSacnDiscovery(const SacnDiscovery& d) {
+  const std::size_t count = std::min(d.universes.size(), kSacnDiscoveryMaxUniverses);
+  const std::size_t size = 120 + 2 * count;
+  std::vector<std::uint8_t> p(size, 0);
+  std::uint8_t* b = p.data();
+  put16(b + 0, 0x0010);
+  put16(b + 2, 0x0000);
+  std::memcpy(b + 4, kAcnIdentifier, sizeof kAcnIdentifier);
+  putFlagsLength(b + kRootPdu, size - kRootPdu);
+  put32(b + 18, kVectorRootExtended);
+  std::memcpy(b + 22, d.cid.data(), 16);
+  putFlagsLength(b + kFramingPdu, size - kFramingPdu);
+  put32(b + 40, kVectorExtendedDiscovery);
+  std::memcpy(b + 44, d.sourceName.data(), std::min<std::size_t>(d.sourceName.size(), 63));
+  // 108 to 111 reserved
+  putFlagsLength(b + kDiscoveryPdu, size - kDiscoveryPdu);
+  put32(b + 114, kVectorDiscoveryUniverseList);
+  b[118] = d.page;
+  b[119] = d.lastPage;
+  for (std::size_t i = 0; i < count; ++i) put16(b + 120 + 2 * i, d.universes[i]);
+  return p;
+}
+
+std::optional<SacnDiscovery> parseSacnDiscovery(const std::uint8_t* b, std::size_t size) {
+  if (b == nullptr || size < 120 || size > 120 + 2 * kSacnDiscoveryMaxUniverses || size % 2 != 0)
+    return std::nullopt;
+  if (get16(b) != 0x0010 || get16(b + 2) != 0) return std::nullopt;
+  if (std::memcmp(b + 4, kAcnIdentifier, sizeof kAcnIdentifier) != 0) return std::nullopt;
+  if (!flagsLengthFits(b + kRootPdu, size - kRootPdu) || get32(b + 18) != kVectorRootExtended)
+    return std::nullopt;
+  if (!flagsLengthFits(b + kFramingPdu, size - kFramingPdu) ||
+      get32(b + 40) != kVectorExtendedDiscovery)
+    return std::nullopt;
+  if (!flagsLengthFits(b + kDiscoveryPdu, size - kDiscoveryPdu) ||
+      get32(b + 114) != kVectorDiscoveryUniverseList || b[118] > b[119])
+    return std::nullopt;
+  SacnDiscovery d;
+  std::memcpy(d.cid.data(), b + 22, 16);
+  const char* name = reinterpret_cast<const char*>(b + 44);
+  d.sourceName.assign(name, strnlen(name, 64));
+  d.page = b[118];
+  d.lastPage = b[119];
+  for (std::size_t at = 120; at < size; at += 2) d.universes.push_back(get16(b + at));
+  return d;
 }
 
 std::string sacnMulticastAddress(std::uint16_t universe) {

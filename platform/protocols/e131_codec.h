@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dimoria::platform {
 
@@ -46,5 +47,24 @@ std::optional<SacnPacket> parseSacnPacket(const std::uint8_t* data, std::size_t 
 
 // The multicast group of a universe: 239.255.hi.lo.
 std::string sacnMulticastAddress(std::uint16_t universe);
+
+// Universe discovery: a source lists the universes it sends, every 10 s,
+// to the discovery universe's group.
+inline constexpr std::uint16_t kSacnDiscoveryUniverse = 64214;
+inline constexpr int kSacnDiscoveryIntervalMs = 10000;
+inline constexpr std::size_t kSacnDiscoveryMaxUniverses = 512;  // a page
+
+struct SacnDiscovery {
+  Cid cid{};
+  std::string sourceName;
+  std::uint8_t page = 0;
+  std::uint8_t lastPage = 0;
+  std::vector<std::uint16_t> universes;  // ascending, at most 512
+};
+
+// One page of a universe discovery packet (120 bytes + 2 per universe).
+std::vector<std::uint8_t> encodeSacnDiscovery(const SacnDiscovery& discovery);
+// nullopt when it is not a well-formed discovery packet.
+std::optional<SacnDiscovery> parseSacnDiscovery(const std::uint8_t* data, std::size_t size);
 
 }  // namespace dimoria::platform
