@@ -594,6 +594,46 @@ TEST(AllowedSenders, EachInputTakesItsAllowedSendersOnlyAndTellsTheDropsOnce) {
         << input << " in " << told;
 }
 
+TEST(SacnInput, SixteenLowPriorityFakesGiveWayToARealSource) {
+  SacnOptions o;
+  o.input = true;
+  o.inputUniverse = 9;
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  SacnBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  Wire wire(board.inputPort());
+  auto dark = pattern(0);
+  dark.fill(0);
+  for (int i = 0; i < kSacnMaxSources; ++i) {
+    SacnHeader fake;
+    fake.cid = randomCid();
+    fake.priority = 0;
+    fake.universe = 9;
+    fake.sourceName = "fake";
+    wire.send(encodeSacnPacket(fake, dark.data()));
+  }
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == unsigned(kSacnMaxSources); }, 5s));
+  ::testing::internal::CaptureStderr();
+  SacnHeader real;
+  real.cid = randomCid();
+  real.priority = 100;
+  real.universe = 9;
+  real.sourceName = "desk";
+  auto levels = pattern(70);
+  wire.send(encodeSacnPacket(real, levels.data()));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == unsigned(kSacnMaxSources + 1); }, 5s));
+  board.close();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  std::uint8_t out[512];
+  board.readInputLevels(out);
+  EXPECT_EQ(std::vector<int>(out, out + 512), asInts(levels));
+  EXPECT_EQ(board.sourcesReplaced(), 1u);
+  EXPECT_EQ(told,
+            "dimoria: sACN input: source table full (16 sources), lowest priority replaced: 1 (+1 "
+            "since the last report), last from fake (priority 0) by desk (priority 100)\n");
+}
+
 TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   REQUIRE_PROGRAM("oscsend");
   OscContacts contacts(OscContactOptions{0, "127.0.0.1", {}});

@@ -205,6 +205,8 @@ void SacnBoard::sendFrame(const std::uint8_t frame[512], std::uint8_t options) {
 void SacnBoard::receiveOnce() {
   std::uint8_t buffer[kSacnPacketSize + 1];
   filter_.poll();
+  tableReplaced_.poll();
+  tableRefused_.poll();
   UdpSource source;
   long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
   if (n == UdpReceiver::kNothing) return;
@@ -221,7 +223,15 @@ void SacnBoard::receiveOnce() {
     return;
   }
   auto now = SacnMerger::Clock::now();
-  if (!merger_.accept(*packet, now)) {
+  SacnMerger::TableFull full;
+  const bool taken = merger_.accept(*packet, now, &full);
+  if (full.happened) {
+    if (full.replaced)
+      tableReplaced_.drop(full.dropped + " by " + full.newcomer);
+    else
+      tableRefused_.drop(full.newcomer);
+  }
+  if (!taken) {
     input_.countIgnored();
     return;
   }

@@ -67,6 +67,7 @@ class SacnBoard : public NetworkBoard {
   std::uint64_t sendErrors() const { return sender_.sendErrors() + discoverySender_.sendErrors(); }
   std::uint64_t sendersRefused() const { return filter_.dropped(); }
   std::uint64_t discoveriesSent() const { return discoveries_.load(); }
+  std::uint64_t sourcesReplaced() const { return tableReplaced_.count(); }
 
  private:
   bool openOutput(const std::string& interfaceAddress);
@@ -85,6 +86,10 @@ class SacnBoard : public NetworkBoard {
   std::atomic<std::uint64_t> discoveries_{0};
   SenderFilter filter_;
   SacnMerger merger_;  // receiver thread only
+  DropReport tableReplaced_{"sACN input: source table full (" + std::to_string(kSacnMaxSources) +
+                            " sources), lowest priority replaced"};
+  DropReport tableRefused_{"sACN input: source table full (" + std::to_string(kSacnMaxSources) +
+                           " sources), new source of no higher priority refused"};
   std::uint8_t sequence_ = 0;  // sender thread, then close()
   bool open_ = false;
   std::string error_;

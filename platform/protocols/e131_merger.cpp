@@ -9,7 +9,14 @@ void SacnMerger::expire(Clock::time_point now) {
   std::erase_if(sources_, [now](const Source& s) { return now - s.lastSeen > kTimeout; });
 }
 
-bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now) {
+namespace {
+std::string describe(const std::string& name, std::uint8_t priority) {
+  return (name.empty() ? std::string("(no name)") : name) + " (priority " +
+         std::to_string(priority) + ")";
+}
+}  // namespace
+
+bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now, TableFull* full) {
   if (packet.header.options & kSacnOptionPreview) return false;
   expire(now);
   auto it = std::find_if(sources_.begin(), sources_.end(),
@@ -22,10 +29,28 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now) {
     // Packets up to 19 behind the last one are late duplicates.
     auto diff = static_cast<std::int8_t>(packet.header.sequence - it->sequence);
     if (diff <= 0 && diff > -20) return false;
+  } else if (static_cast<int>(sources_.size()) < kSacnMaxSources) {
+    it = sources_.insert(sources_.end(), Source{packet.header.cid, {}, 0, 0, now, {}});
   } else {
-    if (static_cast<int>(sources_.size()) >= kSacnMaxSources) return false;
-    it = sources_.insert(sources_.end(), Source{packet.header.cid, 0, 0, now, {}});
+    // Full: the lowest priority, of those the one silent longest, gives way
+    // to a higher one; fakes at low priority cannot lock a real source out.
+    auto lowest = std::min_element(sources_.begin(), sources_.end(),
+                                   [](const Source& a, const Source& b) {
+                                     return a.priority != b.priority ? a.priority < b.priority
+                                                                     : a.lastSeen < b.lastSeen;
+                                   });
+    const bool replace = packet.header.priority > lowest->priority;
+    if (full) {
+      full->happened = true;
+      full->replaced = replace;
+      full->newcomer = describe(packet.header.sourceName, packet.header.priority);
+      full->dropped = replace ? describe(lowest->name, lowest->priority) : full->newcomer;
+    }
+    if (!replace) return false;
+    *lowest = Source{packet.header.cid, {}, 0, 0, now, {}};
+    it = lowest;
   }
+  it->name = packet.header.sourceName;
   it->priority = packet.header.priority;
   it->sequence = packet.header.sequence;
   it->lastSeen = now;

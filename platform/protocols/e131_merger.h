@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/protocols/e131_codec.h"
@@ -20,10 +21,22 @@ class SacnMerger {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kTimeout{2500};
 
+  // What a new source did to a full table.
+  struct TableFull {
+    bool happened = false;
+    bool replaced = false;       // it took the place of `dropped`
+    std::string dropped;         // "name (priority p)" of the source that left, or of the
+                                 // new one when it was refused
+    std::string newcomer;        // "name (priority p)" of the new source
+  };
+
   // Takes a parsed packet of the right universe with start code 0; false
   // when it is dropped (out of sequence, preview data, table full).
-  // Stream-terminated packets remove their source and return true.
-  bool accept(const SacnPacket& packet, Clock::time_point now);
+  // Stream-terminated packets remove their source and return true. When the
+  // table is full, a new source of higher priority than the lowest in it
+  // takes that one's place (of several, the one silent longest); `full`
+  // then tells who left.
+  bool accept(const SacnPacket& packet, Clock::time_point now, TableFull* full = nullptr);
   // The merged levels; false when no source is live.
   bool levels(std::uint8_t out[512], Clock::time_point now);
   int liveSources(Clock::time_point now) const;
@@ -31,6 +44,7 @@ class SacnMerger {
  private:
   struct Source {
     Cid cid;
+    std::string name;
     std::uint8_t priority;
     std::uint8_t sequence;
     Clock::time_point lastSeen;

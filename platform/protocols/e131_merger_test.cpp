@@ -77,9 +77,47 @@ TEST(SacnMerger, DropsLatePacketsPreviewDataAndSourcesBeyondTheTable) {
 
   for (int i = 2; i <= kSacnMaxSources; ++i)
     EXPECT_TRUE(m.accept(sourcePacket(static_cast<std::uint8_t>(i), 100, 0, 0, 0), t));
-  EXPECT_FALSE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t));
+  EXPECT_FALSE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t)) << "no higher than any: refused";
   // Once the others have gone quiet there is room again.
   EXPECT_TRUE(m.accept(sourcePacket(0xee, 100, 0, 0, 0), t + std::chrono::seconds(3)));
+}
+
+TEST(SacnMerger, AFullTableOfLowPriorityFakesCannotLockOutAHigherSource) {
+  SacnMerger m;
+  const auto t = Clock::now();
+  // Sixteen zero-level sources at priority 0, refreshed once a second; the
+  // one heard longest ago is source 3.
+  for (int i = 1; i <= kSacnMaxSources; ++i) {
+    auto p = sourcePacket(static_cast<std::uint8_t>(i), i == 9 ? 20 : 0, 0, 0, 0);
+    p.header.sourceName = "fake" + std::to_string(i);
+    const auto at = i == 3 ? t : t + std::chrono::milliseconds(100);
+    ASSERT_TRUE(m.accept(p, at));
+  }
+  SacnMerger::TableFull full;
+  auto real = sourcePacket(0xaa, 100, 0, 200, 0);
+  real.header.sourceName = "desk";
+  ASSERT_TRUE(m.accept(real, t + std::chrono::milliseconds(200), &full));
+  EXPECT_TRUE(full.happened);
+  EXPECT_TRUE(full.replaced);
+  EXPECT_EQ(full.dropped, "fake3 (priority 0)") << "the lowest, and of those the longest silent";
+  EXPECT_EQ(full.newcomer, "desk (priority 100)");
+  std::uint8_t out[512];
+  ASSERT_TRUE(m.levels(out, t + std::chrono::milliseconds(300)));
+  EXPECT_EQ(out[0], 200) << "the real source is on stage";
+  EXPECT_EQ(m.liveSources(t + std::chrono::milliseconds(300)), kSacnMaxSources);
+
+  // A newcomer no higher than the lowest left (0) is refused and says so.
+  SacnMerger::TableFull refused;
+  EXPECT_FALSE(m.accept(sourcePacket(0xbb, 0, 0, 0, 0), t + std::chrono::milliseconds(400), &refused));
+  EXPECT_TRUE(refused.happened);
+  EXPECT_FALSE(refused.replaced);
+  // The priority-20 source goes only after every priority-0 one.
+  for (int i = 0; i < kSacnMaxSources - 2; ++i)
+    ASSERT_TRUE(m.accept(sourcePacket(static_cast<std::uint8_t>(0xc0 + i), 50, 0, 0, 0),
+                         t + std::chrono::milliseconds(500)));
+  SacnMerger::TableFull last;
+  ASSERT_TRUE(m.accept(sourcePacket(0xd0, 50, 0, 0, 0), t + std::chrono::milliseconds(600), &last));
+  EXPECT_EQ(last.dropped, "fake9 (priority 20)");
 }
 
 }  // namespace
