@@ -69,6 +69,7 @@ bool ArtnetBoard::open() {
     sequence_ = 0;
     output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame); });
   }
+  merger_ = ArtnetMerger{};
   if (listening_) receiveThread_.start([this] { receiveOnce(); });
   open_ = true;
   return true;
@@ -159,7 +160,14 @@ void ArtnetBoard::receiveOnce() {
     input_.countIgnored();
     return;
   }
-  input_.frameArrived(dmx->slots.data(), dmx->length, kArtnetFreshnessTicks);
+  const auto now = ArtnetMerger::Clock::now();
+  if (!merger_.accept(source.from.address(), *dmx, now)) {
+    input_.countIgnored();  // a third sender while two are merged
+    return;
+  }
+  std::uint8_t levels[512];
+  merger_.levels(levels, now);
+  input_.frameArrived(levels, 512, kArtnetFreshnessTicks);
 }
 
 }  // namespace dimoria::platform

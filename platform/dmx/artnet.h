@@ -13,6 +13,7 @@
 #include "platform/dmx/sender_filter.h"
 #include "platform/dmx/udp_socket.h"
 #include "platform/protocols/artnet_codec.h"
+#include "platform/protocols/artnet_merger.h"
 
 namespace dimoria::platform {
 
@@ -69,6 +70,7 @@ class ArtnetBoard : public NetworkBoard {
   bool listening_ = false;
   ReceiverThread receiveThread_;
   SenderFilter filter_;
+  ArtnetMerger merger_;        // receiver thread only
   std::uint8_t sequence_ = 0;  // sender thread
   // Receiver thread: at most kRepliesPerSecond answers a second, so a flood
   // of polls is not amplified onto the network.

@@ -634,6 +634,34 @@ TEST(SacnInput, SixteenLowPriorityFakesGiveWayToARealSource) {
             "since the last report), last from fake (priority 0) by desk (priority 100)\n");
 }
 
+TEST(ArtnetInput, TwoSendersMergeHighestTakesPrecedenceAndAThirdIsIgnored) {
+  ArtnetOptions o;
+  o.input = true;
+  o.inputUniverse = 4;
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  std::uint8_t a[512] = {}, b[512] = {}, c[512] = {};
+  a[0] = 200;
+  a[1] = 10;
+  b[0] = 20;
+  b[1] = 100;
+  c[0] = c[1] = c[2] = 255;
+  Wire(board.inputPort(), "127.0.0.1").send(encodeArtDmx(4, 1, a));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+  Wire(board.inputPort(), "127.0.0.2").send(encodeArtDmx(4, 1, b));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 2; }, 5s));
+  Wire(board.inputPort(), "127.0.0.3").send(encodeArtDmx(4, 1, c));
+  ASSERT_TRUE(waitFor([&] { return board.packetsIgnored() == 1; }, 5s));
+  std::uint8_t out[512];
+  board.readInputLevels(out);
+  EXPECT_EQ(out[0], 200);
+  EXPECT_EQ(out[1], 100);
+  EXPECT_EQ(out[2], 0) << "the third sender's levels";
+  board.close();
+}
+
 TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   REQUIRE_PROGRAM("oscsend");
   OscContacts contacts(OscContactOptions{0, "127.0.0.1", {}});
