@@ -682,14 +682,28 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
   EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
 
-  // Ignored: another path, a float, a contact beyond 32, a value of 2.
-  oscsend({"/dimoria/contact/6", "f", "1.0"});
+  // Ignored: another path, a string, a contact beyond 32, a value of 2.
+  oscsend({"/dimoria/contact/6", "s", "on"});
   oscsend({"/dimoria/other/6", "i", "1"});
   oscsend({"/dimoria/contact/33", "i", "1"});
   oscsend({"/dimoria/contact/6", "i", "2"});
   ASSERT_TRUE(waitFor([&] { return contacts.messagesIgnored() == 4; }, 5s));
   contacts.readContacts(bytes);
   EXPECT_EQ(bytes[0], 0x10);
+
+  // Floats and booleans, as controllers send them.
+  oscsend({"/dimoria/contact/6", "f", "1.0"});
+  oscsend({"/dimoria/contact/7", "T"});
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x70; }, 5s));
+  oscsend({"/dimoria/contact/6", "f", "0.0"});
+  oscsend({"/dimoria/contact/7", "F"});
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+  EXPECT_EQ(contacts.messagesIgnored(), 4u);
+
+  // A bundle stamped a day ahead acts now.
+  const std::uint64_t dayAhead = (std::uint64_t{0xE0000000} + 86400) << 32;
+  Wire(contacts.port()).send(encodeOscBundle(dayAhead, {encodeOscMessage("/dimoria/contact/9", "i", {1})}));
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[1] == 0x01; }, 5s));
 
   oscsend({"/dimoria/contact/32", "i", "1"});
   oscsend({"/dimoria/contact/5", "i", "0"});

@@ -1,5 +1,7 @@
 #include "platform/protocols/contact_message.h"
 
+#include <cmath>
+
 namespace dimoria::platform {
 
 namespace {
@@ -20,10 +22,22 @@ int parseContactPath(std::string_view path) {
 
 std::optional<ContactMessage> contactMessage(const OscMessage& message) {
   const int input = parseContactPath(message.address);
-  std::int32_t value = 0;
-  if (input < 0 || message.types != "i" || !oscInt32(message, &value) || (value != 0 && value != 1))
-    return std::nullopt;
-  return ContactMessage{input, value == 1};
+  if (input < 0) return std::nullopt;
+  // Buttons and show-control software send integers, floats (a fader or a
+  // toggle at 0.0 / 1.0) or booleans.
+  if (message.types == "T") return ContactMessage{input, true};
+  if (message.types == "F") return ContactMessage{input, false};
+  if (message.types == "i") {
+    std::int32_t value = 0;
+    if (!oscInt32(message, &value) || (value != 0 && value != 1)) return std::nullopt;
+    return ContactMessage{input, value == 1};
+  }
+  if (message.types == "f") {
+    float value = 0;
+    if (!oscFloat32(message, &value) || !std::isfinite(value)) return std::nullopt;
+    return ContactMessage{input, value >= 0.5f};
+  }
+  return std::nullopt;
 }
 
 }  // namespace dimoria::platform

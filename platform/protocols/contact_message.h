@@ -18,8 +18,9 @@ struct ContactMessage {
 // The contact index of a path: "/dimoria/contact/5" → 4; -1 for any other
 // path (N outside 1 to 32, signs, leading zeros, trailing text).
 int parseContactPath(std::string_view path);
-// A whole message: a contact path with exactly one integer argument, 1
-// closed and 0 open; nullopt for anything else.
+// A whole message: a contact path with exactly one argument: an integer (1
+// closed, 0 open), a float (0.5 or more closed, less open; not NaN or
+// infinite), or T (closed) or F (open); nullopt for anything else.
 std::optional<ContactMessage> contactMessage(const OscMessage& message);
 
 }  // namespace dimoria::platform

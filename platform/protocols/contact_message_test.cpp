@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,17 @@ int contactState(const std::string& address, const std::string& types,
   return state;
 }
 
-TEST(OscContactMessage, TakesOneIntegerZeroOrOne) {
+TEST(OscContactMessage, TakesOneIntegerFloatOrBoolean) {
   const struct {
     const char* types;
     std::vector<double> values;
     int state;
   } cases[] = {
-      {"i", {1}, 1}, {"i", {0}, 0}, {"i", {2}, -1}, {"i", {-1}, -1},
-      {"ii", {1, 1}, -1}, {"", {}, -1}, {"s", {}, -1},
+      {"i", {1}, 1},       {"i", {0}, 0},          {"i", {2}, -1},    {"i", {-1}, -1},
+      {"f", {1.0}, 1},     {"f", {0.5}, 1},        {"f", {0.49}, 0},  {"f", {0.0}, 0},
+      {"f", {-1.0}, 0},    {"f", {127.0}, 1},      {"f", {NAN}, -1},  {"f", {INFINITY}, -1},
+      {"T", {}, 1},        {"F", {}, 0},           {"ii", {1, 1}, -1}, {"fi", {1, 1}, -1},
+      {"TF", {}, -1},      {"", {}, -1},           {"s", {}, -1},     {"N", {}, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(contactState("/dimoria/contact/7", c.types, c.values), c.state) << c.types;
