@@ -128,5 +128,36 @@ TEST(SacnPacket, MulticastGroupOfAUniverse) {
   EXPECT_EQ(sacnMulticastAddress(63999), "239.255.249.255");
 }
 
+TEST(SacnDiscovery, EncodesAPageOfUniversesAndParsesItBack) {
+  SacnDiscovery d;
+  d.cid = header().cid;
+  d.sourceName = "Dimoria@booth";
+  d.universes = {1, 77, 63999};
+  const auto p = encodeSacnDiscovery(d);
+  ASSERT_EQ(p.size(), 126u);
+  EXPECT_EQ(p[21], 0x08);                           // root vector: extended
+  EXPECT_EQ(p[16] << 8 | p[17], 0x7000 | 110);       // root PDU to the end
+  EXPECT_EQ(p[43], 0x02);                           // framing vector: discovery
+  EXPECT_EQ(p[38] << 8 | p[39], 0x7000 | 88);
+  EXPECT_EQ(p[112] << 8 | p[113], 0x7000 | 14);     // discovery layer
+  EXPECT_EQ(p[117], 0x01);                          // universe list
+  EXPECT_EQ(p[120] << 8 | p[121], 1);
+  EXPECT_EQ(p[124] << 8 | p[125], 63999);
+  auto back = parseSacnDiscovery(p.data(), p.size());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->cid, d.cid);
+  EXPECT_EQ(back->sourceName, "Dimoria@booth");
+  EXPECT_EQ(back->universes, d.universes);
+  // Not a data packet, and a data packet is not a discovery packet.
+  EXPECT_FALSE(parseSacnPacket(p.data(), p.size()));
+  auto levels = ramp();
+  auto data = encodeSacnPacket(header(), levels.data());
+  EXPECT_FALSE(parseSacnDiscovery(data.data(), data.size()));
+  auto damaged = p;
+  damaged[118] = 1;  // page 1 of last page 0
+  EXPECT_FALSE(parseSacnDiscovery(damaged.data(), damaged.size()));
+  EXPECT_FALSE(parseSacnDiscovery(p.data(), p.size() - 1));
+}
+
 }  // namespace
 }  // namespace dimoria::platform
