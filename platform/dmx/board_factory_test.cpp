@@ -157,5 +157,25 @@ TEST_F(BoardFactoryTest, AnInputPortHeldByAnotherProgramIsAStartUpErrorAndOursIs
   EXPECT_EQ(error, "") << "the virtual board is not opened early";
 }
 
+TEST_F(BoardFactoryTest, TheSacnInputListensOnTheConfiguredInterfaceOnly) {
+  Config config;
+  config.dmx.input = DmxInput::Sacn;
+  config.sacn.destinations = {"127.0.0.1"};  // unicast input
+  config.sacn.interface = "127.0.0.1";
+  endpoints.sacnInputAddress.clear();  // where it listens follows the interface
+  std::string error;
+  auto board = openNetworkBoard(config, &error, endpoints);
+  ASSERT_TRUE(board) << error;
+  UdpReceiver same, other;
+  EXPECT_FALSE(same.open(*udpEndpoint("127.0.0.1", endpoints.sacnPort), "same"));
+  EXPECT_TRUE(other.open(*udpEndpoint("127.0.0.2", endpoints.sacnPort), "other"))
+      << "another address of the machine is not taken";
+  board->close();
+
+  config.sacn.interface = "nosuch0";
+  EXPECT_FALSE(openNetworkBoard(config, &error, endpoints));
+  EXPECT_EQ(error, "sACN: no network interface has the name or IPv4 address nosuch0");
+}
+
 }  // namespace
 }  // namespace dimoria::platform
