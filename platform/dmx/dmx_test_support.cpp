@@ -249,7 +249,10 @@ std::vector<int> Olad::levels(int universe) {
 
 bool Olad::setLevels(int universe, const std::vector<int>& levels) {
   std::string d;
-  for (int v : levels) d += (d.empty() ? "" : ",") + std::to_string(v);
+  for (int v : levels) {
+    if (!d.empty()) d += ',';
+    d += std::to_string(v);
+  }
   std::string answer = httpRequest(httpPort_, "POST", "/set_dmx",
                                    "u=" + std::to_string(universe) + "&d=" + d);
   return answer.find("ok") != std::string::npos;

@@ -22,9 +22,16 @@ std::string errnoText(const std::string& what, int error = errno) {
   return what + ": " + std::strerror(error);
 }
 
+// Built step by step: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// "[" + string.
 std::string endpointText(const UdpEndpoint& e) {
-  return e.family == AF_INET6 ? "[" + e.address() + "]:" + std::to_string(e.port())
-                              : e.address() + ":" + std::to_string(e.port());
+  std::string text;
+  if (e.family == AF_INET6) text += '[';
+  text += e.address();
+  if (e.family == AF_INET6) text += ']';
+  text += ':';
+  text += std::to_string(e.port());
+  return text;
 }
 
 }  // namespace
