@@ -7,25 +7,55 @@ CMAKE_FLAGS ?=
 WERROR := -DDIMORIA_WERROR=ON
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: deps run build release test test-asan test-tsan test-fuzz bench clean
+.PHONY: deps run build release package test test-asan test-tsan test-fuzz bench clean
 
+# The package check runs once per content of scripts/install-deps.sh: its
+# stamp is named after the script's hash, so an edited script runs again.
+DEPS_HASH := $(shell sha1sum scripts/install-deps.sh | cut -c1-16)
+DEPS_RUN := build/.deps/run-$(DEPS_HASH)
+DEPS_ALL := build/.deps/all-$(DEPS_HASH)
+
+$(DEPS_RUN):
+	bash scripts/install-deps.sh build run
+	@mkdir -p build/.deps && rm -f build/.deps/run-* && touch $@
+
+$(DEPS_ALL):
+	bash scripts/install-deps.sh
+	@mkdir -p build/.deps && rm -f build/.deps/* && touch $@ $(DEPS_RUN)
+
+# An explicit `make deps` always checks.
 deps:
 	bash scripts/install-deps.sh
 
-# The console itself: an optimised build without sanitizers.
-release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS)
+# The optimised build without sanitizers. CMake configures it once; later
+# changes to the CMake files are picked up by ninja itself. CMAKE_FLAGS
+# given on the command line configure again.
+RELEASE_CONFIGURE = cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS)
+
+build/release/build.ninja: | $(DEPS_RUN)
+	$(RELEASE_CONFIGURE)
+
+release: build/release/build.ninja
+	$(if $(CMAKE_FLAGS),$(RELEASE_CONFIGURE))
 	cmake --build build/release -j $(JOBS)
 
 build: release
 
-run: release
-	@if [ -x build/release/shell/dimoria ]; then ./build/release/shell/dimoria; \
-	else echo "The console executable is not built yet: only the libraries and tools exist."; exit 1; fi
+# Only the console and the libraries it links: no tests, benchmarks or
+# fuzzers.
+run: build/release/build.ninja
+	$(if $(CMAKE_FLAGS),$(RELEASE_CONFIGURE))
+	cmake --build build/release -j $(JOBS) --target dimoria
+	./build/release/shell/dimoria
+
+# The .deb of the executables, the example configuration, the guide, the
+# man pages and the systemd unit (build/release/dimoria_*.deb).
+package: release
+	cd build/release && cpack -G DEB
 
 # Every test: the whole suite under AddressSanitizer and UBSan, the engine's
 # concurrency tests under ThreadSanitizer, the fuzz targets under libFuzzer.
-test: deps test-tsan test-fuzz test-asan
+test: $(DEPS_ALL) test-tsan test-fuzz test-asan
 
 test-asan:
 	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=address,undefined -DDIMORIA_BENCHMARKS=OFF $(WERROR) $(CMAKE_FLAGS)

@@ -17,12 +17,14 @@
 
 namespace dimoria::control {
 
-// Run state of a player.
-constexpr int StateReady = 0;
-constexpr int StateRun = 1;
-constexpr int StatePause = 2;
-constexpr int StateEnd = 3;
-constexpr int StateOver = 4;
+// Run state of a player, with the values the screens and files use.
+enum RunState : int {
+  StateReady = 0,
+  StateRun = 1,
+  StatePause = 2,
+  StateEnd = 3,
+  StateOver = 4,
+};
 
 class CueRunner {
  public:
@@ -57,6 +59,8 @@ class CueRunner {
   void showLevelsNow(int p, const data::Level* levels);
 
   int runState(int p);
+  // The same, for a caller that holds the engine mutex.
+  int runStateLocked(const engine::Player& player) const;
   // The player's clock in tenths of a second.
   std::uint32_t readTenths(int p);
 
@@ -70,7 +74,6 @@ class CueRunner {
   bool validPlayer(int p) const { return p >= 0 && p < engine::kPlayers; }
   // The start time of line `line` of program p (loaded into half 0).
   std::uint32_t lineStartTime(int p, int line);
-  int runStateLocked(const engine::Player& player) const;
 
   engine::Engine& engine_;
   data::Show& show_;

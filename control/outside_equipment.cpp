@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/log.h"
 #include "platform/text/sjis.h"
 
 namespace dimoria::control {
@@ -38,11 +39,16 @@ void OutsideEquipment::listPorts() {
   const int count = serial_->serialListPorts(ids, 8);
   serialPortCount_ = count < 0 ? 0 : (count > 8 ? 8 : count);
   for (int i = 0; i < 8; ++i) serialPortIds_[i] = i < serialPortCount_ ? ids[i] : 0;
+  serialPortsOpen_ = 0;
+  for (int i = 0; i < serialPortCount_; ++i) {
+    if (serial_->serialPortOpen(serialPortIds_[i])) ++serialPortsOpen_;
+  }
 }
 
 int OutsideEquipment::probeSerial() {
   serialPresent_ = serial_->serialPresent();
   serialPortCount_ = 0;
+  serialPortsOpen_ = 0;
   std::memset(serialPortIds_, 0, sizeof serialPortIds_);
   if (serialPresent_ > 0) {
     listPorts();
@@ -90,7 +96,11 @@ void OutsideEquipment::shutDown() {
 void OutsideEquipment::midiSendByte(std::uint8_t byte) {
   if (midiPresent_ == 0) return;
   // The byte is dropped either way; the output is given up for good.
-  if (!midi_->sendByte(byte, platform::kMidiReadyWait)) midiPresent_ = 0;
+  if (!midi_->sendByte(byte, platform::kMidiReadyWait)) {
+    midiPresent_ = 0;
+    platform::logWarning("MIDI output gave up: a byte could not be written in time; "
+                         "MIDI cues are dropped until the console restarts");
+  }
 }
 
 void OutsideEquipment::midiSendMessage(const std::uint8_t* message) {

@@ -77,7 +77,11 @@ class OutsideEquipment final : public EquipmentCues {
   int midiPresent() const { return midiPresent_; }
   // The serial probe's serialPresent() result (0 before the probe).
   int serialPresent() const { return serialPresent_; }
+  // Every port of `serial.ports` keeps its place: port index i is entry i,
+  // whether or not its device opened. serialPortsOpen counts the ones that
+  // did (the start-up text shows it).
   int serialPortCount() const { return serialPortCount_; }
+  int serialPortsOpen() const { return serialPortsOpen_; }
   // The port identifier of port index i; 0 for none.
   std::int16_t serialPortId(int index) const;
   // 1 once a laser-disc command went to port index i (0 to 7).
@@ -95,6 +99,7 @@ class OutsideEquipment final : public EquipmentCues {
   int midiPresent_ = 0;
   int serialPresent_ = 0;
   int serialPortCount_ = 0;
+  int serialPortsOpen_ = 0;
   std::int16_t serialPortIds_[8] = {};
   std::int16_t ldUsed_[8] = {};
 

@@ -8,6 +8,8 @@
 
 #include "platform/text/sjis.h"
 #include "platform/devices/test_devices.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 namespace dimoria::control {
 namespace {
@@ -214,6 +216,8 @@ TEST(OutsideEquipmentMidi, StalledFifoReaderClearsMidiPresentAndNothingBlocksAft
   reader.shrinkBuffer(4096);
   auto eq = makeOutsideEquipment(rawMidiConfig(reader.path()));
   ASSERT_EQ(eq->probeMidi(), 1);
+  platform::LogCapture log;
+  platform::openLog(log.path());
   const data::CueLine note = midiLine(0x90, 0, 0x3C, 0x7F);
   int fired = 0;
   while (eq->midiPresent() == 1 && fired < 200000) {
@@ -221,6 +225,11 @@ TEST(OutsideEquipmentMidi, StalledFifoReaderClearsMidiPresentAndNothingBlocksAft
     ++fired;
   }
   EXPECT_EQ(eq->midiPresent(), 0);
+  fire(*eq, note);
+  const std::vector<std::string> lines = log.take(1000);
+  platform::closeLog();
+  ASSERT_EQ(lines.size(), 1u);  // given up once, not for every later byte
+  EXPECT_NE(lines[0].find("MIDI output gave up"), std::string::npos) << lines[0];
   // What reached the reader is the start of the stream, byte for byte.
   const Bytes got = reader.readAvailable();
   ASSERT_FALSE(got.empty());
@@ -324,6 +333,31 @@ TEST(OutsideEquipmentSerial, LineSpeedComesFromTheBaudCodes) {
   EXPECT_EQ(ports.eq->setUpSerialPorts(settings), 0b10u);  // code 99 is unknown
   EXPECT_EQ(ports.first.outputBaud(), 2400);
   EXPECT_EQ(ports.second.outputBaud(), 9600);
+}
+
+TEST(OutsideEquipmentSerial, AMissingDeviceKeepsItsPlaceAndTheOthersTheirs) {
+  platform::testing::PtyPair second;
+  ASSERT_TRUE(second.ok());
+  platform::Config config;
+  config.serial.ports = {"/nonexistent/ttyUSB0", second.path()};
+  auto eq = makeOutsideEquipment(config);
+  ASSERT_EQ(eq->probeSerial(), 2);
+  EXPECT_EQ(eq->serialPortsOpen(), 1);
+  EXPECT_EQ(eq->serialPortId(0), 1);
+  EXPECT_EQ(eq->serialPortId(1), 2);
+  // Port 2 runs at its own line speed, not port 1's.
+  eq->setUpSerialPorts(std::array<std::int16_t, 8>{13, 7, 10, 10, 10, 10, 10, 10});
+  EXPECT_EQ(second.outputBaud(), 1200);
+  // A cue for port 1 goes nowhere; one for port 2 reaches its device.
+  fire(*eq, serialLine(0, "FIRST", 5));
+  EXPECT_TRUE(second.read(std::chrono::milliseconds(60)).empty());
+  fire(*eq, serialLine(1, "SECOND", 6));
+  EXPECT_EQ(second.read(), bytesOf("SECOND\r"));
+  // The start-up text counts the port that opened.
+  const auto texts = serialProbeTexts(eq->serialPresent(), eq->serialPortsOpen());
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[1].text, "1" + platform::sjis("ﾎﾟｰﾄ"));
+  eq->shutDown();
 }
 
 TEST(OutsideEquipmentSerial, PulledAdapterMidShowDropsTheBytes) {

@@ -5,24 +5,19 @@
 
 #include "data/cue_line.h"
 #include "data/level_text.h"
+#include "control/timer_screens.h"
 #include "platform/text/sjis.h"
+#include "ui/dialogs.h"
+#include "ui/draw_pieces.h"
+#include "ui/keys.h"
+#include "ui/list_cursor.h"
+#include "ui/window.h"
 
 namespace dimoria::control {
 
 namespace {
 
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kF1 = 0x3B00;
-constexpr std::uint16_t kF2 = 0x3C00;
-constexpr std::uint16_t kF4 = 0x3E00;
-constexpr std::uint16_t kF5 = 0x3F00;
-constexpr std::uint16_t kF6 = 0x4000;
-constexpr std::uint16_t kF7 = 0x4100;
-constexpr std::uint16_t kF8 = 0x4200;
-constexpr std::uint16_t kF10 = 0x4400;
-constexpr std::uint16_t kUp = 0x4800;
-constexpr std::uint16_t kDown = 0x5000;
-
+constexpr int kWindowFg = 10;
 constexpr int kWindowBg = 8;
 
 template <typename... Args>
@@ -56,7 +51,8 @@ struct PlayerView {
 
 class Screen {
  public:
-  Screen(RunScreenContext& c) : c_(c) {}
+  explicit Screen(ScreenServices& c) : c_(c), memory_(c.memory.get<RunScreenMemory>()) {}
+  ~Screen();
   void run(int entryMode);
 
  private:
@@ -67,10 +63,20 @@ class Screen {
   void drawFixed();
   void drawTexts();
   void drawPlayerTable();
-  bool handleKey(const RunScreenUi::Key& key);  // false: leave
+  bool handleKey(std::uint16_t key, int shift);  // false: leave
   void snapshot();
+  void openWindow();
+  void closeWindow();
+  void put(int x, int y, const TextPieces& pieces);
+  void buildGridCursor(int rows, int channels);
+  void drawGrid(const data::Level* values);
+  int gridChannel();
 
-  RunScreenContext& c_;
+  ScreenServices& c_;
+  RunScreenMemory& memory_;
+  ui::Window window_;
+  ui::ListCursor grid_;
+  bool open_ = false;
   int n_ = 0;
   bool redrawFixed_ = true;
   // What is shown changes only with a tick or a key: passes in between
@@ -85,7 +91,7 @@ class Screen {
 };
 
 void Screen::enter(int entryMode) {
-  c_.ui.openWindow();
+  openWindow();
   buildGrid();
   if (entryMode == kEntryFromMenu) {
     for (int p = 0; p < data::kPrograms; ++p) {
@@ -104,10 +110,10 @@ void Screen::enter(int entryMode) {
 // The grid is built to match the kept view, so its label, its size and the
 // array it shows always agree.
 void Screen::buildGrid() {
-  if (c_.memory.dmxView) {
-    c_.ui.buildGrid(52, data::kDmxChannels);
+  if (memory_.dmxView) {
+    buildGridCursor(52, data::kDmxChannels);
   } else {
-    c_.ui.buildGrid(30, data::kControlChannels);
+    buildGridCursor(30, data::kControlChannels);
   }
   redrawFixed_ = true;
 }
@@ -120,8 +126,8 @@ void Screen::snapshot() {
                    pl.nextLine,      pl.fromWeight, pl.toWeight, pl.master,
                    pl.crossFromWeight, pl.crossToWeight, pl.showTime};
   }
-  std::memcpy(levels_, c_.memory.dmxView ? c_.engine.frame : c_.engine.mix,
-              c_.memory.dmxView ? data::kDmxChannels : data::kControlChannels);
+  std::memcpy(levels_, memory_.dmxView ? c_.engine.frame : c_.engine.mix,
+              memory_.dmxView ? data::kDmxChannels : data::kControlChannels);
 }
 
 void Screen::pass() {
@@ -138,42 +144,42 @@ void Screen::pass() {
     states_[p] = c_.runner.advance(p);
     if (states_[p] == StateReady || states_[p] == StateOver) ++idle_;
   }
-  const int contact = firstTriggered(c_.show, c_.beepOk);
+  const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
   if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
-  if (c_.pollWeeklyTimer) c_.pollWeeklyTimer();
+  pollWeeklyTimerStep(c_);
 }
 
 void Screen::draw() {
   const PlayerView& p = players_[n_];
   const bool holdOn = c_.engine.hold.load() != 0;
-  c_.ui.put(20, 4, showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
-                                  holdOn && c_.ui.blinkPhaseOn()));
+  put(20, 4, showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
+                                  holdOn && c_.screen.blinkPhaseOn()));
   const char* mode = p.mode == data::RunOnce     ? "一回  "
                      : p.mode == data::RunRepeat ? "繰返し"
                                                  : "      ";
-  c_.ui.put(37, 4, {{s(mode), 15, 9}});
+  put(37, 4, {{s(mode), 15, 9}});
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
   }
-  ++c_.memory.passCounter;
-  if (c_.memory.passCounter % 2 == 0) {
-    c_.ui.drawGrid(levels_);
+  ++memory_.passCounter;
+  if (memory_.passCounter % 2 == 0) {
+    drawGrid(levels_);
   } else {
     drawTexts();
   }
 }
 
 void Screen::drawFixed() {
-  c_.ui.drawGrid(levels_);
-  c_.ui.put(1, 4, {{std::string(74, ' '), 15, 9}});
-  for (int row = 5; row <= 21; ++row) c_.ui.put(36, row, {{"\x05", 15, kWindowBg}});
-  c_.ui.put(1, 20, {{std::string(35, '\x06'), 15, kWindowBg}});
-  c_.ui.put(1, 1, {{s("Ｐrog."), 14, 9}, {s(" 現ｷｭｰ"), 1, 7}});
-  c_.ui.put(7, 2, {{s(" 次ｷｭｰ"), 10, 1}});
-  c_.ui.put(16, 4, {{"CLK:", 15, 9}});
-  c_.ui.put(59, 4, {{"TIME:", 15, 9}});
-  c_.ui.put(37, 5, {{s("PRG MD ST ｷｭｰ  ｼｰﾝ        ﾁｪｲｽ        "), 15, kWindowBg}});
+  drawGrid(levels_);
+  put(1, 4, {{std::string(74, ' '), 15, 9}});
+  for (int row = 5; row <= 21; ++row) put(36, row, {{"\x05", 15, kWindowBg}});
+  put(1, 20, {{std::string(35, '\x06'), 15, kWindowBg}});
+  put(1, 1, {{s("Ｐrog."), 14, 9}, {s(" 現ｷｭｰ"), 1, 7}});
+  put(7, 2, {{s(" 次ｷｭｰ"), 10, 1}});
+  put(16, 4, {{"CLK:", 15, 9}});
+  put(59, 4, {{"TIME:", 15, 9}});
+  put(37, 5, {{s("PRG MD ST ｷｭｰ  ｼｰﾝ        ﾁｪｲｽ        "), 15, kWindowBg}});
 }
 
 void Screen::drawTexts() {
@@ -192,22 +198,22 @@ void Screen::drawTexts() {
         if (piece.bg < 0) piece.bg = 6;
       }
     }
-    c_.ui.put(13, 1 + row, pieces);
+    put(13, 1 + row, pieces);
   }
 
-  TextPieces label{{s(c_.memory.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
+  TextPieces label{{s(memory_.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
                    {"     Ch.:", 11, kWindowBg}};
-  const int channel = c_.ui.gridChannel();
-  const int channels = c_.memory.dmxView ? data::kDmxChannels : data::kControlChannels;
+  const int channel = gridChannel();
+  const int channels = memory_.dmxView ? data::kDmxChannels : data::kControlChannels;
   if (channel >= 0 && channel < channels) {
     label.push_back({format("%3d", channel + 1), 14, kWindowBg});
     label.push_back({format(":%s", data::levelText(levels_[channel])), 10, kWindowBg});
   } else {
     label.push_back({"       ", 11, kWindowBg});
   }
-  c_.ui.put(2, 5, label);
-  c_.ui.put(2, 2, {{fullWidth(format("%2d", n_ + 1)), 14, 9}});
-  c_.ui.put(65, 4, {{format("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
+  put(2, 5, label);
+  put(2, 2, {{fullWidth(format("%2d", n_ + 1)), 14, 9}});
+  put(65, 4, {{format("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
                      10, 9}});
   drawPlayerTable();
 }
@@ -236,58 +242,60 @@ void Screen::drawPlayerTable() {
     row.master = p.master;
     row.crossFromWeight = p.crossFromWeight;
     row.crossToWeight = p.crossToWeight;
-    c_.ui.put(37, 6 + i, playerRowPieces(i, n_, row));
+    put(37, 6 + i, playerRowPieces(i, n_, row));
   }
 }
 
-bool Screen::handleKey(const RunScreenUi::Key& key) {
+bool Screen::handleKey(std::uint16_t key, int shift) {
   drawDue_ = true;
-  if (key.shift == 1) {
-    c_.ui.gridKey(key.code);
+  if (shift == 1) {
+    ui::listKey(grid_, key);
     return true;
   }
   engine::Player& player = c_.engine.players[n_];
-  switch (key.code) {
-    case kEsc:
+  switch (key) {
+    case ui::kKeyEsc:
       if (idle_ == data::kPrograms) return false;
-      return !c_.ui.confirmFinish();
-    case kF1:
+      return ui::confirmFinish(c_.screen, window_) != 1;
+    case ui::fKey(1):
       player.mode = data::RunOnce;
       break;
-    case kF2:
+    case ui::fKey(2):
       player.mode = data::RunRepeat;
       break;
-    case kF4:
-      c_.memory.dmxView = c_.memory.dmxView ? 0 : 1;
+    case ui::fKey(4):
+      memory_.dmxView = memory_.dmxView ? 0 : 1;
       buildGrid();
       break;
-    case kF5:
+    case ui::fKey(5):
       c_.runner.startRun(n_);
       break;
-    case kF6: {
+    case ui::fKey(6): {
       c_.runner.stopCues(n_);
       platform::GateHold hold(c_.show.gate);
       engine::resetLayers(player);
       break;
     }
-    case kF7:
+    case ui::fKey(7):
       c_.runner.pauseRun(n_);
       break;
-    case kF8:
+    case ui::fKey(8):
       c_.runner.resumeRun(n_);
       break;
-    case kF10:
-      if (c_.ui.confirmYesNo(s("暗転してもいいですか ? ").c_str())) c_.runner.blackoutAll();
+    case ui::fKey(10):
+      if (ui::confirmYesNo(c_.screen, window_, s("暗転してもいいですか ? ")) == 1) {
+        c_.runner.blackoutAll();
+      }
       break;
-    case kUp:
+    case ui::kKeyUp:
       n_ = n_ == 0 ? data::kPrograms - 1 : n_ - 1;
       break;
-    case kDown:
+    case ui::kKeyDown:
       n_ = n_ == data::kPrograms - 1 ? 0 : n_ + 1;
       break;
     default:
-      if (c_.debugKeys && key.code >= '1' && key.code <= '9') {
-        markContactTriggered(c_.show, key.code - '1');
+      if (c_.debugKeys && key >= '1' && key <= '9') {
+        markContactTriggered(c_.show, key - '1');
       }
       break;
   }
@@ -298,18 +306,64 @@ void Screen::run(int entryMode) {
   enter(entryMode);
   for (;;) {
     pass();
-    if (!c_.ui.keyWaiting()) continue;
-    if (!handleKey(c_.ui.readCommandKey())) break;
+    if (!c_.screen.keyWaiting()) continue;
+    const std::uint16_t key = c_.screen.readCommandKey();
+    if (!handleKey(key, c_.screen.shiftState())) break;
   }
   c_.runner.stopAllCues();
   c_.engine.triggersArmed = 0;
-  c_.ui.closeWindow();
-  if (c_.saveSettings) c_.saveSettings();
+  closeWindow();
+  c_.files.saveSettings();
 }
+
+Screen::~Screen() {
+  if (open_) closeWindow();
+}
+
+void Screen::openWindow() {
+  window_ = ui::createWindow(s("内部クロック実行"), ui::kFrameBlock, 3, 1, 78, 23, kWindowFg,
+                             kWindowBg);
+  // Questions on the message line stop short of the vertical rule.
+  window_.messageWidth = 33;
+  ui::drawMenuBarAndStatus(c_.screen, s(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
+  open_ = true;
+}
+
+void Screen::closeWindow() {
+  ui::destroyListCursor(grid_);
+  ui::destroyWindow(c_.screen, window_);
+  open_ = false;
+}
+
+void Screen::put(int x, int y, const TextPieces& pieces) {
+  ui::selectWindow(c_.screen, window_);
+  c_.screen.gotoXY(x, y);
+  c_.screen.setForeground(kWindowFg);
+  c_.screen.setBackground(kWindowBg);
+  ui::putPieces(c_.screen, pieces);
+}
+
+// A new grid redraws the window with the grid's column header; the run
+// screen then draws its fixed parts again.
+void Screen::buildGridCursor(int rows, int channels) {
+  grid_ = ui::createListCursor(window_, 6, 7, 10, 13, rows, channels);
+  grid_.cellFormat = 0;
+  grid_.cellWidth = 2;
+  grid_.active = 1;
+  static const data::Level kDark[data::kDmxChannels] = {};
+  window_.isCurrent = 0;
+  ui::drawLevelGrid(c_.screen, grid_, kDark, false);
+}
+
+void Screen::drawGrid(const data::Level* values) {
+  ui::drawLevelGrid(c_.screen, grid_, values, false);
+}
+
+int Screen::gridChannel() { return grid_.active ? ui::listIndex(grid_) : -1; }
 
 }  // namespace
 
-void runInternalClock(RunScreenContext& context, int entryMode) {
+void runInternalClock(ScreenServices& context, int entryMode) {
   Screen screen(context);
   screen.run(entryMode);
 }

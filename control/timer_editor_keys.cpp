@@ -1,4 +1,5 @@
 #include "control/timer_editor_keys.h"
+#include "ui/keys.h"
 
 namespace dimoria::control {
 
@@ -6,12 +7,6 @@ using data::TimerEntry;
 
 namespace {
 
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kF5 = 0x3F00;
-constexpr std::uint16_t kF7 = 0x4100;
-constexpr std::uint16_t kF9 = 0x4300;
-constexpr std::uint16_t kF10 = 0x4400;
 
 TimerKeyResult digitKey(TimerEntry& entry, const data::CueNumberTable& numbers,
                         int column, char digit, TimerEditorHooks& hooks) {
@@ -58,7 +53,7 @@ TimerHelpPage timerHelpPage(int column) {
 TimerKeyResult timerEditorKey(TimerTable& timers, const data::CueNumberTable& numbers,
                               int line, int column, std::uint16_t key,
                               std::int16_t daysAtPass, TimerEditorHooks& hooks) {
-  if (key == kEsc) return TimerKeyResult::Leave;
+  if (key == ui::kKeyEsc) return TimerKeyResult::Leave;
   if (line < 0 || line >= data::kTimerLines || column < 0 || column >= kTimerColumns) {
     return TimerKeyResult::Redraw;
   }
@@ -66,21 +61,21 @@ TimerKeyResult timerEditorKey(TimerTable& timers, const data::CueNumberTable& nu
   const char ch = static_cast<char>(key & 0xFF);
   if (ch >= '0' && ch <= '9') return digitKey(entry, numbers, column, ch, hooks);
   switch (key) {
-    case kTab: {
+    case ui::kKeyTab: {
       const TimerHelpPage page = timerHelpPage(column);
       if (page != TimerHelpPage::None) hooks.showHelp(page);
       break;
     }
-    case kF5:
+    case ui::fKey(5):
       if (column <= 9) sortTimerTable(timers);
       break;
-    case kF7:
+    case ui::fKey(7):
       hooks.testStart(line);
       break;
-    case kF9:
+    case ui::fKey(9):
       if (insertTimerLine(timers, line) == InsertResult::TableFull) hooks.showTableFull();
       break;
-    case kF10:
+    case ui::fKey(10):
       if (entry.days != -1 && hooks.confirmDelete()) deleteTimerLine(timers, line);
       break;
     default:

@@ -1,4 +1,5 @@
 #include "control/timer_editor_keys.h"
+#include "ui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@ namespace {
 
 using data::TimerEntry;
 
-constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kF2 = 0x3C00;
-constexpr std::uint16_t kF3 = 0x3D00;
-constexpr std::uint16_t kF5 = 0x3F00;
-constexpr std::uint16_t kF7 = 0x4100;
-constexpr std::uint16_t kF9 = 0x4300;
-constexpr std::uint16_t kF10 = 0x4400;
 
 std::uint16_t digitKey(char c) { return static_cast<std::uint16_t>(0x0200 + c); }
 
@@ -99,8 +92,8 @@ TEST_F(TimerEditorKeysTest, DigitOnTheFirstFreeLineBringsItIntoUse) {
 }
 
 TEST_F(TimerEditorKeysTest, WeekdayKeysThroughTheDispatcher) {
-  press(0, 3, kF3);
-  press(0, 3, kF2);
+  press(0, 3, ui::fKey(3));
+  press(0, 3, ui::fKey(2));
   EXPECT_EQ(days(0), 0x77);
 }
 
@@ -157,20 +150,20 @@ TEST_F(TimerEditorKeysTest, InsertOnAFullTableIsRefusedWithAMessage) {
   fill(data::kTimerLines);
   TimerEntry copy[data::kTimerLines];
   std::memcpy(copy, timers, sizeof timers);
-  press(5, 0, kF9);
+  press(5, 0, ui::fKey(9));
   EXPECT_EQ(hooks.fullMessages, 1);
   EXPECT_EQ(std::memcmp(copy, timers, sizeof timers), 0);
 }
 
 TEST_F(TimerEditorKeysTest, DeleteAsksOnlyOnALineInUse) {
   fill(5);
-  press(5, 0, kF10);
+  press(5, 0, ui::fKey(10));
   EXPECT_EQ(hooks.questions, 0);
-  press(2, 0, kF10);
+  press(2, 0, ui::fKey(10));
   EXPECT_EQ(hooks.questions, 1);
   EXPECT_EQ(timerLinesInUse(timers), 5);
   hooks.confirm = true;
-  press(2, 0, kF10);
+  press(2, 0, ui::fKey(10));
   EXPECT_EQ(timerLinesInUse(timers), 4);
   const std::int32_t t = timers[2].startTime;
   EXPECT_EQ(t, 30);
@@ -179,22 +172,22 @@ TEST_F(TimerEditorKeysTest, DeleteAsksOnlyOnALineInUse) {
 TEST_F(TimerEditorKeysTest, SortOnlyFromTheDayAndTimeColumns) {
   timers[0].days = 2;
   timers[1].days = 0x7F;
-  press(0, 10, kF5);
+  press(0, 10, ui::fKey(5));
   EXPECT_EQ(days(0), 2);
-  press(0, 9, kF5);
+  press(0, 9, ui::fKey(5));
   EXPECT_EQ(days(0), 0x7F);
 }
 
 TEST_F(TimerEditorKeysTest, HelpPagesTestAndLeave) {
-  for (int column = 0; column < kTimerColumns; ++column) press(0, column, kTab);
+  for (int column = 0; column < kTimerColumns; ++column) press(0, column, ui::kKeyTab);
   std::vector<TimerHelpPage> want(7, TimerHelpPage::Days);
   want.insert(want.end(), 3, TimerHelpPage::Time);
   want.push_back(TimerHelpPage::Program);
   want.push_back(TimerHelpPage::Kind);
   EXPECT_EQ(hooks.help, want);
-  press(3, 12, kF7);
+  press(3, 12, ui::fKey(7));
   EXPECT_EQ(hooks.tests, (std::vector<int>{3}));
-  EXPECT_EQ(press(0, 0, kEsc), TimerKeyResult::Leave);
+  EXPECT_EQ(press(0, 0, ui::kKeyEsc), TimerKeyResult::Leave);
 }
 
 }  // namespace

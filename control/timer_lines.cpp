@@ -7,6 +7,7 @@
 #include "data/cue_line.h"
 #include "data/timer_table.h"
 #include "platform/text/sjis.h"
+#include "ui/keys.h"
 
 namespace dimoria::control {
 
@@ -15,11 +16,6 @@ using data::TimerEntry;
 
 namespace {
 
-constexpr std::uint16_t kF1 = 0x3B00;
-constexpr std::uint16_t kF2 = 0x3C00;
-constexpr std::uint16_t kF3 = 0x3D00;
-constexpr std::uint16_t kF4 = 0x3E00;
-constexpr std::uint16_t kDel = 0x5300;
 
 const char* const kDayBar = "セット|クリア| 全ｾｯﾄ| 全ｸﾘｱ|ソート|$テスト|$行挿入|行削除";
 const char* const kTimeBar = "無条件|$$$ソート|$テスト|$行挿入|行削除";
@@ -73,7 +69,7 @@ bool timerFieldKey(TimerEntry& line, int column, std::uint16_t key,
   const int d = daysAtPass == -1 ? 0 : daysAtPass;
   const bool dayColumn = column >= 0 && column <= 6;
   switch (key) {
-    case kF1:
+    case ui::fKey(1):
       if (dayColumn) {
         line.days = static_cast<std::int16_t>(d | (1 << column));
       } else if (column >= 7 && column <= 9) {
@@ -88,7 +84,7 @@ bool timerFieldKey(TimerEntry& line, int column, std::uint16_t key,
         return false;
       }
       return true;
-    case kF2:
+    case ui::fKey(2):
       if (dayColumn) {
         line.days = static_cast<std::int16_t>((d & ~(1 << column)) & 0x7F);
       } else if (column == 12) {
@@ -99,15 +95,15 @@ bool timerFieldKey(TimerEntry& line, int column, std::uint16_t key,
         return false;
       }
       return true;
-    case kF3:
+    case ui::fKey(3):
       if (!dayColumn) return false;
       line.days = 0x7F;
       return true;
-    case kF4:
+    case ui::fKey(4):
       if (!dayColumn) return false;
       line.days = 0;
       return true;
-    case kDel:
+    case ui::kKeyDelete:
       if (column == 10) {
         line.program = -1;
       } else if (column == 15) {

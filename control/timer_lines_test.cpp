@@ -7,17 +7,13 @@
 
 #include "data/cue_line.h"
 #include "platform/text/sjis.h"
+#include "ui/keys.h"
 
 namespace dimoria::control {
 namespace {
 
 using data::TimerEntry;
 
-constexpr std::uint16_t kF1 = 0x3B00;
-constexpr std::uint16_t kF2 = 0x3C00;
-constexpr std::uint16_t kF3 = 0x3D00;
-constexpr std::uint16_t kF4 = 0x3E00;
-constexpr std::uint16_t kDel = 0x5300;
 
 std::int32_t hms(int h, int m, int s) { return h * 36000 + m * 600 + s * 10; }
 
@@ -84,52 +80,52 @@ TEST_F(TimerLinesTest, SortPutsNoTimeFirstAndStopsAtFirstFreeLine) {
 TEST_F(TimerLinesTest, DayKeys) {
   TimerEntry& line = timers[0];
   // F3 then F2 on Wednesday: every day but Wednesday.
-  ASSERT_TRUE(timerFieldKey(line, 3, kF3, line.days, 0));
-  ASSERT_TRUE(timerFieldKey(line, 3, kF2, line.days, 0));
+  ASSERT_TRUE(timerFieldKey(line, 3, ui::fKey(3), line.days, 0));
+  ASSERT_TRUE(timerFieldKey(line, 3, ui::fKey(2), line.days, 0));
   EXPECT_EQ(days(0), 0x77);
-  ASSERT_TRUE(timerFieldKey(line, 0, kF1, line.days, 0));
+  ASSERT_TRUE(timerFieldKey(line, 0, ui::fKey(1), line.days, 0));
   EXPECT_EQ(days(0), 0x77);
-  ASSERT_TRUE(timerFieldKey(line, 3, kF1, line.days, 0));
+  ASSERT_TRUE(timerFieldKey(line, 3, ui::fKey(1), line.days, 0));
   EXPECT_EQ(days(0), 0x7F);
-  ASSERT_TRUE(timerFieldKey(line, 6, kF4, line.days, 0));
+  ASSERT_TRUE(timerFieldKey(line, 6, ui::fKey(4), line.days, 0));
   EXPECT_EQ(days(0), 0);
 
   // On a free line F2 brings the line into use with no day, F1 with one.
   TimerEntry& free1 = timers[1];
-  ASSERT_TRUE(timerFieldKey(free1, 2, kF2, free1.days, 0));
+  ASSERT_TRUE(timerFieldKey(free1, 2, ui::fKey(2), free1.days, 0));
   EXPECT_EQ(days(1), 0);
   TimerEntry& free2 = timers[2];
-  ASSERT_TRUE(timerFieldKey(free2, 2, kF1, free2.days, 0));
+  ASSERT_TRUE(timerFieldKey(free2, 2, ui::fKey(1), free2.days, 0));
   EXPECT_EQ(days(2), 4);
   // F1 uses the days of the pass start, not what an earlier key set.
-  ASSERT_TRUE(timerFieldKey(free2, 5, kF1, -1, 0));
+  ASSERT_TRUE(timerFieldKey(free2, 5, ui::fKey(1), -1, 0));
   EXPECT_EQ(days(2), 1 << 5);
 }
 
 TEST_F(TimerLinesTest, FieldKeysOutsideTheDayColumns) {
   TimerEntry& line = use(0, 1, hms(9, 0, 0), 2);
   line.mode = data::RunRepeat;
-  EXPECT_TRUE(timerFieldKey(line, 8, kF1, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 8, ui::fKey(1), line.days, 40));
   EXPECT_EQ(time(0), data::kNoTime);
-  EXPECT_TRUE(timerFieldKey(line, 11, kF1, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 11, ui::fKey(1), line.days, 40));
   EXPECT_EQ(line.mode + 0, data::RunOnce);
-  EXPECT_TRUE(timerFieldKey(line, 12, kF2, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 12, ui::fKey(2), line.days, 40));
   EXPECT_EQ(line.mode + 0, data::RunRepeat);
-  EXPECT_TRUE(timerFieldKey(line, 14, kF1, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 14, ui::fKey(1), line.days, 40));
   EXPECT_EQ(line.endLine + 0, 39);
-  EXPECT_TRUE(timerFieldKey(line, 15, kF1, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 15, ui::fKey(1), line.days, 40));
   EXPECT_EQ(line.flags + 0, data::kFlagSolo);
-  EXPECT_TRUE(timerFieldKey(line, 15, kDel, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 15, ui::kKeyDelete, line.days, 40));
   EXPECT_EQ(line.flags + 0, 0);
-  EXPECT_TRUE(timerFieldKey(line, 10, kDel, line.days, 40));
+  EXPECT_TRUE(timerFieldKey(line, 10, ui::kKeyDelete, line.days, 40));
   EXPECT_EQ(program(0), -1);
   // Keys without a meaning in a column change nothing.
   const TimerEntry before = line;
   for (int column : {7, 10, 13, 14}) {
-    EXPECT_FALSE(timerFieldKey(line, column, kF2, line.days, 40)) << column;
-    EXPECT_FALSE(timerFieldKey(line, column, kF3, line.days, 40)) << column;
+    EXPECT_FALSE(timerFieldKey(line, column, ui::fKey(2), line.days, 40)) << column;
+    EXPECT_FALSE(timerFieldKey(line, column, ui::fKey(3), line.days, 40)) << column;
   }
-  EXPECT_FALSE(timerFieldKey(line, 0, kDel, line.days, 40));
+  EXPECT_FALSE(timerFieldKey(line, 0, ui::kKeyDelete, line.days, 40));
   EXPECT_EQ(std::memcmp(&before, &line, sizeof line), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "control/run_screen.h"
 #include "control/timer_editor_keys.h"
 #include "control/timer_lines.h"
 #include "control/weekly_timer_screen.h"
@@ -12,6 +13,7 @@
 #include "ui/field_editor.h"
 #include "ui/help.h"
 #include "ui/list_cursor.h"
+#include "ui/save_failure.h"
 #include "ui/window.h"
 
 namespace dimoria::control {
@@ -44,7 +46,7 @@ constexpr int kEditorRows = 15;
 
 class EditorScreen : public TimerEditorHooks {
  public:
-  explicit EditorScreen(TimerScreensContext& c)
+  explicit EditorScreen(ScreenServices& c)
       : c_(c),
         s_(c.screen),
         window_(ui::createWindow(sjis("週間タイマーの設定"), 0x1301, 5, 1, 74, 23, 10, 8)) {}
@@ -54,7 +56,7 @@ class EditorScreen : public TimerEditorHooks {
     list_ = ui::createListCursor(window_, kEditorListX, kEditorListY, kTimerColumns,
                                  kEditorRows, 1, kTimerColumns);
     list_.active = 1;
-    c_.starts.blackoutAll();
+    c_.timerStarts.blackoutAll();
     bool redraw = true;
     for (;;) {
       const int rows = data::countTimerLines(c_.show.timers) + 1;
@@ -81,8 +83,8 @@ class EditorScreen : public TimerEditorHooks {
       if (result == TimerKeyResult::MoveRight) ui::listRight(list_);
       redraw = true;
     }
-    c_.starts.blackoutAll();
-    if (c_.saveTimers) c_.saveTimers();
+    c_.timerStarts.blackoutAll();
+    if (!c_.files.saveTimers()) ui::showSaveFailure(s_, c_.files.files());
     ui::destroyListCursor(list_);
     ui::destroyWindow(s_, window_);
   }
@@ -135,7 +137,7 @@ class EditorScreen : public TimerEditorHooks {
   }
 
   void testStart(int line) override {
-    startTimerLine(c_.timer, c_.show.timers, line, c_.starts);
+    startTimerLine(c_.timer, c_.show.timers, line, c_.timerStarts);
     c_.timer.startingLine = -1;
   }
 
@@ -174,7 +176,7 @@ class EditorScreen : public TimerEditorHooks {
     s_.print("%02d:%02d:%02d (%s)", now.hour, now.minute, now.second, *day ? day : "?");
   }
 
-  TimerScreensContext& c_;
+  ScreenServices& c_;
   ui::TextScreen& s_;
   ui::Window window_;
   ui::ListCursor list_;
@@ -189,7 +191,7 @@ constexpr int kRunRows = 12;
 
 class RunScreen : public TimerScreenHooks {
  public:
-  explicit RunScreen(TimerScreensContext& c)
+  explicit RunScreen(ScreenServices& c)
       : c_(c),
         s_(c.screen),
         window_(ui::createWindow(sjis("週間タイマーによる実行"), 0x1301, 5, 2, 74, 23, 10, 8)) {
@@ -257,13 +259,15 @@ class RunScreen : public TimerScreenHooks {
   bool confirmFinish() override { return ui::confirmFinish(s_, window_) == 1; }
   void beepOk() override { s_.beepOk(); }
   void setTriggersArmed(bool armed) override {
-    if (c_.setTriggersArmed) c_.setTriggersArmed(armed);
+    c_.contacts.setTriggersArmed(armed);
   }
   bool fireTriggeredContact() override {
-    return c_.fireTriggeredContact ? c_.fireTriggeredContact() : false;
+    const int input = firstTriggered(c_.show, [this] { s_.beepOk(); });
+    if (input < 0) return false;
+    return fireContact(c_.show, c_.contacts, input) == 1;
   }
   void runInternalClock() override {
-    if (c_.runInternalClock) c_.runInternalClock();
+    control::runInternalClock(c_, kEntryStarted);
   }
 
  private:
@@ -319,7 +323,7 @@ class RunScreen : public TimerScreenHooks {
     }
   }
 
-  TimerScreensContext& c_;
+  ScreenServices& c_;
   ui::TextScreen& s_;
   ui::Window window_;
   ui::ListCursor list_;
@@ -338,20 +342,20 @@ void drawTimerLine(ui::TextScreen& s, const data::Show& show, int line, bool hig
   }
 }
 
-void editWeeklyTimer(TimerScreensContext& context) {
+void editWeeklyTimer(ScreenServices& context) {
   EditorScreen screen(context);
   screen.run();
 }
 
-void runWeeklyTimer(TimerScreensContext& context, bool atStartUp) {
+void runWeeklyTimer(ScreenServices& context, bool atStartUp) {
   RunScreen screen(context);
-  runWeeklyTimerLoop(context.timer, context.show.timers, context.starts, screen, atStartUp);
+  runWeeklyTimerLoop(context.timer, context.show.timers, context.timerStarts, screen, atStartUp);
 }
 
-void pollWeeklyTimerStep(TimerScreensContext& context) {
+void pollWeeklyTimerStep(ScreenServices& context) {
   platform::ClockReading reading{};
   platform::readClock(context.clock, reading);
-  pollAndStart(context.timer, context.show.timers, timerNow(reading), context.starts);
+  pollAndStart(context.timer, context.show.timers, timerNow(reading), context.timerStarts);
 }
 
 }  // namespace dimoria::control

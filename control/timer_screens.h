@@ -3,8 +3,7 @@
 // plus the timer step of the internal-clock run screen.
 #pragma once
 
-#include <functional>
-
+#include "control/screen_services.h"
 #include "control/weekly_timer.h"
 #include "data/show.h"
 #include "platform/system/clock.h"
@@ -12,31 +11,15 @@
 
 namespace dimoria::control {
 
-struct TimerScreensContext {
-  ui::TextScreen& screen;
-  data::Show& show;
-  platform::Clock& clock;
-  WeeklyTimer& timer;
-  TimerStarts& starts;
-  // Writes the TimerTable to TPR.
-  std::function<void()> saveTimers;
-  // The internal-clock run screen with entry mode 2.
-  std::function<void()> runInternalClock;
-  // Fires the first triggered contact input, if any (beepOk when found);
-  // true when that started a program.
-  std::function<bool()> fireTriggeredContact;
-  std::function<void(bool)> setTriggersArmed;
-};
-
 // `editWeeklyTimer`: the weekly timer editor, until Esc.
-void editWeeklyTimer(TimerScreensContext& context);
+void editWeeklyTimer(ScreenServices& s);
 
 // `runWeeklyTimer` (atStartUp): the weekly-timer run screen.
-void runWeeklyTimer(TimerScreensContext& context, bool atStartUp);
+void runWeeklyTimer(ScreenServices& s, bool atStartUp);
 
 // The internal-clock run screen's timer step: reads the clock, polls the
 // timer and starts a due line on that screen.
-void pollWeeklyTimerStep(TimerScreensContext& context);
+void pollWeeklyTimerStep(ScreenServices& s);
 
 // `drawTimerLine` (line, highlight) at the text cursor; nothing for a line
 // outside 0 to 127.

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "data/timer_table.h"
-#include "platform/system/sim_clock.h"
-#include "platform/terminal/sim_terminal.h"
+#include "control/screen_harness.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
 
@@ -18,9 +17,6 @@ namespace {
 
 using platform::sjis;
 
-constexpr std::uint16_t kEsc = ui::kKeyEsc;
-constexpr std::uint16_t kEnter = ui::kKeyEnter;
-constexpr std::uint16_t kRight = ui::kKeyRight;
 
 struct RecordingStarts : TimerStarts {
   std::vector<int> programs;
@@ -30,80 +26,77 @@ struct RecordingStarts : TimerStarts {
   void startProgram(int program, int, int, int) override { programs.push_back(program); }
 };
 
-// 2024-01-01 is a Monday.
+// 2024-01-01 is a Monday. The screens run on the harness with a recording
+// TimerStarts in their services; the wall clock follows virtual time.
 class TimerScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto& line : show->timers) data::clearTimerLine(line);
-    ASSERT_TRUE(show->store.open());
-    // The wall clock follows the terminal's virtual time.
-    term.onTimeAdvance = [this](std::uint64_t ms) {
+    auto ticking = h.terminal.onTimeAdvance;
+    h.terminal.onTimeAdvance = [this, ticking](std::uint64_t ms) {
+      ticking(ms);
       const auto seconds = static_cast<std::int64_t>(ms / 1000);
-      clock.advance(seconds - clockSeconds);
+      h.clock.advance(seconds - clockSeconds);
       clockSeconds = seconds;
-      if (!watchFor.empty() && term.textAt(1, watchRow, 80).find(watchFor) != std::string::npos) {
+      if (!watchFor.empty() && row(watchRow).find(watchFor) != std::string::npos) {
         watchSeen = true;
       }
+      // Each hand-over to the internal-clock run screen, with its time.
+      const bool runScreen = h.shows("内部クロック実行");
+      if (runScreen && !runScreenShown) {
+        platform::ClockReading r{};
+        platform::readClock(h.clock, r);
+        char t[16];
+        std::snprintf(t, sizeof t, "%02d:%02d:%02d", r.hour, r.minute, r.second);
+        runScreenTimes.push_back(t);
+      }
+      runScreenShown = runScreen;
     };
   }
-  void startAt(int h, int m, int s) { clock.set({2024, 1, 1, h, m, s}); }
-  void pushText(const char* text) {
-    for (const char* p = text; *p; ++p) term.pushKey(static_cast<std::uint8_t>(*p));
+  void startAt(int hour, int minute, int second) {
+    h.clock.set({2024, 1, 1, hour, minute, second});
   }
-  std::string shown(int x, int y, int n) const { return term.textAt(x, y, n); }
+  void pushText(const char* text) {
+    for (const char* p = text; *p; ++p) h.key(static_cast<std::uint8_t>(*p));
+  }
+  std::string shown(int x, int y, int n) const { return h.text(x, y, n); }
   // Row y of the screen from column 1.
-  std::string row(int y) const { return term.textAt(1, y, 80); }
+  std::string row(int y) const { return h.row(y); }
   bool rowHas(int y, const std::string& text) const {
     return row(y).find(text) != std::string::npos;
   }
+  int saves() const { return h.fileBytes("DMRDATA.TPR").empty() ? 0 : 1; }
 
+  ScreenHarness h;
+  std::unique_ptr<data::Show>& show = h.show;
+  WeeklyTimer& timer = h.timer;
+  RecordingStarts starts;
+  ScreenServices services{h.screen, *h.show, *h.engine, *h.runner, *h.contacts, starts,
+                          h.timer, *h.files, h.clock, *h.equipment, h.config, h.showDirectory};
   // A text looked for on a row whenever virtual time moves (messages that
   // the next redraw covers again).
   std::string watchFor;
   int watchRow = 0;
   bool watchSeen = false;
-  std::unique_ptr<data::Show> show = std::make_unique<data::Show>();
-  platform::SimTerminal term;
-  ui::TextScreen screen{term};
-  platform::SimClock clock;
   std::int64_t clockSeconds = 0;
-  WeeklyTimer timer;
-  RecordingStarts starts;
-  int saves = 0;
+  bool runScreenShown = false;
   std::vector<std::string> runScreenTimes;
-  TimerScreensContext context{screen,
-                              *show,
-                              clock,
-                              timer,
-                              starts,
-                              [this] { ++saves; },
-                              [this] {
-                                platform::ClockReading r{};
-                                platform::readClock(clock, r);
-                                char t[16];
-                                std::snprintf(t, sizeof t, "%02d:%02d:%02d", r.hour,
-                                              r.minute, r.second);
-                                runScreenTimes.push_back(t);
-                              },
-                              [] { return false; },
-                              [](bool) {}};
 };
 
 TEST_F(TimerScreensTest, EditorTypesALineAndSavesItOnLeaving) {
   startAt(10, 0, 0);
   // Monday on, 09:30:00, program 1; the cursor moves right after each field.
-  term.pushKey(kRight);
-  term.pushKey(ui::fKey(1));
-  for (int i = 0; i < 6; ++i) term.pushKey(kRight);
+  h.key(ui::kKeyRight);
+  h.key(ui::fKey(1));
+  for (int i = 0; i < 6; ++i) h.key(ui::kKeyRight);
   pushText("9");
-  term.pushKey(kEnter);
+  h.key(ui::kKeyEnter);
   pushText("30");
-  term.pushKey(kEnter);
-  term.pushKey(kRight);
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyRight);
   pushText("1");
-  term.pushKey(kEnter);
-  term.pushKey(kEsc);
-  editWeeklyTimer(context);
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEsc);
+  editWeeklyTimer(services);
 
   const data::TimerEntry& line = show->timers[0];
   EXPECT_EQ(line.days + 0, 0x02);
@@ -111,7 +104,7 @@ TEST_F(TimerScreensTest, EditorTypesALineAndSavesItOnLeaving) {
   EXPECT_EQ(line.program + 0, 0);
   EXPECT_EQ(line.mode + 0, data::RunOnce);
   EXPECT_EQ(data::countTimerLines(show->timers), 1);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(saves(), 1);
   EXPECT_EQ(starts.blackouts, 2);  // entry and exit
 }
 
@@ -120,10 +113,10 @@ TEST_F(TimerScreensTest, EditorShowsCountClockAndLines) {
   show->timers[0].days = 0x7F;
   show->timers[0].startTime = 8 * 36000;
   pushText("1");  // a digit on a day column changes nothing but the list
-  term.pushKey(ui::kKeyDown);
+  h.key(ui::kKeyDown);
   pushText("1");  // brings the free line 1 into use
-  term.pushKey(kEsc);
-  editWeeklyTimer(context);
+  h.key(ui::kKeyEsc);
+  editWeeklyTimer(services);
   // Window at column 5, row 1: inner (6, 2); count at (8, 1) inside.
   EXPECT_EQ(shown(13, 2, 7), "  2/  2");
   EXPECT_EQ(shown(28, 2, 13), std::string("10:00:00 (") + sjis("月") + ")");
@@ -140,9 +133,9 @@ TEST_F(TimerScreensTest, InsertOnAFullTableShowsTheMessageAndKeepsLine127) {
   }
   watchFor = tableFullText();
   watchRow = 22;  // the window's message line
-  term.pushKey(ui::fKey(9));
-  term.pushKey(kEsc);
-  editWeeklyTimer(context);
+  h.key(ui::fKey(9));
+  h.key(ui::kKeyEsc);
+  editWeeklyTimer(services);
   EXPECT_TRUE(watchSeen);
   EXPECT_EQ(show->timers[127].startTime + 0, 1270);
   EXPECT_EQ(show->timers[0].startTime + 0, 0);
@@ -156,10 +149,11 @@ TEST_F(TimerScreensTest, ArmedAtStartUpStartsAtNineAndHandsOver) {
   show->timers[0].program = 4;
   show->timers[1].days = 1 << 1;
   show->timers[1].startTime = 10 * 36000;
-  term.pushKey(kEsc, 5000);
-  term.pushKey('y');
-  term.pushKey(kEnter);
-  runWeeklyTimer(context, true);
+  h.key(ui::kKeyEsc, 5000);  // leaves the run screen, where nothing runs
+  h.key(ui::kKeyEsc);        // and the armed timer, after its question
+  h.key('y');
+  h.key(ui::kKeyEnter);
+  runWeeklyTimer(services, true);
   EXPECT_EQ(runScreenTimes, (std::vector<std::string>{"09:00:00"}));
   EXPECT_EQ(starts.programs, (std::vector<int>{4}));
   EXPECT_EQ(timer.timerArmed, 0);
@@ -172,8 +166,8 @@ TEST_F(TimerScreensTest, PreparedScreenListsTodaysLines) {
   show->timers[1].days = 1 << 2;  // Tuesday: not listed
   show->timers[2].days = 0x7F;    // every day 13:00, waiting
   show->timers[2].startTime = 13 * 36000;
-  term.pushKey(kEsc, 200);
-  runWeeklyTimer(context, false);
+  h.key(ui::kKeyEsc, 200);
+  runWeeklyTimer(services, false);
   // Window at (5, 2): inner row y is screen row y + 2, column x is x + 5.
   EXPECT_TRUE(rowHas(4, sjis("月") + sjis("曜日"))) << row(4);
   EXPECT_TRUE(rowHas(4, sjis("準備中"))) << row(4);

@@ -1,13 +1,10 @@
 #include "control/weekly_timer_screen.h"
+#include "ui/keys.h"
 
 namespace dimoria::control {
 
 namespace {
 
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kF5 = 0x3F00;
-constexpr std::uint16_t kF7 = 0x4100;
-constexpr std::uint16_t kF10 = 0x4400;
 
 enum class CycleEnd { Again, Leave };
 
@@ -44,20 +41,20 @@ class Screen {
       if (timer_.timerArmed == 0) {
         if (hooks_.listKey(key)) continue;
         switch (key) {
-          case kEsc:
+          case ui::kKeyEsc:
             return CycleEnd::Leave;
-          case kF5:
+          case ui::fKey(5):
             hooks_.beepOk();
             timer_.timerArmed = 1;
             return CycleEnd::Again;
-          case kF7:
+          case ui::fKey(7):
             if (timer_.cursorLine != -1 && hooks_.confirmTest()) {
               hooks_.beepOk();
               startAndRun(timer_.cursorLine);
               return CycleEnd::Again;
             }
             break;
-          case kF10:
+          case ui::fKey(10):
             if (hooks_.confirmBlackout()) starts_.blackoutAll();
             break;
           default:
@@ -65,20 +62,20 @@ class Screen {
         }
       } else {
         switch (key) {
-          case kEsc:
+          case ui::kKeyEsc:
             if (hooks_.confirmFinish()) {
               timer_.timerArmed = 0;
               return CycleEnd::Leave;
             }
             break;
-          case kF5:
+          case ui::fKey(5):
             if (timer_.lastStarted != -1) {
               hooks_.beepOk();
               startAndRun(timer_.lastStarted);
               return CycleEnd::Again;
             }
             break;
-          case kF10:
+          case ui::fKey(10):
             if (hooks_.confirmBlackout()) starts_.blackoutAll();
             break;
           default:

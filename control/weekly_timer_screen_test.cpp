@@ -1,4 +1,5 @@
 #include "control/weekly_timer_screen.h"
+#include "ui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@ namespace {
 
 using data::TimerEntry;
 
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kF5 = 0x3F00;
-constexpr std::uint16_t kF7 = 0x4100;
-constexpr std::uint16_t kF10 = 0x4400;
 constexpr int kMonday = 1;
 
 constexpr long long kDayMs = 86400LL * 1000;
@@ -117,7 +114,7 @@ class WeeklyTimerScreenTest : public ::testing::Test {
 TEST_F(WeeklyTimerScreenTest, ArmedBeforeNineStartsAtNineAndHandsOver) {
   line(0, 1 << kMonday, wholeSecond(9, 0, 0), 5);
   screen.ms = at(kMonday, 8, 59, 50);
-  screen.keys = {{at(kMonday, 8, 59, 58), kF5}, {at(kMonday, 9, 0, 30), kEsc}};
+  screen.keys = {{at(kMonday, 8, 59, 58), ui::fKey(5)}, {at(kMonday, 9, 0, 30), ui::kKeyEsc}};
   run(false);
   EXPECT_EQ(screen.menuBars, (std::vector<bool>{false, true, true}));
   ASSERT_EQ(screen.runScreenAt.size(), 1u);
@@ -133,7 +130,7 @@ TEST_F(WeeklyTimerScreenTest, AutostartAfterTheSecondNeverStartsThatDay) {
   line(0, 1 << kMonday, wholeSecond(9, 0, 0), 5);
   screen.ms = at(kMonday, 9, 0, 0);  // the first reading gives 09:00:01
   screen.stepMs = 1000;
-  screen.keys = {{at(kMonday, 23, 59, 0), kEsc}};
+  screen.keys = {{at(kMonday, 23, 59, 0), ui::kKeyEsc}};
   run(true);
   EXPECT_EQ(screen.menuBars.front(), true);
   EXPECT_TRUE(screen.runScreenAt.empty());
@@ -149,7 +146,7 @@ TEST_F(WeeklyTimerScreenTest, DailyLineRunsAllWeekInsideTheRunScreen) {
     while (screen.ms < at(7, 0, 0, 0) - screen.stepMs) {
       pollAndStart(timer, timers, screen.readClock(), starts);
     }
-    screen.keys.push_back({0, kEsc});
+    screen.keys.push_back({0, ui::kKeyEsc});
   };
   run(true);
   ASSERT_EQ(screen.runScreenAt.size(), 1u);
@@ -163,7 +160,7 @@ TEST_F(WeeklyTimerScreenTest, PreparedKeys) {
   screen.timer = &timer;
   // F7 with no line under the cursor asks nothing; F10 asks and blacks out;
   // Down puts the cursor on line 0; F7 then asks and tests it.
-  screen.keys = {{0, kF7}, {0, kF10}, {0, 0x5000}, {0, kF7}, {0, kEsc}};
+  screen.keys = {{0, ui::fKey(7)}, {0, ui::fKey(10)}, {0, 0x5000}, {0, ui::fKey(7)}, {0, ui::kKeyEsc}};
   screen.insideRunScreen = [&] { EXPECT_EQ(timer.lastStarted, 0); };
   run(false);
   EXPECT_EQ(screen.questions, 2);
@@ -180,11 +177,11 @@ TEST_F(WeeklyTimerScreenTest, ArmedKeysReRunAndFinish) {
   screen.ms = at(kMonday, 10, 0, 0);
   screen.yes = false;
   // Started at arming; F10 and Esc refused; F5 re-runs it.
-  screen.keys = {{0, kF10}, {0, kEsc}, {0, kF5}};
+  screen.keys = {{0, ui::fKey(10)}, {0, ui::kKeyEsc}, {0, ui::fKey(5)}};
   screen.insideRunScreen = [&] {
     if (screen.runScreenAt.size() == 2) {
       screen.yes = true;
-      screen.keys.push_back({0, kEsc});
+      screen.keys.push_back({0, ui::kKeyEsc});
     }
   };
   run(true);
@@ -196,7 +193,7 @@ TEST_F(WeeklyTimerScreenTest, ArmedKeysReRunAndFinish) {
 
 TEST_F(WeeklyTimerScreenTest, ReRunWithNothingStartedDoesNothing) {
   screen.ms = at(kMonday, 10, 0, 0);
-  screen.keys = {{0, kF5}, {0, kEsc}};
+  screen.keys = {{0, ui::fKey(5)}, {0, ui::kKeyEsc}};
   run(true);
   EXPECT_TRUE(screen.runScreenAt.empty());
   EXPECT_EQ(screen.beeps, 0);
@@ -206,7 +203,7 @@ TEST_F(WeeklyTimerScreenTest, ContactStartOpensTheRunScreen) {
   screen.ms = at(kMonday, 10, 0, 0);
   screen.contactAtMs = at(kMonday, 10, 0, 5);
   screen.contactsToFire = 1;
-  screen.keys = {{at(kMonday, 10, 0, 10), kEsc}};
+  screen.keys = {{at(kMonday, 10, 0, 10), ui::kKeyEsc}};
   run(false);
   ASSERT_EQ(screen.runScreenAt.size(), 1u);
   EXPECT_EQ(screen.runScreenAt[0], at(kMonday, 10, 0, 5));

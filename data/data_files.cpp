@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "data/cue_line.h"
+#include "platform/system/critical_error.h"
+#include "platform/system/log.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::data {
 namespace {
@@ -28,6 +31,17 @@ std::vector<unsigned char> imageOf(const T& table) {
   return bytes;
 }
 
+// Saves report nothing on the screen; the log keeps what failed and why.
+void logSaveFailure(platform::Files& files, const std::string& path) {
+  const int code = files.criticalErrorCode();
+  std::string why = "the file is not there";
+  if (code != platform::kNoCriticalError) {
+    const std::optional<std::string> text = platform::cp932ToUtf8(platform::criticalErrorText(code));
+    why = (text ? *text : std::string("?")) + " (critical error " + std::to_string(code) + ")";
+  }
+  platform::logError("save failed: " + path + ": " + why);
+}
+
 }  // namespace
 
 DataFiles::DataFiles(Show& show, platform::Clock& clock, std::string directory,
@@ -49,12 +63,61 @@ void DataFiles::stamp(const std::string& path) {
   files_->setModificationTime(path, clock_.now());
 }
 
+void DataFiles::beginSave() {
+  if (replacementDepth_ == 0) files_->clearFailure();
+}
+
 bool DataFiles::writeWhole(const char* extension, const void* data, std::size_t size) {
   if (readOnly_) return false;
+  beginSave();
   const std::string path = pathOf(extension);
-  if (!files_->writeFileAtomic(path, data, size)) return false;
+  if (replacement_) {
+    if (replacementFailed_) return false;
+    if (!replacement_->add(path, data, size)) {
+      replacementFailed_ = true;
+      logSaveFailure(*files_, path);
+      return false;
+    }
+    replaced_.push_back(path);
+    return true;
+  }
+  if (!files_->writeFileAtomic(path, data, size)) {
+    logSaveFailure(*files_, path);
+    return false;
+  }
   stamp(path);
   return true;
+}
+
+void DataFiles::beginReplacement() {
+  if (replacementDepth_++ > 0) return;
+  files_->clearFailure();
+  replacement_ = std::make_unique<platform::FileReplacement>(*files_);
+  replacementFailed_ = false;
+  replaced_.clear();
+}
+
+bool DataFiles::commitReplacement() {
+  if (replacementDepth_ == 0) return false;
+  if (--replacementDepth_ > 0) return !replacementFailed_;
+  std::unique_ptr<platform::FileReplacement> replacement = std::move(replacement_);
+  bool ok = !replacementFailed_;
+  if (ok) {
+    ok = replacement->commit();
+  } else {
+    replacement->discard();
+  }
+  if (ok) {
+    for (const std::string& path : replaced_) stamp(path);
+  }
+  replaced_.clear();
+  replacementFailed_ = false;
+  return ok;
+}
+
+int DataFiles::recoverInterruptedSaves() {
+  files_->finishInterruptedReplacement(directory_);
+  return files_->removeStaleTempFiles(directory_);
 }
 
 void DataFiles::copyRunsFromShow() {
@@ -80,27 +143,32 @@ void DataFiles::copyRunsToShow() {
   }
 }
 
-void DataFiles::saveSettings() {
+bool DataFiles::saveSettings() {
   copyRunsFromShow();
   SystemSettings image;
   {
     platform::GateHold hold(show_.gate);
     std::memcpy(&image, &show_.settings, sizeof image);
   }
-  writeWhole("ENV", &image, sizeof image);
+  return writeWhole("ENV", &image, sizeof image);
 }
 
 int DataFiles::saveScene(int slot) {
   if (readOnly_ || slot < 0 || slot >= kSceneSlots) return 0;
+  beginSave();
   Scene scene;
   if (!show_.store.getSceneRecord(slot, &scene)) return 0;
   const auto path = files_->find(directory_, fileName("SCN"));
-  if (!path) return 0;
+  if (!path) {
+    logSaveFailure(*files_, pathOf("SCN"));
+    return 0;
+  }
   const std::uint64_t end = static_cast<std::uint64_t>(slot + 1) * sizeof(Scene);
   const auto size = files_->sizeOf(*path);
   if (size && *size < end) return saveAllScenes();
   if (!files_->writeAt(*path, static_cast<std::uint64_t>(slot) * sizeof(Scene), &scene,
                        sizeof scene)) {
+    logSaveFailure(*files_, *path);
     return 0;
   }
   stamp(*path);
@@ -120,17 +188,18 @@ int DataFiles::saveAllScenes() {
   return writeWhole("SCN", scenes.data(), scenes.size() * sizeof(Scene)) ? 1 : 0;
 }
 
-void DataFiles::saveChases() {
+bool DataFiles::saveChases() {
   std::vector<unsigned char> image;
   {
     platform::GateHold hold(show_.gate);
     image = imageOf(show_.chases);
   }
-  writeWhole("CHS", image.data(), image.size());
+  return writeWhole("CHS", image.data(), image.size());
 }
 
-void DataFiles::saveProgram(int p) {
-  if (readOnly_ || p < 0 || p >= kPrograms) return;
+bool DataFiles::saveProgram(int p) {
+  if (readOnly_ || p < 0 || p >= kPrograms) return false;
+  beginSave();
   show_.store.loadProgram(p, 0);
   const CueProgram& program = show_.cueBuffer.halves[0];
   const auto cue = files_->find(directory_, fileName("CUE"));
@@ -142,59 +211,70 @@ void DataFiles::saveProgram(int p) {
   // A file too short for the program is rewritten whole rather than
   // extended with zero bytes that would read back as empty programs.
   if ((cueSize && *cueSize < cueEnd) || (cuxSize && *cuxSize < cuxEnd)) {
-    saveAllPrograms();
-    return;
+    const bool saved = saveAllPrograms();
+    // The whole save passes every program through half 0: p goes back.
+    show_.store.loadProgram(p, 0);
+    return saved;
   }
-  if (cue && files_->writeAt(*cue, static_cast<std::uint64_t>(p) * sizeof(CueProgram), &program,
-                             sizeof program)) {
-    stamp(*cue);
-  }
-  if (cux && files_->writeAt(*cux, static_cast<std::uint64_t>(p) * 1000,
-                             show_.cueNumbers.numbers[p], 1000)) {
-    stamp(*cux);
-  }
+  // "r+b": a file that is not there is not written.
+  const auto writePart = [this](const std::optional<std::string>& path, const char* extension,
+                                std::uint64_t offset, const void* data, std::size_t size) {
+    if (path && files_->writeAt(*path, offset, data, size)) {
+      stamp(*path);
+      return true;
+    }
+    logSaveFailure(*files_, path ? *path : pathOf(extension));
+    return false;
+  };
+  const bool cueSaved = writePart(cue, "CUE", static_cast<std::uint64_t>(p) * sizeof(CueProgram),
+                                  &program, sizeof program);
+  const bool cuxSaved =
+      writePart(cux, "CUX", static_cast<std::uint64_t>(p) * 1000, show_.cueNumbers.numbers[p], 1000);
+  return cueSaved && cuxSaved;
 }
 
-void DataFiles::saveAllPrograms() {
+bool DataFiles::saveAllPrograms() {
   std::vector<unsigned char> image(static_cast<std::size_t>(kCueFileSize));
   for (int p = 0; p < kPrograms; ++p) {
     show_.store.loadProgram(p, 0);
     std::memcpy(image.data() + static_cast<std::size_t>(p) * sizeof(CueProgram),
                 &show_.cueBuffer.halves[0], sizeof(CueProgram));
   }
+  beginReplacement();
   writeWhole("CUE", image.data(), image.size());
   writeWhole("CUX", show_.cueNumbers.numbers, kCuxFileSize);
+  return commitReplacement();
 }
 
-void DataFiles::saveTimers() {
-  writeWhole("TPR", show_.timers, sizeof show_.timers);
+bool DataFiles::saveTimers() {
+  return writeWhole("TPR", show_.timers, sizeof show_.timers);
 }
 
-void DataFiles::saveContacts() {
+bool DataFiles::saveContacts() {
   std::vector<unsigned char> image;
   {
     // The tick marks contact triggers.
     platform::GateHold hold(show_.gate);
     image = imageOf(show_.contacts);
   }
-  writeWhole("DIN", image.data(), image.size());
+  return writeWhole("DIN", image.data(), image.size());
 }
 
-void DataFiles::savePatch() {
-  writeWhole("PAT", &show_.patch, sizeof show_.patch);
+bool DataFiles::savePatch() {
+  return writeWhole("PAT", &show_.patch, sizeof show_.patch);
 }
 
-void DataFiles::saveAttributes() {
-  writeWhole("ATR", &show_.attributes, sizeof show_.attributes);
+bool DataFiles::saveAttributes() {
+  return writeWhole("ATR", &show_.attributes, sizeof show_.attributes);
 }
 
-void DataFiles::saveLimits() {
-  writeWhole("LMT", &show_.limits, sizeof show_.limits);
+bool DataFiles::saveLimits() {
+  return writeWhole("LMT", &show_.limits, sizeof show_.limits);
 }
 
-void DataFiles::writeDefaultCueNumbers() {
+bool DataFiles::writeDefaultCueNumbers() {
   for (int p = 0; p < kPrograms; ++p) setDefaultCueNumbers(show_.cueNumbers, p);
-  writeWhole("CUX", show_.cueNumbers.numbers, kCuxFileSize);
+  return writeWhole("CUX", show_.cueNumbers.numbers, kCuxFileSize);
 }
 
 bool DataFiles::readTable(const char* extension, void* destination, std::size_t size,

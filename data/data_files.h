@@ -1,14 +1,16 @@
 // The ten data files of a show ("DMRDATA" with the extensions ENV, SCN,
 // CHS, CUE, CUX, TPR, DIN, ATR, PAT, LMT) in one directory: every save and
-// load. Saves report nothing to the operator; a save that rewrites a whole
-// file goes through an atomic replace, a record save writes only its own
-// bytes. After every save the file's time stamp is set from the console
-// clock.
+// load. A save that rewrites a whole file goes through an atomic replace, a
+// record save writes only its own bytes. After every save the file's time
+// stamp is set from the console clock. Each save gives its result (1/true
+// when written); the file service then tells why one failed, and the
+// screen that asked for the save shows it.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/show.h"
 #include "platform/system/clock.h"
@@ -42,18 +44,35 @@ class DataFiles {
   // instead). lastError() then names the file.
   int loadAll();
 
-  void saveSettings();
+  bool saveSettings();
   int saveScene(int slot);
   int saveAllScenes();
-  void saveChases();
-  void saveProgram(int p);
-  void saveAllPrograms();
-  void saveTimers();
-  void saveContacts();
-  void savePatch();
-  void saveAttributes();
-  void saveLimits();
-  void writeDefaultCueNumbers();
+  bool saveChases();
+  bool saveProgram(int p);
+  // CUE and CUX, replaced together.
+  bool saveAllPrograms();
+  bool saveTimers();
+  bool saveContacts();
+  bool savePatch();
+  bool saveAttributes();
+  bool saveLimits();
+  bool writeDefaultCueNumbers();
+
+  // Several files replaced as one: between beginReplacement() and
+  // commitReplacement() every whole-file save is written beside its name,
+  // and the commit renames them all only when every one was written, so a
+  // crash or a failure leaves the whole old show or the whole new one.
+  // Record saves write in place at once, as always. A replacement that is
+  // already open is joined (the outer commit renames). The commit's result
+  // is false when any save in it failed; nothing is renamed then.
+  void beginReplacement();
+  bool commitReplacement();
+
+  // After a kill during a save: finishes the renames of a replacement that
+  // was inside them (all its new files were written), then removes the
+  // temporary files that saves of processes no longer running left in the
+  // directory; the number removed. Nothing else is touched.
+  int recoverInterruptedSaves();
   int loadProgramFile(int p);
 
   // A read-only data set: loads convert in memory as usual, and every save
@@ -72,6 +91,9 @@ class DataFiles {
 
  private:
   bool writeWhole(const char* extension, const void* data, std::size_t size);
+  // Starts a save the operator may be told about: the file service's last
+  // failure is forgotten (inside a replacement, the first failure stays).
+  void beginSave();
   void stamp(const std::string& path);
   bool readTable(const char* extension, void* destination, std::size_t size, bool underGate);
   bool readScenes();
@@ -85,6 +107,10 @@ class DataFiles {
   platform::Files* files_;
   std::string lastError_;
   bool readOnly_ = false;
+  std::unique_ptr<platform::FileReplacement> replacement_;
+  int replacementDepth_ = 0;
+  bool replacementFailed_ = false;
+  std::vector<std::string> replaced_;  // to stamp after the commit
 };
 
 }  // namespace dimoria::data

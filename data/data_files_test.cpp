@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "data/cue_line.h"
+#include "platform/system/critical_error.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 #include "platform/system/sim_clock.h"
+#include "platform/text/sjis.h"
 
 namespace dimoria::data {
 namespace {
@@ -360,6 +364,45 @@ TEST_F(DataFilesTest, InterruptedSaveLeavesTheOldFile) {
   EXPECT_EQ(std::memcmp(readBytes(file("CHS")).data(), s.show->chases, 24400), 0);
 }
 
+TEST_F(DataFilesTest, FailedSavesAreLoggedWithTheirCriticalErrorText) {
+  Session s(dir, clock);
+  fillShow(*s.show, 4);
+  saveEverything(s.files);
+  platform::LogCapture log;
+  ASSERT_FALSE(log.path().empty());
+  platform::openLog(log.path());
+  s.files.saveChases();  // a save that works leaves no line
+  EXPECT_TRUE(log.take(100).empty());
+
+  s.files.files().setFailAfterTempWrite(true);
+  s.files.saveChases();
+  const std::string writeFault =
+      *platform::cp932ToUtf8(platform::criticalErrorText(platform::CriticalWriteFault));
+  std::vector<std::string> lines = log.take(1000);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("save failed: " + file("CHS").string() + ": " + writeFault +
+                          " (critical error 10)"),
+            std::string::npos)
+      << lines[0];
+  s.files.files().setFailAfterTempWrite(false);
+
+  // A record save into a file that has gone: in place writes create nothing.
+  fs::remove(file("SCN"));
+  EXPECT_EQ(s.files.saveScene(3), 0);
+  s.files.saveProgram(2);  // CUE still there: only its success, no line
+  fs::remove(file("CUE"));
+  s.files.saveProgram(2);
+  lines = log.take(1000);
+  platform::closeLog();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("save failed: " + file("SCN").string() + ": the file is not there"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("save failed: " + file("CUE").string() + ": the file is not there"),
+            std::string::npos)
+      << lines[1];
+}
+
 TEST_F(DataFilesTest, SavesStampTheFileFromTheClock) {
   Session s(dir, clock);
   fillShow(*s.show, 10);
@@ -524,6 +567,9 @@ TEST_F(DataFilesTest, ShortProgramFileKeepsEachProgramsOwnLines) {
   t.files.saveProgram(5);
   EXPECT_EQ(readBytes(file("CUE")).size(), 152000u);
   EXPECT_EQ(readBytes(file("CUX")).size(), 16000u);
+  // Half 0 holds program 5 afterwards, as after a save in place.
+  ASSERT_EQ(t.show->store.loadProgram(5, 1), 1);
+  EXPECT_EQ(std::memcmp(&half0, &t.show->cueBuffer.halves[1], sizeof half0), 0);
 }
 
 TEST_F(DataFilesTest, SceneSaveIntoAShortFileRewritesItWhole) {
@@ -542,6 +588,93 @@ TEST_F(DataFilesTest, SceneSaveIntoAShortFileRewritesItWhole) {
   Scene free;
   std::memcpy(&free, after.data() + 500 * 323, sizeof free);
   EXPECT_EQ(std::int16_t{free.number}, -1);  // the gap holds free slots, not zeros
+}
+
+// Erase-all style replacements: every file is written beside its name and
+// renamed only when all were written. One file that cannot be written
+// leaves every file of the old show as it was, and no temporary file.
+TEST_F(DataFilesTest, AReplacementThatFailsLeavesTheWholeOldShow) {
+  Session s(dir, clock);
+  fillShow(*s.show, 21);
+  saveEverything(s.files);
+  const std::vector<Bytes> before = snapshot(dir);
+  // TPR, the fifth file written, cannot be replaced.
+  fs::remove(file("TPR"));
+  fs::create_directory(file("TPR"));
+  fillShow(*s.show, 22);
+  s.files.beginReplacement();
+  EXPECT_TRUE(s.files.saveSettings());
+  EXPECT_EQ(s.files.saveAllScenes(), 1);
+  EXPECT_TRUE(s.files.saveChases());
+  EXPECT_TRUE(s.files.saveAllPrograms());  // joins the open replacement
+  EXPECT_FALSE(s.files.saveTimers());
+  EXPECT_FALSE(s.files.saveContacts());
+  EXPECT_FALSE(s.files.commitReplacement());
+  EXPECT_EQ(s.files.files().criticalErrorCode(), platform::CriticalGeneralFailure);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (std::string(kExtensions[i]) == "TPR") continue;
+    EXPECT_TRUE(readBytes(file(kExtensions[i])) == before[i]) << kExtensions[i];
+  }
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    ++entries;
+    EXPECT_EQ(e.path().filename().string().rfind("DMRDATA.", 0), 0u) << e.path();
+  }
+  EXPECT_EQ(entries, 10u);
+
+  // With every file writable the same replacement renames all ten.
+  fs::remove(file("TPR"));
+  s.files.beginReplacement();
+  saveEverything(s.files);
+  EXPECT_TRUE(s.files.commitReplacement());
+  Session t(dir, clock);
+  ASSERT_EQ(t.files.loadAll(), 1);
+  EXPECT_EQ(std::memcmp(t.show->timers, s.show->timers, sizeof s.show->timers), 0);
+  EXPECT_EQ(std::memcmp(&t.show->settings, &s.show->settings, sizeof s.show->settings), 0);
+  Scene a, b;
+  ASSERT_EQ(t.show->store.getSceneRecord(1999, &a), 1);
+  ASSERT_EQ(s.show->store.getSceneRecord(1999, &b), 1);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+// Every save gives its result; a program save needs its files.
+TEST_F(DataFilesTest, SavesSayWhetherTheyWrote) {
+  Session s(dir, clock);
+  fillShow(*s.show, 23);
+  EXPECT_FALSE(s.files.saveProgram(3));  // no CUE and CUX yet
+  saveEverything(s.files);
+  EXPECT_TRUE(s.files.saveProgram(3));
+  fs::remove(file("LMT"));
+  fs::create_directory(file("LMT"));
+  EXPECT_FALSE(s.files.saveLimits());
+  EXPECT_EQ(s.files.files().criticalErrorCode(), platform::CriticalGeneralFailure);
+  // The next save starts afresh.
+  EXPECT_TRUE(s.files.savePatch());
+  EXPECT_EQ(s.files.files().criticalErrorCode(), platform::kNoCriticalError);
+}
+
+// Temporary files of saves killed on the way are removed; those of running
+// processes and every other name stay.
+TEST_F(DataFilesTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
+  Session s(dir, clock);
+  fillShow(*s.show, 24);
+  saveEverything(s.files);
+  // Above the kernel's largest process number: a process that is gone.
+  const std::string deadPid = "99999999";
+  const std::string live = "1";
+  const std::string own = fs::read_symlink("/proc/self").filename().string();
+  const std::vector<std::string> stale = {".DMRDATA.SCN.tmp" + deadPid + "_0",
+                                          ".DMRDATA.ENV.tmp" + deadPid + "_17"};
+  const std::vector<std::string> kept = {
+      ".DMRDATA.SCN.tmp" + live + "_0", ".DMRDATA.CUE.tmp" + own + "_2",
+      ".DMRDATA.CUE.tmp" + deadPid + "_", ".DMRDATA.CUE.tmp_" + deadPid,
+      "DMRDATA.CUE.tmp" + deadPid + "_1", ".notes", "show.tmp1_1"};
+  for (const auto& name : stale) writeBytes(dir / name, Bytes(10, 1));
+  for (const auto& name : kept) writeBytes(dir / name, Bytes(10, 2));
+  EXPECT_EQ(s.files.recoverInterruptedSaves(), 2);
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  for (const char* ext : kExtensions) EXPECT_TRUE(fs::exists(file(ext))) << ext;
 }
 
 }  // namespace

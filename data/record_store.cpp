@@ -153,39 +153,61 @@ void RecordStore::clearScene(int slot) {
 
 int RecordStore::loadProgram(int p, int half) {
   if (p < 0 || p >= kPrograms || half < 0 || half > 1) return 0;
-  LockedSection section(*this);
-  for (int k = 0; k < 5; ++k) {
-    const CueLine* block = mapCueBlock(5 * p + k);
-    if (!block) fail("EMSのﾏｯﾋﾟﾝｸﾞ(get CUE)に失敗しました");
-    std::memcpy(static_cast<void*>(&buffer_.halves[half].lines[k * kLinesPerBlock]), block,
-                sizeof(CueLine) * kLinesPerBlock);
+  bool mapped = true;
+  {
+    LockedSection section(*this);
+    for (int k = 0; k < 5 && mapped; ++k) {
+      const CueLine* block = mapCueBlock(5 * p + k);
+      mapped = block != nullptr;
+      if (mapped) {
+        std::memcpy(static_cast<void*>(&buffer_.halves[half].lines[k * kLinesPerBlock]), block,
+                    sizeof(CueLine) * kLinesPerBlock);
+      }
+    }
   }
+  // The fatal path runs outside the locked section: the shut-down it leads
+  // to stops the tick, which needs the engine mutex.
+  if (!mapped) fail("EMSのﾏｯﾋﾟﾝｸﾞ(get CUE)に失敗しました");
   return 1;
 }
 
 int RecordStore::storeProgram(int p) {
   if (p < 0 || p >= kPrograms) return 0;
-  LockedSection section(*this);
-  for (int k = 0; k < 5; ++k) {
-    CueLine* block = mapCueBlock(5 * p + k);
-    if (!block) fail("EMSのﾏｯﾋﾟﾝｸﾞ(put CUE)に失敗しました");
-    std::memcpy(static_cast<void*>(block), &buffer_.halves[0].lines[k * kLinesPerBlock],
-                sizeof(CueLine) * kLinesPerBlock);
+  bool mapped = true;
+  {
+    LockedSection section(*this);
+    for (int k = 0; k < 5 && mapped; ++k) {
+      CueLine* block = mapCueBlock(5 * p + k);
+      mapped = block != nullptr;
+      if (mapped) {
+        std::memcpy(static_cast<void*>(block), &buffer_.halves[0].lines[k * kLinesPerBlock],
+                    sizeof(CueLine) * kLinesPerBlock);
+      }
+    }
   }
+  if (!mapped) fail("EMSのﾏｯﾋﾟﾝｸﾞ(put CUE)に失敗しました");
   return 1;
 }
 
 int RecordStore::countProgramLines(int p) {
   if (p < 0 || p >= kPrograms) return 0;
-  LockedSection section(*this);
-  for (int k = 0; k < 5; ++k) {
-    const CueLine* block = mapCueBlock(5 * p + k);
-    if (!block) fail("EMSのﾏｯﾋﾟﾝｸﾞ(map CUE)に失敗しました");
-    for (int i = 0; i < kLinesPerBlock; ++i) {
-      if (block[i].type == CueEmpty) return k * kLinesPerBlock + i;
+  int count = kProgramLines;
+  bool mapped = true;
+  {
+    LockedSection section(*this);
+    for (int k = 0; k < 5 && mapped && count == kProgramLines; ++k) {
+      const CueLine* block = mapCueBlock(5 * p + k);
+      mapped = block != nullptr;
+      for (int i = 0; mapped && i < kLinesPerBlock; ++i) {
+        if (block[i].type == CueEmpty) {
+          count = k * kLinesPerBlock + i;
+          break;
+        }
+      }
     }
   }
-  return kProgramLines;
+  if (!mapped) fail("EMSのﾏｯﾋﾟﾝｸﾞ(map CUE)に失敗しました");
+  return count;
 }
 
 int RecordStore::findSceneByNumber(int number) {
@@ -213,21 +235,32 @@ int RecordStore::countScenesFrom(int first, int* smallest) {
 int RecordStore::findSceneInProgram(int p, int slot) {
   // Slot -1 means "none"; it must not match the empty parts of lines.
   if (p < 0 || p >= kPrograms || slot < 0) return -1;
-  LockedSection section(*this);
-  for (int k = 0; k < 5; ++k) {
-    const CueLine* block = mapCueBlock(5 * p + k);
-    if (!block) fail("EMSのﾏｯﾋﾟﾝｸﾞ(map CUE)に失敗しました");
-    for (int i = 0; i < kLinesPerBlock; ++i) {
-      const CueLine& line = block[i];
-      if (line.type == CueEmpty) return -1;
-      if (line.type == CueScene &&
-          (line.body.scene.slotA == slot || line.body.scene.slotB == slot ||
-           line.body.scene.slotC == slot)) {
-        return k * kLinesPerBlock + i;
+  int found = -1;
+  bool mapped = true;
+  {
+    LockedSection section(*this);
+    bool ended = false;
+    for (int k = 0; k < 5 && mapped && !ended; ++k) {
+      const CueLine* block = mapCueBlock(5 * p + k);
+      mapped = block != nullptr;
+      for (int i = 0; mapped && i < kLinesPerBlock; ++i) {
+        const CueLine& line = block[i];
+        if (line.type == CueEmpty) {
+          ended = true;
+          break;
+        }
+        if (line.type == CueScene &&
+            (line.body.scene.slotA == slot || line.body.scene.slotB == slot ||
+             line.body.scene.slotC == slot)) {
+          found = k * kLinesPerBlock + i;
+          ended = true;
+          break;
+        }
       }
     }
   }
-  return -1;
+  if (!mapped) fail("EMSのﾏｯﾋﾟﾝｸﾞ(map CUE)に失敗しました");
+  return found;
 }
 
 const Scene* RecordStore::sceneInTick(int slot) const {

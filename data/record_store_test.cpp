@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -97,6 +99,49 @@ TEST_F(RecordStoreTest, ProgramsRoundTripThroughTheBuffer) {
   EXPECT_EQ(store.loadProgram(-1, 0), 0);
   EXPECT_EQ(store.storeProgram(16), 0);
   EXPECT_EQ(store.countProgramLines(5), 0);  // zeroed blocks: type 0 first
+}
+
+// The fatal path of an unmappable cue block: the handler runs after the
+// locked section, so the shut-down it leads to can take the engine mutex.
+TEST_F(RecordStoreTest, CueMappingFailureCallsTheHandlerWithTheMutexFree) {
+  struct Fatal {
+    std::string message;
+  };
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { store.loadProgram(0, 0); }, "EMSのﾏｯﾋﾟﾝｸﾞ(get CUE)に失敗しました"},
+      {[&] { store.storeProgram(3); }, "EMSのﾏｯﾋﾟﾝｸﾞ(put CUE)に失敗しました"},
+      {[&] { store.countProgramLines(15); }, "EMSのﾏｯﾋﾟﾝｸﾞ(map CUE)に失敗しました"},
+      {[&] { store.findSceneInProgram(2, 5); }, "EMSのﾏｯﾋﾟﾝｸﾞ(map CUE)に失敗しました"},
+  };
+  bool gateFree = false;
+  std::int16_t lockInHandler = -1;
+  store.setFatalHandler([&](const char* message) {
+    // Another thread, as the tick would, must get the mutex.
+    gateFree = std::async(std::launch::async, [&] {
+                 if (!show->gate.try_lock()) return false;
+                 show->gate.unlock();
+                 return true;
+               }).get();
+    lockInHandler = store.storeLock.load();
+    throw Fatal{message};
+  });
+  ASSERT_TRUE(store.release());
+  for (const Case& c : cases) {
+    gateFree = false;
+    lockInHandler = -1;
+    try {
+      c.call();
+      ADD_FAILURE() << "no fatal path for " << c.message;
+    } catch (const Fatal& fatal) {
+      EXPECT_EQ(fatal.message, c.message);
+    }
+    EXPECT_TRUE(gateFree) << c.message;
+    EXPECT_EQ(lockInHandler, 0) << c.message;
+  }
 }
 
 TEST(RecordStoreChases, FindsOnlyPlayedSteps) {

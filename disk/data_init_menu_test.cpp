@@ -2,91 +2,156 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "disk/fake_menu_ui.h"
+#include "control/screen_harness.h"
+#include "data/cue_line.h"
 #include "platform/text/sjis.h"
+#include "ui/keys.h"
 
 namespace dimoria::disk {
 namespace {
 
-struct Recorder {
-  std::vector<std::string> calls;
-  DataInitActions actions() {
-    return {[this] { calls.push_back("initialiseAll"); },
-            [this](int p) { calls.push_back("clear " + std::to_string(p)); },
-            [this] { calls.push_back("saveAll"); },
-            [this](int p) { calls.push_back("save " + std::to_string(p)); }};
+using ui::kKeyDown;
+using ui::kKeyEnter;
+using ui::kKeyEsc;
+
+// A show on disk whose programs 1 and 12 hold a scene cue on line 1.
+struct Fixture {
+  control::ScreenHarness h;
+  Fixture() {
+    h.scene(0, 1, {{0, 255}});
+    for (int p : {0, 11}) {
+      h.show->store.loadProgram(p, 0);
+      data::CueLine& line = h.show->cueBuffer.halves[0].lines[1];
+      line.type = data::CueScene;
+      line.startTime = 50;
+      h.show->store.storeProgram(p);
+    }
+    h.saveAll();
+  }
+  // The type of line 1 of program p, in memory.
+  int line1Type(int p) {
+    h.show->store.loadProgram(p, 0);
+    return h.show->cueBuffer.halves[0].lines[1].type;
+  }
+  bool sceneKept() {
+    std::int16_t number = -1;
+    return h.show->store.getScene(0, &number, nullptr, nullptr) == 1 && number == 1;
   }
 };
 
 TEST(DataInitMenu, AllDataNeedsBothYesAnswers) {
   struct Case {
-    std::deque<bool> answers;
+    std::vector<std::uint16_t> answers;
     bool erased;
-  } cases[] = {{{true, true}, true}, {{true, false}, false}, {{false}, false}};
+  } cases[] = {
+      {{'y', kKeyEnter, 'y', kKeyEnter, kKeyEnter}, true},  // the last Enter acknowledges
+      {{'y', kKeyEnter, kKeyEnter}, false},
+      {{kKeyEnter}, false},
+  };
   for (const auto& c : cases) {
-    FakeMenuUi ui;
-    ui.picks = {0};
-    ui.answers = c.answers;
-    Recorder r;
-    runDataInitMenu(ui, r.actions());
-    EXPECT_EQ(r.calls.size(), c.erased ? 1u : 0u);
-    if (c.erased) {
-      EXPECT_EQ(ui.log.back(), "destroy");
-      EXPECT_EQ(ui.log[ui.log.size() - 2],
-                "box0 |" + platform::sjis("全てのデータが消去・初期化されました"));
-    }
+    Fixture f;
+    const std::string before = f.h.fileBytes("DMRDATA.CUE");
+    f.h.key(kKeyEnter);  // the first item
+    for (auto k : c.answers) f.h.key(k);
+    f.h.key(kKeyEsc);
+    runDataInitMenu(f.h.services);
+    EXPECT_EQ(f.sceneKept(), !c.erased);
+    EXPECT_EQ(f.line1Type(0) == data::CueEmpty, c.erased);
+    EXPECT_EQ(f.h.fileBytes("DMRDATA.CUE") == before, !c.erased);
   }
 }
 
-TEST(DataInitMenu, AllProgramsClearsSixteenThenSaves) {
-  FakeMenuUi ui;
-  ui.picks = {1};
-  ui.answers = {true};
-  Recorder r;
-  runDataInitMenu(ui, r.actions());
-  ASSERT_EQ(r.calls.size(), 17u);
-  EXPECT_EQ(r.calls[0], "clear 0");
-  EXPECT_EQ(r.calls[15], "clear 15");
-  EXPECT_EQ(r.calls[16], "saveAll");
+TEST(DataInitMenu, AllProgramsClearsEveryProgramAndSavesThemButNotTheScenes) {
+  Fixture f;
+  const std::string scenes = f.h.fileBytes("DMRDATA.SCN");
+  const std::string programs = f.h.fileBytes("DMRDATA.CUE");
+  f.h.keys({kKeyDown, kKeyEnter, 'y', kKeyEnter, kKeyEnter, kKeyEsc});
+  runDataInitMenu(f.h.services);
+  EXPECT_EQ(f.line1Type(0), data::CueEmpty);
+  EXPECT_EQ(f.line1Type(11), data::CueEmpty);
+  EXPECT_TRUE(f.sceneKept());
+  EXPECT_EQ(f.h.fileBytes("DMRDATA.SCN"), scenes);
+  EXPECT_NE(f.h.fileBytes("DMRDATA.CUE"), programs);
 }
 
 TEST(DataInitMenu, OneProgramClearsAndSavesOnlyThatProgram) {
-  FakeMenuUi ui;
-  ui.picks = {2};
-  ui.numbers = {12};
-  ui.answers = {true};
-  Recorder r;
-  runDataInitMenu(ui, r.actions());
-  EXPECT_EQ(r.calls, (std::vector<std::string>{"clear 11", "save 11"}));
-  bool asked = false;
-  for (const auto& line : ui.log) {
-    if (line.find(platform::sjis("   キュー12を消去・初期化します    ")) != std::string::npos) {
-      asked = true;
-    }
-  }
-  EXPECT_TRUE(asked);
+  Fixture f;
+  f.h.keys({kKeyDown, kKeyDown, kKeyEnter});
+  f.h.type("12");
+  f.h.keys({kKeyEnter, 'y', kKeyEnter, kKeyEnter, kKeyEsc});
+  runDataInitMenu(f.h.services);
+  EXPECT_EQ(f.line1Type(11), data::CueEmpty);
+  EXPECT_EQ(f.line1Type(0), data::CueScene);
+  // Reloaded from the file, program 1 still has its cue, program 12 not.
+  f.h.files->loadAll();
+  EXPECT_EQ(f.line1Type(0), data::CueScene);
+  EXPECT_EQ(f.line1Type(11), data::CueEmpty);
 }
 
 TEST(DataInitMenu, CancelledOrRefusedEntriesChangeNothing) {
-  FakeMenuUi ui;
-  ui.picks = {2, 2, 2};
-  ui.numbers = {std::nullopt, 0, 5};  // cancelled, out of range, then No
-  ui.answers = {false};
-  Recorder r;
-  runDataInitMenu(ui, r.actions());
-  EXPECT_TRUE(r.calls.empty());
+  Fixture f;
+  const std::string programs = f.h.fileBytes("DMRDATA.CUE");
+  // Cancelled, out of range (0), then No to program 12.
+  f.h.keys({kKeyDown, kKeyDown, kKeyEnter, kKeyEsc});
+  f.h.key(kKeyEnter);
+  f.h.type("0");
+  f.h.key(kKeyEnter);
+  f.h.key(kKeyEnter);
+  f.h.type("12");
+  f.h.keys({kKeyEnter, kKeyEnter, kKeyEsc});
+  runDataInitMenu(f.h.services);
+  EXPECT_EQ(f.line1Type(11), data::CueScene);
+  EXPECT_EQ(f.h.fileBytes("DMRDATA.CUE"), programs);
 }
 
 TEST(DataInitMenu, ReopensOnTheItemChosenLast) {
-  FakeMenuUi ui;
-  ui.picks = {2, 1, 0};
-  ui.numbers = {std::nullopt};
-  Recorder r;
-  runDataInitMenu(ui, r.actions());
-  EXPECT_EQ(ui.pickInitials, (std::vector<int>{0, 2, 1, 0}));
+  Fixture f;
+  // Item 3 cancelled; Enter alone then opens item 3 again, which erases
+  // program 12.
+  f.h.keys({kKeyDown, kKeyDown, kKeyEnter, kKeyEsc, kKeyEnter});
+  f.h.type("12");
+  f.h.keys({kKeyEnter, 'y', kKeyEnter, kKeyEnter, kKeyEsc});
+  runDataInitMenu(f.h.services);
+  EXPECT_EQ(f.line1Type(11), data::CueEmpty);
+  EXPECT_EQ(f.line1Type(0), data::CueScene);
+}
+
+}  // namespace
+}  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// A save that fails is shown with its reason instead of the success
+// message, the files keep the old show, and the menu goes on.
+TEST(DataInitMenu, AFailedSaveIsReportedInsteadOfTheSuccess) {
+  struct Case {
+    std::vector<std::uint16_t> keys;  // from the pick list to the last answer
+    const char* success;
+  } cases[] = {
+      {{kKeyEnter, 'y', kKeyEnter, 'y', kKeyEnter}, "全てのデータが消去・初期化されました"},
+      {{kKeyDown, kKeyEnter, 'y', kKeyEnter}, "全てのｷｭｰ･ﾌﾟﾛｸﾞﾗﾑが消去・初期化されました"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string programs = f.h.fileBytes("DMRDATA.CUE");
+    f.h.fileService.setFailAfterTempWrite(true);
+    for (auto k : c.keys) f.h.key(k);
+    bool failureShown = false;
+    bool successShown = false;
+    auto ticking = f.h.terminal.onTimeAdvance;
+    f.h.terminal.onTimeAdvance = [&](std::uint64_t ms) {
+      ticking(ms);
+      failureShown = failureShown || f.h.shows("ERROR!");
+      successShown = successShown || f.h.shows(c.success);
+    };
+    f.h.key(kKeyEnter, 500);  // acknowledges the failure
+    f.h.key(kKeyEsc);
+    runDataInitMenu(f.h.services);
+    EXPECT_TRUE(failureShown) << c.success;
+    EXPECT_FALSE(successShown) << c.success;
+    EXPECT_EQ(f.h.fileBytes("DMRDATA.CUE"), programs);
+  }
 }
 
 }  // namespace

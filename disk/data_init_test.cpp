@@ -158,7 +158,7 @@ TEST_F(DataInitTest, ErasingProgramTwelveChangesOnlyItsBytes) {
   const Bytes cueBefore = file("CUE");
   const Bytes cuxBefore = file("CUX");
 
-  clearProgram(*show, 11);
+  data::clearProgram(*show, 11);
   files->saveProgram(11);
   const Bytes cueAfter = file("CUE");
   const Bytes cuxAfter = file("CUX");
@@ -185,8 +185,8 @@ TEST_F(DataInitTest, ErasingProgramTwelveChangesOnlyItsBytes) {
   EXPECT_EQ(cueAfter[104500], 1);
   EXPECT_EQ(cueAfter[104500 + 19], 0);
 
-  clearProgram(*show, 16);  // out of range: nothing
-  clearProgram(*show, -1);
+  data::clearProgram(*show, 16);  // out of range: nothing
+  data::clearProgram(*show, -1);
   EXPECT_EQ(show->store.countProgramLines(10), 500);
 }
 

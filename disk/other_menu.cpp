@@ -1,53 +1,51 @@
 #include "disk/other_menu.h"
 
-#include <cstdio>
-
 #include "platform/text/sjis.h"
+#include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/title_screen.h"
+#include "ui/window.h"
 
 namespace dimoria::disk {
 
 namespace {
 
-constexpr std::uint16_t kEsc = 0x011B;
-constexpr std::uint16_t kF1 = 0x3B00;
-constexpr std::uint16_t kF3 = 0x3D00;
-constexpr std::uint16_t kF8 = 0x4200;
-constexpr std::uint16_t kF10 = 0x4400;
+using platform::sjis;
 
-const std::string& s(const char* utf8) { return platform::sjis(utf8); }
+void drawOtherMenu(control::ScreenServices& s) {
+  ui::TextScreen& sc = s.screen;
+  sc.paintDesktop();
+  ui::showTitle(sc, s.optionK);
+  ui::drawMenuBarAndStatus(sc, s.optionX ? sjis(" ﾃﾞｨｽｸ|$ﾚﾎﾟｰﾄ|$$$$初期化|$ 終了")
+                                         : sjis(" ﾃﾞｨｽｸ|$ 印刷|$$$$初期化|$ 終了"));
+  sc.resetTextWindow();
+  sc.setBlackOn(ui::kGreen);
+  sc.gotoXY(3, 23);
+  sc.print("%-57s", sjis(" その他のメニュー").c_str());
+}
 
 }  // namespace
 
-bool runOtherMenu(MenuUi& ui, bool optionX, const OtherMenuActions& actions) {
-  const std::string& bar =
-      optionX ? s(" ﾃﾞｨｽｸ|$ﾚﾎﾟｰﾄ|$$$$初期化|$ 終了") : s(" ﾃﾞｨｽｸ|$ 印刷|$$$$初期化|$ 終了");
-  char status[64];
-  std::snprintf(status, sizeof status, "%-57s", s(" その他のメニュー").c_str());
+void runOtherMenu(control::ScreenServices& s, control::MenuTable entries) {
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      ui.drawMenuScreen(bar, status);
+      drawOtherMenu(s);
       redraw = false;
     }
-    if (!ui.keyWaiting()) continue;
-    const std::uint16_t key = ui.readCommandKey();
-    const std::function<void()>* open = nullptr;
-    switch (key) {
-      case kF1: open = &actions.diskMenu; break;
-      case kF3: open = &actions.printMenu; break;
-      case kF8: open = &actions.dataInitMenu; break;
-      case kF10:
-        if (ui.messageBox(s(" ***** Ｄｉｍｏｒｉａ ***** "), s("終了しますか ?"), 1)) return true;
-        redraw = true;
-        break;
-      case kEsc:
-        return false;
-      default:
-        break;
-    }
-    if (open && *open) {
-      ui.paintDesktop();
-      (*open)();
+    if (!s.screen.keyWaiting()) continue;
+    const std::uint16_t key = s.screen.readCommandKey();
+    if (key == ui::kKeyEsc) return;
+    if (key == ui::fKey(10)) {
+      if (ui::messageBox(s.screen, sjis(" ***** Ｄｉｍｏｒｉａ ***** "), sjis("終了しますか ?"), 1) ==
+          1) {
+        s.quitRequested = true;
+        return;
+      }
+      redraw = true;
+    } else if (const control::MenuEntry* entry = control::findMenuEntry(entries, key)) {
+      if (entry->desktopFirst) s.screen.paintDesktop();
+      entry->open(s);
       redraw = true;
     }
   }

@@ -1,23 +1,14 @@
-// The other menu: the disk menu (F1), the print menu (F3), the
-// erase-and-initialise menu (F8) and the question that ends the program
+// The other menu: the screens of its key table (disk menu F1, print menu
+// F3, erase-and-initialise menu F8) and the question that ends the program
 // (F10).
 #pragma once
 
-#include <functional>
-
-#include "disk/menu_ui.h"
+#include "control/screen_services.h"
 
 namespace dimoria::disk {
 
-struct OtherMenuActions {
-  // Each entry opens its menu; an empty one leaves the key doing nothing.
-  std::function<void()> diskMenu;
-  std::function<void()> printMenu;
-  std::function<void()> dataInitMenu;
-};
-
-// Runs until Esc or a confirmed quit; returns true when the operator
-// confirmed quitting. With `optionX` the F3 label reads "ﾚﾎﾟｰﾄ".
-bool runOtherMenu(MenuUi& ui, bool optionX, const OtherMenuActions& actions);
+// Runs until Esc or a confirmed quit, which sets `quitRequested`. With
+// optionX the F3 label reads "ﾚﾎﾟｰﾄ".
+void runOtherMenu(control::ScreenServices& s, control::MenuTable entries);
 
 }  // namespace dimoria::disk

@@ -2,52 +2,62 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/fake_menu_ui.h"
+#include <vector>
+
+#include "control/screen_harness.h"
 #include "platform/text/sjis.h"
+#include "ui/keys.h"
 
 namespace dimoria::disk {
 namespace {
 
+using control::MenuEntry;
+using control::ScreenServices;
+
+std::vector<int> opened;
+void openOne(ScreenServices&) { opened.push_back(1); }
+void openEight(ScreenServices&) { opened.push_back(8); }
+
 TEST(OtherMenu, QuitQuestion) {
   struct Case {
-    std::deque<std::uint16_t> keys;
-    std::deque<bool> answers;
+    std::vector<std::uint16_t> keys;
     bool quit;
-    int draws;
   } cases[] = {
-      {{0x4400}, {true}, true, 1},             // F10, Yes
-      {{0x4400, 0x011B}, {false}, false, 2},   // F10, No: back in the menu, redrawn
-      {{0x011B}, {}, false, 1},                // Esc
+      {{ui::fKey(10), 'y', ui::kKeyEnter}, true},                   // F10, Yes
+      {{ui::fKey(10), ui::kKeyEnter, ui::kKeyEsc}, false},          // F10, No: back in the menu
+      {{ui::fKey(10), ui::kKeyEsc, ui::fKey(10), 'y', ui::kKeyEnter}, true},
+      {{ui::kKeyEsc}, false},                                       // Esc
   };
   for (const auto& c : cases) {
-    FakeMenuUi ui;
-    ui.keys = c.keys;
-    ui.answers = c.answers;
-    EXPECT_EQ(runOtherMenu(ui, false, {}), c.quit);
-    EXPECT_EQ(ui.menuDraws, c.draws);
-    EXPECT_TRUE(ui.keys.empty());
+    control::ScreenHarness h;
+    for (auto k : c.keys) h.key(k);
+    runOtherMenu(h.services, {});
+    EXPECT_EQ(h.services.quitRequested, c.quit);
+    EXPECT_EQ(h.terminal.keysLeft(), 0u);
   }
 }
 
-TEST(OtherMenu, KeysWithoutMeaningDoNothingAndDoNotRedraw) {
-  FakeMenuUi ui;
-  int opened = 0;
-  OtherMenuActions actions{[&] { ++opened; }, [&] { ++opened; }, [&] { ++opened; }};
-  ui.keys = {0x3C00, 0x3E00, 0x3F00, 0x4000, 0x4100, 0x4300, 'a', 0x011B};
-  EXPECT_FALSE(runOtherMenu(ui, false, actions));
-  EXPECT_EQ(opened, 0);
-  EXPECT_EQ(ui.menuDraws, 1);
+TEST(OtherMenu, EntriesOpenTheirScreensOnlyForTheirKeys) {
+  control::ScreenHarness h;
+  opened.clear();
+  const MenuEntry entries[] = {{ui::fKey(1), openOne, true}, {ui::fKey(8), openEight, true}};
+  // F3 has no screen here; the other keys mean nothing in this menu.
+  h.keys({ui::fKey(2), ui::fKey(4), 'a', ui::fKey(1), ui::fKey(3), ui::fKey(8), ui::kKeyEsc});
+  runOtherMenu(h.services, entries);
+  EXPECT_EQ(opened, (std::vector<int>{1, 8}));
+  EXPECT_FALSE(h.services.quitRequested);
 }
 
-TEST(OtherMenu, EntriesOpenTheirMenusAndRedraw) {
-  FakeMenuUi ui;
-  std::vector<int> opened;
-  OtherMenuActions actions{[&] { opened.push_back(1); }, {}, [&] { opened.push_back(8); }};
-  ui.keys = {0x3B00, 0x3D00, 0x4200, 0x011B};  // F3 has no menu here: nothing
-  runOtherMenu(ui, true, actions);
-  EXPECT_EQ(opened, (std::vector<int>{1, 8}));
-  EXPECT_EQ(ui.menuDraws, 3);
-  EXPECT_NE(ui.lastBar.find(platform::sjis("ﾚﾎﾟｰﾄ")), std::string::npos);
+TEST(OtherMenu, MenuBarNamesTheReportsWithTheXSwitch) {
+  for (bool optionX : {false, true}) {
+    control::ScreenHarness h;
+    h.services.optionX = optionX;
+    h.key(ui::kKeyEsc);
+    runOtherMenu(h.services, {});
+    EXPECT_EQ(h.shows("ﾚﾎﾟｰﾄ"), optionX);
+    EXPECT_EQ(h.shows("印刷"), !optionX);
+    EXPECT_TRUE(h.shows("その他のメニュー"));
+  }
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "engine/engine.h"
 #include "platform/dmx/virtual_board.h"
+#include "platform/system/tick_thread.h"
 
 namespace dimoria::engine {
 namespace {
@@ -28,6 +32,47 @@ struct Fixture {
   }
   int state(int i) const { return show->contacts[i].triggerState; }
 };
+
+// A contact source closed on input 0 until a monotonic instant.
+struct TimedContact : platform::ContactSource {
+  std::atomic<std::int64_t> closedUntil{0};
+  void readContacts(std::uint8_t out[4]) override {
+    out[0] = platform::monotonicNanos() < closedUntil.load() ? 1 : 0;
+    out[1] = out[2] = out[3] = 0;
+  }
+};
+
+// The engine on the real tick thread. A stall of 70 ms in one tick makes
+// the thread run the missed ticks back to back: a 2 ms glitch starting
+// then must not pass for a closure of three ticks. A closure of 100 ms
+// real time still triggers.
+TEST(ContactScan, CatchUpTicksDoNotCountTheSameInstantAgain) {
+  using namespace std::chrono_literals;
+  struct Row { std::int64_t closedNs; bool stall; bool triggers; };
+  const Row rows[] = {{2'000'000, true, false}, {100'000'000, false, true}};
+  for (const Row& r : rows) {
+    Fixture f;
+    TimedContact contact;
+    f.engine->contacts = &contact;
+    std::atomic<int> runs{0};
+    platform::TickThread thread([&](bool catchUp) {
+      const int n = runs.fetch_add(1);
+      if (n == 5) {
+        if (r.stall) std::this_thread::sleep_for(70ms);
+        contact.closedUntil = platform::monotonicNanos() + r.closedNs;
+      }
+      f.engine->tick(catchUp);
+    });
+    ASSERT_TRUE(thread.start());
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (runs.load() < 20 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(2ms);
+    }
+    thread.stop();
+    ASSERT_GE(runs.load(), 20);
+    EXPECT_EQ(f.state(0), r.triggers ? 2 : 0) << r.closedNs;
+  }
+}
 
 TEST(ContactScan, ClosureLengthDecides) {
   struct Row { int sensitivity; int closedTicks; bool triggers; };

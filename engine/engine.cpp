@@ -50,7 +50,7 @@ void Engine::levelWork() {
   outputStage(*this);
 }
 
-void Engine::tick() {
+void Engine::tick(bool catchUp) {
   platform::GateHold gate(show.gate);
   for (auto& p : players) {
     if (p.clockRunning != 0) p.tickCount = p.tickCount + 1;
@@ -58,7 +58,7 @@ void Engine::tick() {
   freeTicks.fetch_add(1, std::memory_order_relaxed);
   readExternalInput(*this);
   if (show.store.storeLock.load() == 0 && hold.load() == 0) levelWork();
-  scanContacts(*this);
+  if (!catchUp) scanContacts(*this);
   if (board != nullptr && boardPresent.load() != 0) board->tickDone();
 }
 

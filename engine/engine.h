@@ -31,8 +31,11 @@ class Engine : public data::RunRanges {
   Engine& operator=(const Engine&) = delete;
 
   // One engine tick; takes the engine mutex itself. The tick thread calls
-  // it every 20 ms; tests and the renderer call it by hand.
-  void tick();
+  // it every 20 ms; tests and the renderer call it by hand. A catch-up tick
+  // (a missed tick run at once after a late wake-up) does not scan the
+  // contacts: they are sampled once per real wake-up, so a trigger always
+  // needs its closure time in real time.
+  void tick(bool catchUp = false);
 
   // RunRanges: a program's run range lives in its player. Foreground only.
   data::ProgramRun runRange(int program) const override;

@@ -1,20 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the test suite need, when missing.
+# Installs the Debian packages Dimoria needs, when missing.
+#
+#   scripts/install-deps.sh [build] [test] [run]   (no argument: all three)
+#
+#   build  compile the console and its tools, and package them
+#   test   run the whole test suite (peers, tools, sanitizer and fuzz builds)
+#   run    start the console on a machine that has the executables
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+# Compilers, CMake and the libraries' headers. GoogleTest and Google
+# Benchmark are found at configure time, so every build needs them.
+build_packages=(
+  build-essential cmake ninja-build pkg-config file
+  libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev liblo-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libtomlplusplus-dev
-  libola-dev ola librtmidi-dev liblo-dev liblo-tools
-  tmux tshark socat unifont locales python3
 )
+# The fuzz build (clang, libFuzzer), tmux for the terminal tests, the DMX
+# and OSC peers (olad, oscsend, tshark), python3 for the test receivers and
+# systemd-analyze and groff for the unit file and the man pages.
+test_packages=(
+  clang libclang-rt-14-dev
+  tmux tshark ola liblo-tools python3 systemd groff-base unifont
+  chromium chromium-driver python3-selenium
+)
+# The shared libraries of the executables and the screen font.
+run_packages=(
+  libncursesw6 libtomlplusplus3 libola1 librtmidi6 liblo7 libcpp-httplib0.11 unifont
+)
+
+modes=("$@")
+[ ${#modes[@]} -eq 0 ] && modes=(build test run)
+packages=()
+for mode in "${modes[@]}"; do
+  case "$mode" in
+    build) packages+=("${build_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    run) packages+=("${run_packages[@]}") ;;
+    *)
+      echo "install-deps.sh: unknown mode: $mode (build, test or run)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+    case " ${missing[*]} " in *" $p "*) ;; *) missing+=("$p") ;; esac
   fi
 done
 

@@ -2,6 +2,8 @@
 // the title's "Ｋo" marker) and -X (reports to files only). Every argument
 // that begins with "-" is a switch selected by its next character, upper
 // or lower case; other arguments are ignored; switches may be repeated.
+// An argument that begins with "--" is a Linux option: --help, --version
+// or --check; any other is refused like a bad switch.
 #pragma once
 
 #include <functional>
@@ -13,6 +15,9 @@ namespace dimoria::shell {
 struct CommandLine {
   bool optionK = false;
   bool optionX = false;
+  bool help = false;
+  bool version = false;
+  bool check = false;
   int refused = 0;  // switches that were not understood
   bool accepted() const { return refused == 0; }
 };
@@ -26,5 +31,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 // text on standard output, then one key from the terminal (no wait when
 // standard input is not a terminal).
 void refuseSwitch();
+
+// The text of --help, in English and Japanese (UTF-8).
+const char* usageText();
+
 
 }  // namespace dimoria::shell

@@ -1,20 +1,24 @@
 #include "shell/console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "cue/cue_display.h"
+#include "data/cue_line.h"
 #include "disk/data_init.h"
-#include "disk/data_init_menu.h"
-#include "disk/other_menu.h"
 #include "engine/board_access.h"
 #include "engine/output_stage.h"
 #include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/text/sjis.h"
-#include "shell/title_screen.h"
+#include "control/timer_screens.h"
+#include "shell/main_menu.h"
+#include "shell/menu_tables.h"
+#include "ui/title_screen.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
+#include "ui/save_failure.h"
 #include "ui/window.h"
 
 namespace dimoria::shell {
@@ -109,16 +113,43 @@ StartupDialogs Console::dialogs() {
   return d;
 }
 
+// Start-up runs these steps in order; a step that returns an exit code ends
+// it there. Fatal failures end the program through the screen.
 int Console::startUp() {
+  using Step = int (Console::*)();
+  static constexpr struct {
+    const char* name;
+    Step run;
+  } kSteps[] = {
+      {"title and wait message", &Console::showWaitMessage},
+      {"record store and tables", &Console::makeShow},
+      {"players and cue runner", &Console::makeEngine},
+      {"board and contact source", &Console::connectBoard},
+      {"engine tick", &Console::startTick},
+      {"MIDI and serial probes", &Console::probeEquipment},
+      {"interface board probe", &Console::probeInterfaceBoard},
+      {"data files", &Console::loadData},
+      {"settings into effect", &Console::applySettings},
+      {"screen services", &Console::makeServices},
+  };
+  for (const auto& step : kSteps) {
+    const int code = (this->*step.run)();
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
+int Console::showWaitMessage() {
   ui::TextScreen& sc = *screen_;
-  // 1. The title and the wait message.
-  showTitle(sc, environment_.optionK);
+  ui::showTitle(sc, environment_.optionK);
   sc.resetTextWindow();
   clearRow23();
   sc.setForeground(ui::kWhite);
   sc.putString(s("しばらくお待ちください..."));
+  return 0;
+}
 
-  // 2-4. The record store, the players and the tables.
+int Console::makeShow() {
   waitAnimation();
   try {
     show_ = std::make_unique<data::Show>();
@@ -126,6 +157,13 @@ int Console::startUp() {
     fatal("メモリーが足りません");
   }
   if (!show_->store.open()) fatal("ＥＭＳが確保できません");
+  // A cue block that cannot be mapped ends the program through the screen
+  // and the orderly shut-down (the store calls this outside its lock).
+  show_->store.setFatalHandler([this](const char* utf8) { fatal(utf8); });
+  return 0;
+}
+
+int Console::makeEngine() {
   waitAnimation();
   try {
     engine_ = std::make_unique<engine::Engine>(*show_);
@@ -135,8 +173,11 @@ int Console::startUp() {
     fatal("メモリーが足りません");
   }
   engine_->optionK = environment_.optionK;
+  return 0;
+}
 
-  // The board and the contact source are the tick's from its first run.
+// The board and the contact source are the tick's from its first run.
+int Console::connectBoard() {
   if (!environment_.board) environment_.board = platform::makeBoard(environment_.config);
   if (!environment_.contacts) {
     std::string error;
@@ -144,17 +185,22 @@ int Console::startUp() {
   }
   engine_->board = environment_.board.get();
   engine_->contacts = environment_.contacts.get();
+  return 0;
+}
 
-  // 5. The engine tick (the store lock keeps it from level work until the
-  // data is in).
-  sc.hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
-  sc.hooks.freeTicks = &engine_->freeTicks;
+// The store lock keeps the tick from level work until the data is in.
+int Console::startTick() {
+  screen_->hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
+  screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
-    tick_ = std::make_unique<platform::TickThread>([this] { engine_->tick(); });
+    tick_ = std::make_unique<platform::TickThread>(
+        [this](bool catchUp) { engine_->tick(catchUp); });
     tick_->start();
   }
+  return 0;
+}
 
-  // 8. MIDI.
+int Console::probeEquipment() {
   waitAnimation();
   if (!environment_.equipment) {
     environment_.equipment = control::makeOutsideEquipment(environment_.config);
@@ -163,11 +209,14 @@ int Console::startUp() {
   equipmentProbed_ = true;
   clearRow23();
   row23(control::midiProbeTexts(environment_.equipment->probeMidi()));
-  // 9. The serial ports.
   environment_.equipment->probeSerial();
   row23(control::serialProbeTexts(environment_.equipment->serialPresent(),
-                                  environment_.equipment->serialPortCount()));
-  // 10. The interface board.
+                                  environment_.equipment->serialPortsOpen()));
+  return 0;
+}
+
+int Console::probeInterfaceBoard() {
+  ui::TextScreen& sc = *screen_;
   sc.putString(s("   DMXｲﾝﾀｰﾌｪｲｽ:"));
   const bool answered = engine::probeBoard(*engine_) == 1;
   if (answered) {
@@ -181,17 +230,16 @@ int Console::startUp() {
     row23({{"NONE", ui::kRed}});
   }
   sc.refreshScreen();
-  if (!acceptBoardProbe(answered, dialogs())) return 1;
+  return acceptBoardProbe(answered, dialogs()) ? 0 : 1;
+}
 
-  // 11. The show directory.
+int Console::loadData() {
   if (!environment_.showDirectory) fatal("実行デｲレクトリが見つかりません");
-  // 12. The directory that stands for drive A.
-  floppyDir_ = environment_.config.floppy.dir;
-
-  // 13. The data files.
   dataFiles_ = std::make_unique<data::DataFiles>(*show_, *environment_.clock,
                                                  *environment_.showDirectory,
                                                  environment_.files);
+  // Temporary files of a console killed while saving go first.
+  dataFiles_->recoverInterruptedSaves();
   const LoadResult loaded = loadOrInitialise(
       [this] {
         const bool ok = dataFiles_->loadAll() == 1;
@@ -203,26 +251,62 @@ int Console::startUp() {
   if (loaded == LoadResult::Refused) return 1;
   screen_->buzzerOn = show_->buzzerOn;
   show_->store.storeLock = 0;
-
-  // 14. No contact input stays triggered from before.
-  control::clearContactTriggers(*show_);
-  // 15. The send flavour.
-  engine::setSendFlavour(*engine_, show_->settings.sendFlavour);
-  // 17. The serial ports' lines.
-  environment_.equipment->setUpSerialPorts(show_->settings);
-  // 18.
-  sc.paintDesktop();
-  sc.resetTextWindow();
-
-  runUi_ = std::make_unique<control::TextScreenRunUi>(sc);
-  menuUi_ = std::make_unique<disk::TextScreenMenuUi>(
-      sc, [this] { showTitle(*screen_, environment_.optionK); });
-  mainMenuUi_ = std::make_unique<TextScreenMainMenuUi>(sc, environment_.optionK);
   return 0;
 }
 
+// No contact input stays triggered from before; the send flavour and the
+// serial lines as the settings say; then the empty desktop.
+int Console::applySettings() {
+  control::clearContactTriggers(*show_);
+  engine::setSendFlavour(*engine_, show_->settings.sendFlavour);
+  environment_.equipment->setUpSerialPorts(show_->settings);
+  screen_->paintDesktop();
+  screen_->resetTextWindow();
+  return 0;
+}
+
+int Console::makeServices() {
+  timerStarts_ = std::make_unique<control::RunnerTimerStarts>(*engine_, *runner_);
+  services_ = std::make_unique<control::ScreenServices>(
+      *screen_, *show_, *engine_, *runner_, *contactActions_, *timerStarts_, timer_, *dataFiles_,
+      *environment_.clock, *environment_.equipment, environment_.config,
+      *environment_.showDirectory);
+  control::ScreenServices& s = *services_;
+  s.optionK = environment_.optionK;
+  s.optionX = environment_.optionX;
+  s.cueLine = [this](int p, int line) { return cue::cueLinePieces(*show_, cueView_, p, line); };
+  s.runCommand = environment_.runCommand;
+  if (tick_) {
+    s.pauseTick = [this](bool paused) {
+      if (paused) {
+        tick_->pause();
+      } else {
+        tick_->resume();
+      }
+    };
+  }
+  ready_ = true;
+  return 0;
+}
+
+void Console::webSnapshot(platform::WebFrame& frame) {
+  if (!ready_.load()) return;
+  platform::GateHold hold(show_->gate);
+  std::memcpy(frame.dmx.data(), engine_->frame, frame.dmx.size());
+  std::memcpy(frame.control.data(), engine_->mix, frame.control.size());
+  for (int p = 0; p < data::kPrograms; ++p) {
+    const engine::Player& player = engine_->players[p];
+    platform::WebPlayer& out = frame.players[static_cast<std::size_t>(p)];
+    out.state = runner_->runStateLocked(player);
+    out.tenths = player.showTime;
+    out.cue = player.currentLine < 0 ? ""
+                                     : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
+  }
+  frame.hold = engine_->hold.load() != 0;
+}
+
 void Console::autostart() {
-  if (show_->settings.autostart != 1 || !weeklyTimerRun) return;
+  if (show_->settings.autostart != 1) return;
   ui::TextScreen& sc = *screen_;
   for (int i = 0; i < 4; ++i) {
     clearRow23();
@@ -231,55 +315,9 @@ void Console::autostart() {
     sc.pauseMs(500);
   }
   clearRow23();
-  weeklyTimerRun(1);
+  control::runWeeklyTimer(*services_, true);
 }
 
-void Console::runInternalClock(int entryMode) {
-  control::RunScreenContext context{
-      *show_,
-      *engine_,
-      *runner_,
-      *environment_.clock,
-      *runUi_,
-      *contactActions_,
-      runMemory_,
-      debugKeys_,
-      [this](int p, int line) { return cue::cueLinePieces(*show_, cueView_, p, line); },
-      [this] { screen_->beepOk(); },
-      [this] { dataFiles_->saveSettings(); },
-      pollWeeklyTimer};
-  control::runInternalClock(context, entryMode);
-}
-
-void Console::runUtilityWord() {
-  const std::string& command = environment_.config.utility.command;
-  if (command.empty() || !environment_.runUtility) return;
-  environment_.runUtility(command);
-}
-
-void Console::runMainMenu() {
-  MainMenuActions a;
-  a.help = [this] { ui::showHelp(*screen_, ui::kHelpMainMenu); };
-  if (timerEditor) a.timerEditor = timerEditor;
-  a.internalClock = [this](int mode) { runInternalClock(mode); };
-  if (weeklyTimerRun) a.weeklyTimerRun = [this] { weeklyTimerRun(0); };
-  a.otherMenu = [this] {
-    disk::OtherMenuActions other;
-    other.dataInitMenu = [this] {
-      disk::DataInitActions init;
-      init.initialiseAllData = [this] { disk::initialiseAllData(*show_, *dataFiles_); };
-      init.clearProgram = [this](int p) { disk::clearProgram(*show_, p); };
-      init.saveAllPrograms = [this] { dataFiles_->saveAllPrograms(); };
-      init.saveProgram = [this](int p) { dataFiles_->saveProgram(p); };
-      disk::runDataInitMenu(*menuUi_, init);
-    };
-    return disk::runOtherMenu(*menuUi_, environment_.optionX, other);
-  };
-  a.runUtility = [this] { runUtilityWord(); };
-  a.firstTriggered = [this] { return control::firstTriggered(*show_, [this] { screen_->beepOk(); }); };
-  a.fireContact = [this](int i) { return control::fireContact(*show_, *contactActions_, i); };
-  a.setTriggersArmed = [this](bool armed) { engine_->triggersArmed = armed ? 1 : 0; };
-  shell::runMainMenu(*mainMenuUi_, a, debugKeys_);
-}
+void Console::runMainMenu() { shell::runMainMenu(*services_, mainMenuEntries()); }
 
 }  // namespace dimoria::shell

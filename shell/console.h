@@ -4,6 +4,7 @@
 // in from outside, so tests run it headless on virtual time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,12 +14,12 @@
 #include "control/contact_firing.h"
 #include "control/cue_runner.h"
 #include "control/outside_equipment.h"
-#include "control/run_screen.h"
-#include "control/run_screen_ui.h"
+#include "control/screen_services.h"
+#include "control/timer_starts.h"
+#include "control/weekly_timer.h"
 #include "cue/cue_buffer.h"
 #include "data/data_files.h"
 #include "data/show.h"
-#include "disk/menu_screen_ui.h"
 #include "engine/engine.h"
 #include "platform/dmx/board.h"
 #include "platform/system/clock.h"
@@ -26,7 +27,7 @@
 #include "platform/system/files.h"
 #include "platform/terminal/terminal.h"
 #include "platform/system/tick_thread.h"
-#include "shell/main_menu_ui.h"
+#include "platform/web/web_frame.h"
 #include "shell/startup_steps.h"
 #include "ui/text_screen.h"
 
@@ -50,9 +51,11 @@ struct ConsoleEnvironment {
   std::unique_ptr<control::OutsideEquipment> equipment;
   // Off: no tick thread; the caller runs engine().tick() itself.
   bool tickThread = true;
-  // Runs the utility command on the cleared terminal and waits for one
-  // key after it; empty: the word does nothing.
-  std::function<void(const std::string& command)> runUtility;
+  // Runs a command on the cleared terminal with the console suspended (the
+  // utility, the floppy format), waiting for one key after it when asked;
+  // its exit code, -1 when it could not be started. Empty: commands do
+  // nothing.
+  std::function<int(const std::string& command, bool waitForKey)> runCommand;
   // The shut-down's last two steps: the terminal back as it was found, and
   // the one line "終了しました" on it.
   std::function<void()> restoreTerminal;
@@ -71,19 +74,12 @@ class Console {
   // unreadable). Fatal failures end the program through the screen.
   int startUp();
   // The autostart of the weekly-timer run screen, when the settings ask
-  // for it and the screen is part of the build.
+  // for it.
   void autostart();
   // Until the operator quits from the other menu.
   void runMainMenu();
   // The orderly shut-down; runs once, whoever calls it.
   void shutDown();
-
-  // The screens that other parts of the console bring in. The weekly
-  // timer editor (F4) and run screen (F8, autostart in mode 1), and the
-  // timer poll of every run-screen pass.
-  std::function<void()> timerEditor;
-  std::function<void(int entryMode)> weeklyTimerRun;
-  std::function<void()> pollWeeklyTimer;
 
   ui::TextScreen& screen() { return *screen_; }
   data::Show& show() { return *show_; }
@@ -92,18 +88,32 @@ class Console {
   data::DataFiles& dataFiles() { return *dataFiles_; }
   control::OutsideEquipment& equipment() { return *environment_.equipment; }
   platform::Board* board() { return environment_.board.get(); }
-  bool debugKeys() const { return debugKeys_; }
-  const std::string& floppyDir() const { return floppyDir_; }
-  // The run screen as the main menu opens it (mode 0) or a contact (2).
-  void runInternalClock(int entryMode);
+  const control::WeeklyTimer& timer() const { return timer_; }
+  // The engine's part of the web view's frame, copied under the engine
+  // mutex (any thread); nothing before start-up made the engine.
+  void webSnapshot(platform::WebFrame& frame);
+
+  // What every screen works with; made by start-up.
+  control::ScreenServices& services() { return *services_; }
+  bool debugKeys() const { return services_ && services_->debugKeys; }
 
  private:
+  // The start-up steps, in order: 0 to go on, else the exit code.
+  int showWaitMessage();
+  int makeShow();
+  int makeEngine();
+  int connectBoard();
+  int startTick();
+  int probeEquipment();
+  int probeInterfaceBoard();
+  int loadData();
+  int applySettings();
+  int makeServices();
   void row23(const std::vector<control::ProbeText>& texts);
   void clearRow23();
   void waitAnimation();
   StartupDialogs dialogs();
   [[noreturn]] void fatal(const char* utf8);
-  void runUtilityWord();
 
   ConsoleEnvironment environment_;
   std::unique_ptr<ui::TextScreen> screen_;
@@ -113,13 +123,11 @@ class Console {
   std::unique_ptr<control::RunnerContactActions> contactActions_;
   std::unique_ptr<data::DataFiles> dataFiles_;
   std::unique_ptr<platform::TickThread> tick_;
-  std::unique_ptr<control::TextScreenRunUi> runUi_;
-  std::unique_ptr<disk::TextScreenMenuUi> menuUi_;
-  std::unique_ptr<TextScreenMainMenuUi> mainMenuUi_;
-  control::RunScreenMemory runMemory_;
+  std::unique_ptr<control::RunnerTimerStarts> timerStarts_;
+  control::WeeklyTimer timer_;
+  std::unique_ptr<control::ScreenServices> services_;
+  std::atomic<bool> ready_{false};
   cue::CueViewState cueView_;
-  std::string floppyDir_;
-  bool debugKeys_ = false;
   bool equipmentProbed_ = false;
   int animation_ = 0;
   ShutdownSequence shutdown_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -27,10 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sjis;
 
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kEsc = 0x011B;
-const std::uint16_t kF4 = ui::fKey(4), kF5 = ui::fKey(5), kF6 = ui::fKey(6),
-                    kF7 = ui::fKey(7), kF8 = ui::fKey(8), kF10 = ui::fKey(10);
 
 // A board whose transport cannot be opened.
 struct DeadBoard : platform::VirtualBoard {
@@ -94,7 +91,10 @@ struct Harness {
     contacts = virtualContacts.get();
     env.contacts = std::move(virtualContacts);
     env.tickThread = false;
-    env.runUtility = [this](const std::string& command) { utilityRuns.push_back(command); };
+    env.runCommand = [this](const std::string& command, bool waitForKey) {
+      utilityRuns.push_back(command + (waitForKey ? " (key)" : ""));
+      return 0;
+    };
     env.restoreTerminal = [this] { ++restored; };
     env.writeFinished = [this] { ++finished; };
     console = std::make_unique<Console>(std::move(env));
@@ -124,10 +124,10 @@ struct Harness {
     for (char c : bytes) key(static_cast<std::uint8_t>(c), 20);
   }
   void quit() {
-    key(kF10);
-    key(kF10);
+    key(ui::fKey(10));
+    key(ui::fKey(10));
     key('y');
-    key(kEnter);
+    key(ui::kKeyEnter);
   }
   // Start-up and the main menu; the exit code start-up gave (0 when the
   // menu ran).
@@ -152,18 +152,18 @@ struct Harness {
 TEST(Console, AnEmptyShowDirectoryIsInitialisedOnYesYes) {
   Harness h("fresh", false);
   h.key('y');
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   h.key('y');
-  h.key(kEnter);
-  h.key(kEnter);  // the notice that all data was initialised
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEnter);  // the notice that all data was initialised
   bool menuShown = false;
   h.at(2000, [&] {
     menuShown = h.shows("編集メニュー") && h.shows("実行メニュー") && h.shows("内ｸﾛｯｸ");
   });
-  h.key(kF10, 2000);
-  h.key(kF10);
+  h.key(ui::fKey(10), 2000);
+  h.key(ui::fKey(10));
   h.key('y');
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(menuShown);
   for (const char* ext : {"ENV", "SCN", "CHS", "CUE", "CUX", "TPR", "DIN", "ATR", "PAT", "LMT"}) {
@@ -178,13 +178,13 @@ TEST(Console, AnEmptyShowDirectoryIsInitialisedOnYesYes) {
 TEST(Console, RefusalsAtStartUp) {
   {  // the data cannot be read and the operator does not initialise
     Harness h("refused", false);
-    h.key(kEnter);  // the answer starts at No
+    h.key(ui::kKeyEnter);  // the answer starts at No
     EXPECT_EQ(h.run(), 1);
     EXPECT_TRUE(fs::is_empty(h.dir));
   }
   {  // the board does not answer: No ends with exit code 1
     Harness h("noboard", true, {}, std::make_unique<DeadBoard>());
-    h.key(kEnter);
+    h.key(ui::kKeyEnter);
     EXPECT_EQ(h.run(), 1);
     EXPECT_NE(h.row(23).find("NONE"), std::string::npos);
     // No serial ports configured: none found, none opened.
@@ -194,14 +194,14 @@ TEST(Console, RefusalsAtStartUp) {
   {  // Yes to initialise, No to really: the console starts with what it read
     Harness h("partly", false);
     h.key('y');
-    h.key(kEnter);
-    h.key(kEnter);
+    h.key(ui::kKeyEnter);
+    h.key(ui::kKeyEnter);
     bool menu = false;
     h.at(1000, [&] { menu = h.shows("編集メニュー"); });
-    h.key(kF10, 1000);
-    h.key(kF10);
+    h.key(ui::fKey(10), 1000);
+    h.key(ui::fKey(10));
     h.key('y');
-    h.key(kEnter);
+    h.key(ui::kKeyEnter);
     EXPECT_EQ(h.run(), 0);
     EXPECT_TRUE(menu);
     EXPECT_TRUE(fs::is_empty(h.dir));
@@ -211,12 +211,12 @@ TEST(Console, RefusalsAtStartUp) {
     platform::VirtualBoard* board = dead.get();
     Harness h("noboard-yes", true, {}, std::move(dead));
     h.key('y');
-    h.key(kEnter);
-    h.key(kF5, 200);
-    h.key(kF5);          // start program 1
-    h.key(kEsc, 2000);   // it runs: asked
+    h.key(ui::kKeyEnter);
+    h.key(ui::fKey(5), 200);
+    h.key(ui::fKey(5));          // start program 1
+    h.key(ui::kKeyEsc, 2000);   // it runs: asked
     h.key('y');
-    h.key(kEnter);
+    h.key(ui::kKeyEnter);
     h.quit();
     EXPECT_EQ(h.run(), 0);
     EXPECT_EQ(board->framesWritten(), 0u);
@@ -224,33 +224,75 @@ TEST(Console, RefusalsAtStartUp) {
   }
 }
 
+TEST(Console, ACueBlockThatCannotBeMappedEndsThroughTheFatalScreen) {
+  Harness h("fatal-store");
+  ASSERT_EQ(h.console->startUp(), 0);
+  bool shown = false;
+  bool gateFree = false;
+  // While the fatal screen waits for its key, the tick could still run.
+  h.at(h.terminal.nowMs() + 900, [&] {
+    shown = h.shows("致命的エラー:EMSのﾏｯﾋﾟﾝｸﾞ(get CUE)に失敗しました");
+    gateFree = std::async(std::launch::async, [&] {
+                 if (!h.console->show().gate.try_lock()) return false;
+                 h.console->show().gate.unlock();
+                 return true;
+               }).get();
+  });
+  h.key('x', 1000);
+  ASSERT_TRUE(h.console->show().store.release());
+  try {
+    h.console->show().store.loadProgram(0, 0);
+    ADD_FAILURE() << "the fatal path returned";
+  } catch (const platform::SimExit& exit) {
+    EXPECT_EQ(exit.code, 1);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(gateFree);
+  h.console->shutDown();
+  EXPECT_EQ(h.restored, 1);
+  EXPECT_EQ(h.finished, 1);
+}
+
+TEST(Console, StartUpRemovesTheTemporaryFilesOfAKilledConsole) {
+  Harness h("stale");
+  // A process number above the kernel's largest: that console is gone.
+  const fs::path stale = h.dir / ".DMRDATA.SCN.tmp99999999_4";
+  std::ofstream(stale) << "half a scene file";
+  const auto before = directoryBytes(h.dir);
+  ASSERT_EQ(h.console->startUp(), 0);
+  EXPECT_FALSE(fs::exists(stale));
+  auto after = directoryBytes(h.dir);
+  EXPECT_EQ(after.size() + 1, before.size());
+  h.console->shutDown();
+}
+
 TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
   Harness h("typed");
   h.text("qltv");
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   h.text("QLTV");
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   h.text("abcdefghijklm");  // 13 characters: the next one empties the text
   h.text("qltv");
-  h.key(kEnter);
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEnter);
   h.text("qltv");
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   platform::Cells before{}, after{};
   bool menuBefore = false;
   h.at(5000, [&] {
     before = h.terminal.shown();
     menuBefore = h.row(23).find(sjis(" 編集メニュー")) != std::string::npos;
   });
-  for (std::uint16_t k : {kF6, kF7, ui::fKey(1), ui::fKey(2), ui::fKey(3), ui::fKey(9)}) {
+  for (std::uint16_t k : {ui::fKey(6), ui::fKey(7), ui::fKey(1), ui::fKey(2), ui::fKey(3), ui::fKey(9)}) {
     h.key(k, 5000 / 6);
   }
   h.at(12000, [&] { after = h.terminal.shown(); });
   h.text("@debug");
-  h.key(kEnter, 7000);
+  h.key(ui::kKeyEnter, 7000);
   h.quit();
   EXPECT_EQ(h.run(), 0);
-  EXPECT_EQ(h.utilityRuns, (std::vector<std::string>{"true", "true"}));
+  EXPECT_EQ(h.utilityRuns, (std::vector<std::string>{"true (key)", "true (key)"}));
   EXPECT_TRUE(h.console->debugKeys());
   EXPECT_TRUE(menuBefore);
   EXPECT_TRUE(before == after);
@@ -276,9 +318,9 @@ TEST(Console, TwoContactsInOneTickFireInOrder) {
     runScreen = h.shows("内部クロック実行");
     for (int p = 0; p < 3; ++p) states[p] = h.console->runner().runState(p);
   });
-  h.key(kEsc, 4000);  // program 3 runs: asked
+  h.key(ui::kKeyEsc, 4000);  // program 3 runs: asked
   h.key('y');
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   h.quit();
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(runScreen);
@@ -300,16 +342,16 @@ TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
     }
   });
   const auto before = directoryBytes(h.dir);
-  h.key(kF10);
-  h.key(kF8);
+  h.key(ui::fKey(10));
+  h.key(ui::fKey(8));
   h.key('3');  // one chosen program
   h.text("12");
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   h.key('y');
-  h.key(kEnter);
-  h.key(kEnter, 300);  // the notice that it was erased
-  h.key(kEsc);         // the pick list
-  h.key(kEsc);         // the other menu
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEnter, 300);  // the notice that it was erased
+  h.key(ui::kKeyEsc);         // the pick list
+  h.key(ui::kKeyEsc);         // the other menu
   h.quit();
   EXPECT_EQ(h.run(), 0);
   const auto after = directoryBytes(h.dir);
@@ -339,8 +381,8 @@ TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
 
 TEST(Console, RunScreenStartsAProgramAndHoldFreezesTheLevels) {
   Harness h("run");
-  h.key(kF5);
-  h.key(kF5, 200);  // start program 1 at about 0.3 s
+  h.key(ui::fKey(5));
+  h.key(ui::fKey(5), 200);  // start program 1 at about 0.3 s
   std::string atTwo, atTwoRow6, atTwoHold;
   data::Level levelBeforeHold = 0, levelInHold = 0;
   std::uint32_t timeBeforeHold = 0, timeInHold = 0;
@@ -361,16 +403,16 @@ TEST(Console, RunScreenStartsAProgramAndHoldFreezesTheLevels) {
     timeInHold = h.console->runner().readTenths(0);
   });
   h.key(ui::kKeyAltF10, 1000);
-  h.key(kF4, 300);
+  h.key(ui::fKey(4), 300);
   std::string dmxLabel;
   h.at(5000, [&] { dmxLabel = h.row(6); });
-  h.key(kEsc, 1000);
+  h.key(ui::kKeyEsc, 1000);
   bool asked = false;
   h.at(6200, [&] { asked = h.shows("終了してもいいですか ? "); });
-  h.key(kEnter, 500);  // No: stays
-  h.key(kEsc, 300);
+  h.key(ui::kKeyEnter, 500);  // No: stays
+  h.key(ui::kKeyEsc, 300);
   h.key('y');
-  h.key(kEnter);
+  h.key(ui::kKeyEnter);
   h.quit();
   EXPECT_EQ(h.run(), 0);
   // Row 4 of the window is screen row 5: show time, state, mode.
@@ -453,8 +495,8 @@ TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
               show.contacts[0] = {-1, 0, 0, data::RunOnce, {}, 0, data::kFlagSolo};
             },
             std::move(sacn));
-  h.key(kF5);
-  h.key(kF5, 200);  // program 1: channel 1 at full from about 1.3 s
+  h.key(ui::fKey(5));
+  h.key(ui::fKey(5), 200);  // program 1: channel 1 at full from about 1.3 s
   bool lit = false;
   h.at(2000, [&] {
     // Real time for the frames sent so far to reach the wire and the input.
@@ -471,7 +513,7 @@ TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
     mixAfter = h.console->engine().mix[0];
     wire.waitForCount(board->framesSent());
   });
-  h.key(kEsc, 3000);
+  h.key(ui::kKeyEsc, 3000);
   h.quit();
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(lit);

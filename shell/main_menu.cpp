@@ -1,98 +1,83 @@
 #include "shell/main_menu.h"
 
+#include "control/run_screen.h"
+#include "platform/text/sjis.h"
 #include "shell/typed_words.h"
+#include "ui/keys.h"
+#include "ui/title_screen.h"
+#include "ui/window.h"
 
 namespace dimoria::shell {
 
 namespace {
 
-constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kF1 = 0x3B00;
-constexpr std::uint16_t kF2 = 0x3C00;
-constexpr std::uint16_t kF3 = 0x3D00;
-constexpr std::uint16_t kF4 = 0x3E00;
-constexpr std::uint16_t kF5 = 0x3F00;
-constexpr std::uint16_t kF6 = 0x4000;
-constexpr std::uint16_t kF7 = 0x4100;
-constexpr std::uint16_t kF8 = 0x4200;
-constexpr std::uint16_t kF9 = 0x4300;
-constexpr std::uint16_t kF10 = 0x4400;
-
-void call(const std::function<void()>& f) {
-  if (f) f();
+// Tab and F1 to F10 are the menu's own keys, with or without a screen.
+bool isMenuKey(std::uint16_t key) {
+  if (key == ui::kKeyTab) return true;
+  for (int n = 1; n <= 10; ++n) {
+    if (key == ui::fKey(n)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-void runMainMenu(MainMenuUi& ui, const MainMenuActions& a, bool& debugKeys) {
+void drawMainMenu(control::ScreenServices& s) {
+  ui::TextScreen& sc = s.screen;
+  ui::showTitle(sc, s.optionK);
+  ui::drawMenuBarAndStatus(sc, platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|$$週ﾀｲﾏｰ| 設定|その他"));
+  sc.resetTextWindow();
+  sc.setBlackOn(ui::kGreen);
+  sc.gotoXY(3, 23);
+  sc.print("%-27s", platform::sjis(" 編集メニュー").c_str());
+  sc.gotoXY(33, 23);
+  sc.print("%-27s", platform::sjis(" 実行メニュー").c_str());
+}
+
+void runMainMenu(control::ScreenServices& s, control::MenuTable entries) {
   bool redraw = true;
-  bool quit = false;
   TypedWords typed;
-  auto arm = [&](bool armed) {
-    if (a.setTriggersArmed) a.setTriggersArmed(armed);
-  };
-  // Screens that paint the desktop before they open.
-  auto openScreen = [&](const std::function<void()>& screen) {
-    if (!screen) return;
-    ui.paintDesktop();
-    screen();
-  };
-  arm(true);
-  while (!quit) {
+  s.contacts.setTriggersArmed(true);
+  while (!s.quitRequested) {
     if (redraw) {
-      ui.drawMainMenu();
+      drawMainMenu(s);
       redraw = false;
     }
-    const int contact = a.firstTriggered ? a.firstTriggered() : -1;
+    const int contact = control::firstTriggered(s.show, [&s] { s.screen.beepOk(); });
     if (contact >= 0) {
-      ui.paintDesktop();
-      if (a.fireContact && a.fireContact(contact) == 1 && a.internalClock) {
-        a.internalClock(2);
-        arm(true);
+      s.screen.paintDesktop();
+      if (control::fireContact(s.show, s.contacts, contact) == 1) {
+        control::runInternalClock(s, control::kEntryStarted);
+        s.contacts.setTriggersArmed(true);
       }
       redraw = true;
     }
-    if (!ui.keyWaiting()) continue;
-    arm(false);
-    const std::uint16_t key = ui.readCommandKey();
+    if (!s.screen.keyWaiting()) continue;
+    s.contacts.setTriggersArmed(false);
+    const std::uint16_t key = s.screen.readCommandKey();
     redraw = true;
-    switch (key) {
-      case kTab: call(a.help); break;
-      case kF1: openScreen(a.sceneEditor); break;
-      case kF2: openScreen(a.chaseEditor); break;
-      case kF3: openScreen(a.cueEditor); break;
-      case kF4: openScreen(a.timerEditor); break;
-      case kF5:
-        if (a.internalClock) {
-          ui.paintDesktop();
-          a.internalClock(0);
-        }
-        break;
-      case kF8: openScreen(a.weeklyTimerRun); break;
-      case kF9: call(a.settingsMenu); break;
-      case kF10:
-        if (a.otherMenu) quit = a.otherMenu();
-        break;
-      case kF6:
-      case kF7:
-        break;
-      case kEnter:
-        switch (typed.enter()) {
-          case TypedCommand::Utility: call(a.runUtility); break;
-          case TypedCommand::Debug:
-            debugKeys = true;
-            redraw = false;
-            break;
-          case TypedCommand::None: redraw = false; break;
-        }
-        break;
-      default:
-        typed.key(key);
-        redraw = false;
-        break;
+    if (const control::MenuEntry* entry = control::findMenuEntry(entries, key)) {
+      if (entry->desktopFirst) s.screen.paintDesktop();
+      entry->open(s);
+    } else if (key == ui::kKeyEnter) {
+      switch (typed.enter()) {
+        case TypedCommand::Utility:
+          if (!s.config.utility.command.empty() && s.runCommand) {
+            s.runCommand(s.config.utility.command, true);
+          }
+          break;
+        case TypedCommand::Debug:
+          s.debugKeys = true;
+          redraw = false;
+          break;
+        case TypedCommand::None: redraw = false; break;
+      }
+    } else if (!isMenuKey(key)) {
+      // Part of a word typed blind.
+      typed.key(key);
+      redraw = false;
     }
-    arm(true);
+    s.contacts.setTriggersArmed(true);
   }
 }
 

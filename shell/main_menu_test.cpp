@@ -2,80 +2,60 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "control/run_screen.h"
+#include "control/screen_harness.h"
+#include "data/cue_line.h"
+#include "platform/text/sjis.h"
+#include "ui/keys.h"
 
 namespace dimoria::shell {
 namespace {
 
-constexpr std::uint16_t kF10 = 0x4400;
-constexpr std::uint16_t kEnter = 0x1C0D;
+using control::MenuEntry;
+using control::ScreenServices;
+using ui::fKey;
+using ui::kKeyEnter;
 
-// Keys from a script; after the script, F10 to a quitting other menu.
-struct FakeUi : MainMenuUi {
-  std::deque<std::uint16_t> keys;
-  std::vector<std::string>* log;
-  int draws = 0;
-  int passesWithoutKey = 0;
-  explicit FakeUi(std::vector<std::string>* l) : log(l) {}
-  void drawMainMenu() override { ++draws; }
-  void paintDesktop() override { log->push_back("desktop"); }
-  bool keyWaiting() override {
-    if (passesWithoutKey == 0) return true;
-    --passesWithoutKey;
-    return false;
+// What the test screens saw, in order. A screen records "desktop" first
+// when the desktop was painted over the menu before it opened.
+std::vector<std::string> opened;
+std::vector<bool> quitAnswers;  // the answers of the test's F10; then quit
+
+void record(ScreenServices& s, const std::string& what) {
+  if (s.screen.textAt(3, 23, 20).find(platform::sjis(" 編集メニュー")) == std::string::npos) {
+    opened.push_back("desktop");
   }
-  std::uint16_t readCommandKey() override {
-    if (keys.empty()) return kF10;
-    const std::uint16_t k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-};
+  opened.push_back(what + (s.engine.triggersArmed ? " armed" : ""));
+}
+void clockScreen(ScreenServices& s) { record(s, "clock"); }
+void otherMenu(ScreenServices& s) {
+  record(s, "other");
+  s.quitRequested = quitAnswers.empty() || quitAnswers.front();
+  if (!quitAnswers.empty()) quitAnswers.erase(quitAnswers.begin());
+}
+const MenuEntry kEntries[] = {{fKey(5), clockScreen, true}, {fKey(10), otherMenu}};
 
 struct Fixture {
-  std::vector<std::string> log;
-  FakeUi ui{&log};
-  std::deque<int> triggered;  // firstTriggered answers, one per pass
-  std::vector<int> started;   // entries whose program starts
-  std::deque<bool> quitAnswers;  // the other menu's answers; then quit
-  bool debugKeys = false;
-  MainMenuActions actions;
-
+  control::ScreenHarness h;
+  std::vector<std::string> commands;
   Fixture() {
-    actions.runUtility = [this] { log.push_back("utility"); };
-    actions.internalClock = [this](int mode) { log.push_back("clock " + std::to_string(mode)); };
-    actions.otherMenu = [this] {
-      log.push_back("other");
-      if (quitAnswers.empty()) return true;
-      const bool quit = quitAnswers.front();
-      quitAnswers.pop_front();
-      return quit;
-    };
-    actions.firstTriggered = [this] {
-      if (triggered.empty()) return -1;
-      const int i = triggered.front();
-      triggered.pop_front();
-      return i;
-    };
-    actions.fireContact = [this](int i) {
-      log.push_back("fire " + std::to_string(i));
-      for (int s : started) {
-        if (s == i) return 1;
-      }
+    opened.clear();
+    quitAnswers.clear();
+    h.config.utility.command = "true";
+    h.services.runCommand = [this](const std::string& command, bool waitForKey) {
+      commands.push_back(command + (waitForKey ? " (key)" : ""));
       return 0;
     };
   }
   void type(const std::string& text) {
-    for (unsigned char c : text) ui.keys.push_back(c);
-    ui.keys.push_back(kEnter);
+    for (unsigned char c : text) h.key(c, 20);
   }
-  void run() { runMainMenu(ui, actions, debugKeys); }
-  int count(const std::string& what) const {
-    int n = 0;
-    for (const auto& l : log) n += l == what;
-    return n;
+  void run() {
+    h.key(fKey(10));
+    runMainMenu(h.services, kEntries);
   }
 };
 
@@ -94,64 +74,89 @@ TEST(MainMenu, TypedWords) {
   for (const auto& c : cases) {
     Fixture f;
     f.type(c.text);
+    f.h.key(kKeyEnter);
     f.run();
-    EXPECT_EQ(f.count("utility"), c.utilities) << c.text;
-    EXPECT_EQ(f.debugKeys, c.debug) << c.text;
+    EXPECT_EQ(f.commands.size(), static_cast<std::size_t>(c.utilities)) << c.text;
+    EXPECT_EQ(f.h.services.debugKeys, c.debug) << c.text;
   }
 }
 
+TEST(MainMenu, MenuKeysWithoutAScreenAreNotPartOfATypedWord) {
+  Fixture f;
+  f.type("ql");
+  f.h.keys({fKey(6), fKey(1), ui::kKeyTab});
+  f.type("tv");
+  f.h.key(kKeyEnter);
+  f.run();
+  EXPECT_EQ(f.commands, (std::vector<std::string>{"true (key)"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"other"}));
+}
+
 TEST(MainMenu, WordsTypedAndDebugDoNotRedraw) {
-  Fixture f;
-  f.type("@debug");
-  f.run();
-  EXPECT_EQ(f.ui.draws, 1);  // the first drawing; F10 then leaves
+  Fixture plain;
+  plain.run();
+  Fixture typed;
+  typed.type("@debug");
+  typed.h.key(kKeyEnter);
+  typed.run();
+  EXPECT_EQ(typed.h.terminal.presents(), plain.h.terminal.presents());
+  Fixture withKey;
+  withKey.h.key(fKey(6));
+  withKey.run();
+  EXPECT_GT(withKey.h.terminal.presents(), plain.h.terminal.presents());
 }
 
-TEST(MainMenu, KeysWithoutAScreenDoNothing) {
+TEST(MainMenu, F5OpensItsScreenOverTheDesktopAndF10NoStays) {
   Fixture f;
-  // F6, F7 and the editors not in this build: only redraws.
-  f.ui.keys = {0x4000, 0x4100, 0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x4200, 0x4300, 0x0F09};
-  f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"other"}));
-  EXPECT_EQ(f.ui.draws, 10);
+  quitAnswers = {false};
+  f.h.keys({fKey(5), fKey(10)});  // F10: No
+  f.run();                        // F10 again
+
+  // Screens open with the contact triggers disarmed.
+  EXPECT_EQ(opened, (std::vector<std::string>{"desktop", "clock", "other", "other"}));
+  EXPECT_TRUE(f.h.services.quitRequested);
 }
 
-TEST(MainMenu, F5OpensTheRunScreenInMode0AndF10NoStays) {
+TEST(MainMenu, ATriggeredContactStartsItsProgramOnTheRunScreen) {
   Fixture f;
-  f.ui.keys = {0x3F00, kF10};
-  f.quitAnswers = {false};  // the first F10 answers No
+  f.h.show->contacts[4] = {0, 0, 1, data::RunOnce, {}, 2, 0};
+  f.h.show->store.loadProgram(0, 0);
+  f.h.show->cueBuffer.halves[0].lines[1].type = data::CueBlank;
+  f.h.show->cueBuffer.halves[0].lines[1].startTime = 600;
+  f.h.show->store.storeProgram(0);
+  int stateOnRunScreen = -1;
+  f.h.at(300, [&] {
+    if (f.h.shows("内部クロック実行")) stateOnRunScreen = f.h.runner->runState(0);
+  });
+  f.h.key(ui::kKeyEsc, 500);  // the running program makes the run screen ask
+  f.h.key('y');
+  f.h.key(kKeyEnter);
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"desktop", "clock 0", "other", "other"}));
-}
-
-TEST(MainMenu, ContactInputsFireInOrderOnePerPass) {
-  Fixture f;
-  f.triggered = {4, 9};
-  f.started = {4, 9};
-  f.ui.passesWithoutKey = 2;
-  f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"desktop", "fire 4", "clock 2", "desktop",
-                                             "fire 9", "clock 2", "other"}));
+  EXPECT_EQ(stateOnRunScreen, control::StateRun);
+  EXPECT_EQ(std::int16_t{f.h.show->contacts[4].triggerState}, 0);
+  EXPECT_EQ(opened, (std::vector<std::string>{"other"}));
 }
 
 TEST(MainMenu, AContactThatStartsNothingOpensNoRunScreen) {
   Fixture f;
-  f.triggered = {7};
-  f.ui.passesWithoutKey = 1;
-  f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"desktop", "fire 7", "other"}));
-  EXPECT_EQ(f.ui.draws, 2);
+  f.h.show->contacts[7] = {-1, 0, 0, 0, {}, 2, 0};
+  bool runScreen = false;
+  f.h.at(50, [&] { runScreen = f.h.shows("内部クロック実行"); });
+  f.h.key(fKey(10), 100);
+  runMainMenu(f.h.services, kEntries);
+  EXPECT_FALSE(runScreen);
+  EXPECT_EQ(std::int16_t{f.h.show->contacts[7].triggerState}, 0);
 }
 
-TEST(MainMenu, TriggersAreDisarmedWhileAKeyIsHandled) {
+TEST(MainMenu, TriggersAreArmedWhileTheMenuWaitsAndDisarmedWhileAKeyIsHandled) {
   Fixture f;
-  std::vector<bool> armed;
-  f.actions.setTriggersArmed = [&](bool a) { armed.push_back(a); };
-  f.actions.internalClock = [&](int) { armed.push_back(false); };
-  f.ui.keys = {0x3F00};
+  std::int16_t waiting = 0;
+  f.h.at(50, [&] { waiting = f.h.engine->triggersArmed; });
+  f.h.key(fKey(5), 100);
   f.run();
-  // arm at entry; F5: disarm, (run screen), arm; F10: disarm, arm.
-  EXPECT_EQ(armed, (std::vector<bool>{true, false, false, true, false, true}));
+  EXPECT_EQ(waiting, 1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"desktop", "clock", "other"}));
+  EXPECT_EQ(std::int16_t{f.h.engine->triggersArmed}, 1);
 }
 
 }  // namespace

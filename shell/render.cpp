@@ -70,8 +70,14 @@ bool parseRun(const std::string& text, RenderRun* run, std::string* error) {
 
 const char* renderUsage() {
   return "usage: dimoria-render [--data DIR] [--ticks N] [--every K] [--control] RUN...\n"
+         "       dimoria-render --help\n"
+         "Plays cue programs of a show without a screen and prints one line per\n"
+         "printed tick: the tick number and the 512 DMX output levels.\n"
          "  RUN = P[:TOP[:END[:MODE]]]  P program 1-16, TOP/END line 0-499,\n"
-         "  MODE once|repeat; N ticks (default 500), K print every K ticks (default 1)\n";
+         "  MODE once|repeat; N ticks (default 500), K print every K ticks (default 1)\n"
+         "  --data DIR  the show's directory (default: the console's show directory)\n"
+         "  --control   print the 300 control-channel levels instead\n"
+         "Exit code 0, or 2 for bad arguments or a show that cannot be loaded.\n";
 }
 
 std::optional<RenderOptions> parseRenderArgs(const std::vector<std::string>& args,
@@ -80,6 +86,11 @@ std::optional<RenderOptions> parseRenderArgs(const std::vector<std::string>& arg
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
+    if (a == "--help") {
+      RenderOptions help;
+      help.help = true;
+      return help;
+    }
     if (a == "--data") {
       if (!hasValue || args[i + 1].empty()) {
         *error = "--data needs a directory";

@@ -26,6 +26,7 @@ struct RenderOptions {
   long ticks = 500;
   long every = 1;
   bool control = false;                // print the 300 control-channel levels
+  bool help = false;                   // --help: print the usage, nothing else
   std::vector<RenderRun> runs;
 };
 

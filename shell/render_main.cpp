@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     std::cerr << "dimoria-render: " << error << "\n" << shell::renderUsage();
     return 2;
   }
+  if (options->help) {
+    std::cout << shell::renderUsage();
+    return std::cout.good() ? 0 : 1;
+  }
 
   std::string directory;
   if (options->dataDir) {

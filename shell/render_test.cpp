@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/show_lock.h"
+
 namespace dimoria::shell {
 namespace {
 
@@ -211,6 +213,20 @@ TEST(RenderExecutable, PrintsTheFixtureShow) {
     expected += "\n";
   }
   EXPECT_EQ(slurp(out), expected);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RenderExecutable, ReadsAShowThatAConsoleHolds) {
+  const auto dir = freshDirectory("locked");
+  writeShow(dir);
+  std::string error;
+  auto lock = platform::ShowLock::take(dir.string(), error);
+  ASSERT_TRUE(lock) << error;
+  const auto out = dir / "out.txt";
+  EXPECT_EQ(runRender("--data " + dir.string() + " --ticks 25 --every 25 1", out), 0)
+      << slurp(dir / "out.txt.err");
+  EXPECT_EQ(slurp(out).rfind("25 100 ", 0), 0u);
+  lock.reset();
   std::filesystem::remove_all(dir);
 }
 

@@ -17,19 +17,34 @@
 
 using namespace dimoria;
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dimoria-tickstat [--seconds S]\n"
+    "       dimoria-tickstat --help\n"
+    "Runs the engine tick on its real thread for S seconds (default 10, 1 to\n"
+    "86400) and prints whether it got real-time priority, then the wake-up\n"
+    "lateness (median, p99, max) and the drift of the tick count.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   long seconds = 10;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) {
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (a == "--seconds") {
       char* end = nullptr;
-      seconds = std::strtol(argv[++i], &end, 10);
-      if (end == nullptr || *end != '\0' || seconds < 1 || seconds > 86400) {
-        std::fprintf(stderr, "dimoria-tickstat: --seconds needs 1 to 86400\n");
+      if (i + 1 < argc) seconds = std::strtol(argv[++i], &end, 10);
+      if (end == nullptr || end == argv[i] || *end != '\0' || seconds < 1 || seconds > 86400) {
+        std::fprintf(stderr, "dimoria-tickstat: --seconds needs a number from 1 to 86400\n");
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: dimoria-tickstat [--seconds S]\n");
+      std::fprintf(stderr, "dimoria-tickstat: unknown argument: %s\n%s", a.c_str(), kUsage);
       return 2;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/log.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
 #include "ui/window.h"
@@ -426,6 +427,8 @@ void TextScreen::fatalError(std::string_view text) {
   setTextWindow(1, 1, 80, 25);
   clearWindow();
   std::string message = platform::sjis("致命的エラー:") + std::string(text);
+  const std::optional<std::string> logged = platform::cp932ToUtf8(message);
+  platform::logError("fatal error: " + (logged ? *logged : std::string("(unreadable text)")));
   putString(message);
   putString("\n");
   putString(platform::sjis("  何かキーを押してください"));

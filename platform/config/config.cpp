@@ -163,6 +163,36 @@ class Parser {
   std::uint32_t errorLine_ = 0;
 };
 
+// "a.b.c.d:port" or "[v6]:port".
+bool splitListen(const std::string& text, std::string& address, int& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+  std::string host = text.substr(0, colon);
+  const std::string portText = text.substr(colon + 1);
+  if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const int value = std::stoi(portText);
+  if (value < 1 || value > 65535) return false;
+  unsigned char buffer[16];
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    if (inet_pton(AF_INET6, host.c_str(), buffer) != 1) return false;
+  } else if (inet_pton(AF_INET, host.c_str(), buffer) != 1) {
+    return false;
+  }
+  address = host;
+  port = value;
+  return true;
+}
+
+// The line of web.listen in the file being parsed, for the check that
+// needs the token too.
+std::uint32_t& webListenLine() {
+  static thread_local std::uint32_t line = 0;
+  return line;
+}
+
 using KeyHandler = std::function<void(Parser&, const toml::node&, const std::string&, Config&)>;
 using Section = std::map<std::string, KeyHandler>;
 
@@ -343,6 +373,40 @@ const std::map<std::string, Section>& schema() {
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            if (auto t = p.text(n, k)) c.utility.command = *t;
          }}}},
+      {"web",
+       {{"listen",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           const auto value = p.text(n, k);
+           if (!value || value->empty()) return;
+           std::string address;
+           int port = 0;
+           if (!splitListen(*value, address, port)) {
+             p.fail(n, k, "must be ADDRESS:PORT with an IPv4 address or [IPv6] and a port 1 to 65535");
+             return;
+           }
+           c.web.listen = *value;
+           c.web.address = address;
+           c.web.port = port;
+           webListenLine() = n.source().begin.line;
+         }},
+        {"token",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           const auto value = p.text(n, k);
+           if (!value) return;
+           if (!value->empty() && value->size() < 16) {
+             p.fail(n, k, "must be at least 16 characters");
+             return;
+           }
+           c.web.token = *value;
+         }},
+        {"keys",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto b = p.boolean(n, k)) c.web.keys = *b;
+         }},
+        {"max_clients",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           assign(c.web.maxClients, p.integer(n, k, 1, 16));
+         }}}},
   };
   return sections;
 }
@@ -393,6 +457,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
   Config config;
   Parser parser(fileName);
   std::map<std::string, std::uint32_t> lines;  // the line of every key read
+  webListenLine() = 0;
   for (const auto& [sectionKey, sectionNode] : root) {
     const std::string name(sectionKey.str());
     const auto section = schema().find(name);
@@ -420,6 +485,12 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
     }
   }
   checkLoops(parser, config, lines);
+  // A web view reachable from the network needs its token.
+  if (parser.error().empty() && !config.web.listen.empty() && config.web.token.empty() &&
+      !isLoopbackAddress(config.web.address)) {
+    parser.fail(webListenLine(), "web.listen",
+                "a web view on a non-loopback address needs web.token");
+  }
   if (!parser.error().empty()) {
     result.error = parser.error();
     return result;
@@ -449,6 +520,15 @@ ConfigResult loadConfigFile(const std::string& path) {
     return result;
   }
   return parseConfig(text.str(), path);
+}
+
+bool isLoopbackAddress(const std::string& address) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  in6_addr v6{};
+  return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 std::string configPath(const std::string& showDirectory) {

@@ -66,7 +66,18 @@ struct Config {
   struct Utility {
     std::string command;
   } utility;
+  struct Web {
+    std::string listen;      // "address:port"; empty = no web view
+    std::string address;     // the address part of `listen`
+    int port = 0;            // the port part of `listen`
+    std::string token;       // required unless listening on loopback
+    bool keys = false;       // whether the page may send keys
+    int maxClients = 4;      // 1 to 16 live views at once
+  } web;
 };
+
+// True for an address of 127.0.0.0/8 or ::1.
+bool isLoopbackAddress(const std::string& address);
 
 struct ConfigResult {
   std::optional<Config> config;  // set on success

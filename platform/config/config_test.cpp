@@ -326,3 +326,69 @@ TEST(IpNetwork, AddressesAndNetworksMatchTheirSenders) {
 
 }  // namespace
 }  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(ConfigWeb, ListenTokenAndKeys) {
+  const ConfigResult none = parseConfig("", "w.toml");
+  ASSERT_TRUE(none.config);
+  EXPECT_TRUE(none.config->web.listen.empty());
+  EXPECT_FALSE(none.config->web.keys);
+  EXPECT_EQ(none.config->web.maxClients, 4);
+
+  const ConfigResult local =
+      parseConfig("[web]\nlisten = \"127.0.0.1:8080\"\nkeys = true\nmax_clients = 2\n", "w.toml");
+  ASSERT_TRUE(local.config) << local.error;
+  EXPECT_EQ(local.config->web.address, "127.0.0.1");
+  EXPECT_EQ(local.config->web.port, 8080);
+  EXPECT_TRUE(local.config->web.keys);
+  EXPECT_EQ(local.config->web.maxClients, 2);
+
+  const ConfigResult v6 = parseConfig("[web]\nlisten = \"[::1]:9090\"\n", "w.toml");
+  ASSERT_TRUE(v6.config) << v6.error;
+  EXPECT_EQ(v6.config->web.address, "::1");
+
+  const ConfigResult remote = parseConfig(
+      "[web]\nlisten = \"0.0.0.0:8080\"\ntoken = \"0123456789abcdef\"\n", "w.toml");
+  ASSERT_TRUE(remote.config) << remote.error;
+  EXPECT_EQ(remote.config->web.token, "0123456789abcdef");
+}
+
+TEST(ConfigWeb, Refusals) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[web]\n\nlisten = \"0.0.0.0:8080\"\n",
+       "w.toml:3: web.listen: a web view on a non-loopback address needs web.token"},
+      {"[web]\nlisten = \"localhost:8080\"\n",
+       "w.toml:2: web.listen: must be ADDRESS:PORT with an IPv4 address or [IPv6] and a port 1 to "
+       "65535"},
+      {"[web]\nlisten = \"127.0.0.1:0\"\n",
+       "w.toml:2: web.listen: must be ADDRESS:PORT with an IPv4 address or [IPv6] and a port 1 to "
+       "65535"},
+      {"[web]\nlisten = \"127.0.0.1\"\n",
+       "w.toml:2: web.listen: must be ADDRESS:PORT with an IPv4 address or [IPv6] and a port 1 to "
+       "65535"},
+      {"[web]\ntoken = \"short\"\n", "w.toml:2: web.token: must be at least 16 characters"},
+      {"[web]\nkeys = \"yes\"\n", "w.toml:2: web.keys: must be true or false"},
+      {"[web]\nmax_clients = 0\n", "w.toml:2: web.max_clients: must be 1 to 16"},
+      {"[web]\nport = 80\n", "w.toml:2: web.port: unknown key"},
+  };
+  for (const auto& c : cases) {
+    const ConfigResult r = parseConfig(c.text, "w.toml");
+    EXPECT_FALSE(r.config) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text;
+  }
+}
+
+TEST(ConfigWeb, LoopbackAddresses) {
+  for (const char* a : {"127.0.0.1", "127.255.0.9", "::1"}) EXPECT_TRUE(isLoopbackAddress(a)) << a;
+  for (const char* a : {"0.0.0.0", "10.0.0.1", "::", "128.0.0.1", "nonsense"}) {
+    EXPECT_FALSE(isLoopbackAddress(a)) << a;
+  }
+}
+
+}  // namespace
+}  // namespace dimoria::platform

@@ -47,9 +47,11 @@ TEST(MidiFraming, SplitsByteStreamsIntoWholeMessages) {
 }
 
 TEST(MidiFraming, EndlessSysExIsAbandoned) {
-  Bytes in{0xF0};
-  in.insert(in.end(), 5000, 0x01);
-  in.push_back(0xF7);
+  // Built whole, not by insert: GCC 12 at -O3 warns falsely on an insert
+  // into a one-byte vector.
+  Bytes in(5002, 0x01);
+  in.front() = 0xF0;
+  in.back() = 0xF7;
   EXPECT_TRUE(frame(in).empty());
 }
 

@@ -5,10 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
 #include "platform/devices/timed_write.h"
+#include "platform/system/log.h"
 
 namespace dimoria::platform {
 
@@ -77,10 +79,12 @@ int TermiosSerialPorts::serialListPorts(std::int16_t* ids, int capacity) {
         fd = ::open(paths_[i].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
     }
-    if (fd >= 0 && count < capacity) ids[count++] = static_cast<std::int16_t>(i + 1);
+    if (count < capacity) ids[count++] = static_cast<std::int16_t>(i + 1);
   }
   return count;
 }
+
+bool TermiosSerialPorts::serialPortOpen(int id) { return fdOf(id) >= 0; }
 
 bool TermiosSerialPorts::serialSetLine(int id, int baudCode, int /*format*/) {
   const int fd = fdOf(id);
@@ -132,7 +136,11 @@ void TermiosSerialPorts::serialWrite(int id, const std::uint8_t* bytes, std::siz
   const WriteResult r = writeWithin(fd, bytes, count, kSerialReadyWait);
   // Nothing is reported: a serial write has no result for its caller. A port
   // that is gone is closed so that later writes cost nothing.
-  if (r.outcome == WriteOutcome::Gone) closePort(id);
+  if (r.outcome == WriteOutcome::Gone) {
+    logWarning("serial port " + std::to_string(id) + " (" + paths_[static_cast<std::size_t>(id - 1)] +
+               ") went away; its writes are dropped");
+    closePort(id);
+  }
 }
 
 void TermiosSerialPorts::serialPutByte(int id, std::uint8_t byte) {
@@ -181,6 +189,11 @@ int SimSerialPorts::serialListPorts(std::int16_t* ids, int capacity) {
     ids[count++] = id;
   }
   return count;
+}
+
+bool SimSerialPorts::serialPortOpen(int id) {
+  return std::find(portIds.begin(), portIds.end(), id) != portIds.end() &&
+         std::find(closedIds.begin(), closedIds.end(), id) == closedIds.end();
 }
 
 bool SimSerialPorts::serialSetLine(int id, int baudCode, int format) {

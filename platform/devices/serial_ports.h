@@ -29,9 +29,13 @@ class SerialPorts {
   // Greater than 0 when serial ports are configured, -1 when none are.
   virtual int serialPresent() = 0;
   // Opens the configured ports that are not open yet and stores the
-  // identifiers of the open ones, in table order, up to `capacity`
-  // (at most 8). Returns how many were stored.
+  // identifier of every configured port, i + 1 for entry i, in table order,
+  // up to `capacity` (at most 8); a port whose device did not open keeps
+  // its place and is a port that is not present. Returns how many were
+  // stored.
   virtual int serialListPorts(std::int16_t* ids, int capacity) = 0;
+  // Whether the port's device is open (false for identifiers of no port).
+  virtual bool serialPortOpen(int id) = 0;
   // 8 data bits, no parity, 1 stop bit, raw, at the speed of `baudCode`.
   // False when the code is unknown (the line is then set to 9600) or the
   // port is not open. `format` 3 (8N1) is the only format in use; any
@@ -68,6 +72,7 @@ class TermiosSerialPorts final : public SerialPorts {
 
   int serialPresent() override;
   int serialListPorts(std::int16_t* ids, int capacity) override;
+  bool serialPortOpen(int id) override;
   bool serialSetLine(int id, int baudCode, int format) override;
   void serialSetupA(int id, int what) override;
   void serialSetupB(int id, int flow) override;
@@ -92,6 +97,7 @@ class SimSerialPorts final : public SerialPorts {
  public:
   int serialPresent() override;
   int serialListPorts(std::int16_t* ids, int capacity) override;
+  bool serialPortOpen(int id) override;
   bool serialSetLine(int id, int baudCode, int format) override;
   void serialSetupA(int id, int what) override;
   void serialSetupB(int id, int flow) override;
@@ -106,6 +112,8 @@ class SimSerialPorts final : public SerialPorts {
 
   int present = 1;
   std::vector<std::int16_t> portIds{1, 2};
+  // Listed identifiers whose devices are not open.
+  std::vector<std::int16_t> closedIds;
   std::vector<std::string> calls;  // "serialSetLine 1 10 3", in call order
 
  private:

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/devices/test_devices.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 namespace dimoria::platform {
 namespace {
@@ -15,20 +17,31 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST(SerialPorts, ListsThePortsThatOpenByTheirPlaceInTheTable) {
+TEST(SerialPorts, ListsEveryPortByItsPlaceInTheTableOpenOrNot) {
   testing::PtyPair a;
   testing::PtyPair b;
   ASSERT_TRUE(a.ok() && b.ok());
   TermiosSerialPorts ports({"/nonexistent/ttyUSB0", a.path(), b.path()});
   EXPECT_GT(ports.serialPresent(), 0);
   std::int16_t ids[8] = {};
-  ASSERT_EQ(ports.serialListPorts(ids, 8), 2);
-  EXPECT_EQ(ids[0], 2);
-  EXPECT_EQ(ids[1], 3);
+  ASSERT_EQ(ports.serialListPorts(ids, 8), 3);
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[1], 2);
+  EXPECT_EQ(ids[2], 3);
+  // The missing device is a port that is not present; writes to it go
+  // nowhere, never to another port.
+  EXPECT_FALSE(ports.serialPortOpen(1));
+  EXPECT_TRUE(ports.serialPortOpen(2));
+  EXPECT_TRUE(ports.serialPortOpen(3));
+  EXPECT_FALSE(ports.serialPortOpen(0));
+  const std::uint8_t text[] = {'X', '\r'};
+  ports.serialWrite(1, text, 2);
+  EXPECT_TRUE(a.read(std::chrono::milliseconds(30)).empty());
+  EXPECT_TRUE(b.read(std::chrono::milliseconds(30)).empty());
   // A smaller table takes the first ones.
   std::int16_t one[1] = {};
   EXPECT_EQ(ports.serialListPorts(one, 1), 1);
-  EXPECT_EQ(one[0], 2);
+  EXPECT_EQ(one[0], 1);
 
   EXPECT_LT(TermiosSerialPorts({}).serialPresent(), 0);
   std::vector<std::string> many(12, a.path());
@@ -88,14 +101,21 @@ TEST(SerialPorts, PulledAdapterDropsBytesUntilItIsBackAndListed) {
   std::int16_t ids[8] = {};
   ASSERT_EQ(ports.serialListPorts(ids, 8), 1);
   pty.hangUp();
+  LogCapture log;
+  openLog(log.path());
   const std::uint8_t sa[] = {'S', 'A', '\r'};
   ports.serialWrite(ids[0], sa, 3);  // EIO: dropped, the port is closed
   EXPECT_FALSE(ports.isOpen(ids[0]));
   ports.serialWrite(ids[0], sa, 3);
+  const std::vector<std::string> lines = log.take(1000);
+  closeLog();
+  ASSERT_EQ(lines.size(), 1u);  // once, when it went
+  EXPECT_NE(lines[0].find("serial port 1 (" + path + ") went away"), std::string::npos) << lines[0];
   ports.serialShutA(ids[0], 2);
   ports.serialShutB(ids[0]);
-  // The device is gone, so listing finds nothing now.
-  EXPECT_EQ(ports.serialListPorts(ids, 8), 0);
+  // The device is gone: listing keeps its place, but it stays closed.
+  EXPECT_EQ(ports.serialListPorts(ids, 8), 1);
+  EXPECT_FALSE(ports.serialPortOpen(ids[0]));
 }
 
 TEST(SerialPorts, PortNobodyReadsNeverHoldsTheCallerLong) {

@@ -1,5 +1,6 @@
 // sACN and Art-Net over loopback: tshark dissects what the boards send, the
 // boards take what a sender puts on the wire, and oscsend closes contacts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/udp_socket.h"
 #include "platform/protocols/osc_codec.h"
+#include "platform/system/descriptors.h"
 
 namespace dimoria::platform {
 namespace {
@@ -708,6 +710,36 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   oscsend({"/dimoria/contact/32", "i", "1"});
   oscsend({"/dimoria/contact/5", "i", "0"});
   ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0 && bytes[3] == 0x80; }, 5s));
+  contacts.close();
+}
+
+// Every descriptor the transports and the contact source open is
+// close-on-exec.
+TEST(Descriptors, TransportsAndContactsOpenCloseOnExec) {
+  const std::vector<int> before = openDescriptors();
+  OscContacts contacts(OscContactOptions{0, "127.0.0.1", {}});
+  ASSERT_TRUE(contacts.open()) << contacts.error();
+  SacnOptions o;
+  o.output = true;
+  o.input = true;
+  o.destinations = {"127.0.0.1"};
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  o.destinationPort = 9;
+  SacnBoard sacn(o);
+  ASSERT_TRUE(sacn.open()) << sacn.error();
+  int opened = 0;
+  for (int fd : openDescriptors()) {
+    if (std::find(before.begin(), before.end(), fd) != before.end()) continue;
+    if (::fcntl(fd, F_GETFD) < 0) continue;  // closed again since the listing
+    ++opened;
+    std::error_code ec;
+    EXPECT_TRUE(isCloseOnExec(fd))
+        << "descriptor " << fd << ": "
+        << std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  }
+  EXPECT_GE(opened, 3);
+  sacn.close();
   contacts.close();
 }
 

@@ -2,9 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/system/log.h"
+
 namespace dimoria::platform {
 
 void logLine(const std::string& line) {
+  // Standard error is the operator's screen while the console runs.
+  if (logOpen()) {
+    logWarning(line);
+    return;
+  }
   std::fprintf(stderr, "dimoria: %s\n", line.c_str());
   std::fflush(stderr);
 }

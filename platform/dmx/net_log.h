@@ -11,7 +11,9 @@
 
 namespace dimoria::platform {
 
-// Writes "dimoria: LINE" to standard error.
+// A warning for the technician: to the console's log (syslog) once it is
+// open, else "dimoria: LINE" on standard error (before the terminal is
+// touched, and in tests and tools that never open the log).
 void logLine(const std::string& line);
 
 // A count of dropped packets reported at most once a minute while it grows:

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/system/log.h"
+
 namespace dimoria::platform {
 
 // Owns every libola object; they are only touched on its thread.
@@ -103,6 +105,7 @@ struct OlaBoard::Worker {
           nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
           if (connect()) {
             board.reconnects_.fetch_add(1);
+            logNotice("OLA: reconnected to olad");
             if (options.output && board.output_.lastFrame(frame)) send(frame);
             continue;
           }
@@ -114,6 +117,8 @@ struct OlaBoard::Worker {
       if (options.output && board.output_.takeDue(frame, Clock::now())) send(frame);
       ss.RunOnce(ola::TimeInterval(0, 5000));
       if (lost) {
+        logWarning("OLA: the connection to olad was lost; retrying every " +
+                   std::to_string(options.retryMs) + " ms");
         disconnect();
         nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
       }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dmx/dmx_test_support.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 namespace dimoria::platform {
 namespace {
@@ -67,6 +71,8 @@ TEST_F(OlaBoardTest, OutputReachesOladAndOladInputReachesTheBoard) {
 }
 
 TEST_F(OlaBoardTest, OladGoingAwayIsRetriedAndOutputResumes) {
+  LogCapture log;
+  openLog(log.path());
   OlaBoard board(options());
   ASSERT_TRUE(board.open()) << board.error();
   ASSERT_TRUE(frameReaches(board, 5, 10s));
@@ -90,6 +96,13 @@ TEST_F(OlaBoardTest, OladGoingAwayIsRetriedAndOutputResumes) {
   EXPECT_TRUE(waitFor([&] { return olad.levels(kOut) == gap; }, 10s));
   EXPECT_TRUE(frameReaches(board, 33, 10s));
   board.close();
+  // The technician finds both events in the log.
+  std::vector<std::string> lines;
+  EXPECT_TRUE(log.waitFor("OLA: reconnected to olad", 1000, &lines));
+  closeLog();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("OLA: the connection to olad was lost") != std::string::npos;
+  }));
 }
 
 TEST(OlaBoardAlone, OpenFailsWhenOladIsNotRunning) {

@@ -10,6 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "platform/system/log.h"
+
 namespace dimoria::platform {
 
 Cid randomCid() {
@@ -153,6 +155,12 @@ bool SacnBoard::openInput(const std::string& interfaceAddress) {
     return false;
   }
   merger_ = SacnMerger{};
+  merger_.onEvent = [](bool warning, const std::string& text) {
+    if (warning)
+      logWarning("sACN input: " + text);
+    else
+      logNotice("sACN input: " + text);
+  };
   receiveThread_.start([this] { receiveOnce(); });
   return true;
 }

@@ -1,4 +1,6 @@
 #include "platform/dmx/sacn.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

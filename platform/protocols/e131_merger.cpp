@@ -5,8 +5,23 @@
 
 namespace dimoria::platform {
 
+std::string cidText(const Cid& cid) {
+  static const char* hex = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < cid.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += hex[cid[i] >> 4];
+    text += hex[cid[i] & 15];
+  }
+  return text;
+}
+
 void SacnMerger::expire(Clock::time_point now) {
-  std::erase_if(sources_, [now](const Source& s) { return now - s.lastSeen > kTimeout; });
+  std::erase_if(sources_, [&](const Source& s) {
+    if (now - s.lastSeen <= kTimeout) return false;
+    tell(true, "source " + cidText(s.cid) + " timed out");
+    return true;
+  });
 }
 
 namespace {
@@ -22,15 +37,20 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now, TableFu
   auto it = std::find_if(sources_.begin(), sources_.end(),
                          [&](const Source& s) { return s.cid == packet.header.cid; });
   if (packet.header.options & kSacnOptionTerminated) {
-    if (it != sources_.end()) sources_.erase(it);
+    if (it != sources_.end()) {
+      tell(false, "source " + cidText(it->cid) + " ended its stream");
+      sources_.erase(it);
+    }
     return true;
   }
+  bool appeared = false;
   if (it != sources_.end()) {
     // Packets up to 19 behind the last one are late duplicates.
     auto diff = static_cast<std::int8_t>(packet.header.sequence - it->sequence);
     if (diff <= 0 && diff > -20) return false;
   } else if (static_cast<int>(sources_.size()) < kSacnMaxSources) {
     it = sources_.insert(sources_.end(), Source{packet.header.cid, {}, 0, 0, now, {}});
+    appeared = true;
   } else {
     // Full: the lowest priority, of those the one silent longest, gives way
     // to a higher one; fakes at low priority cannot lock a real source out.
@@ -49,7 +69,11 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now, TableFu
     if (!replace) return false;
     *lowest = Source{packet.header.cid, {}, 0, 0, now, {}};
     it = lowest;
+    appeared = true;
   }
+  if (appeared)
+    tell(false, "source " + cidText(packet.header.cid) + " \"" + packet.header.sourceName +
+                    "\" appeared, priority " + std::to_string(packet.header.priority));
   it->name = packet.header.sourceName;
   it->priority = packet.header.priority;
   it->sequence = packet.header.sequence;

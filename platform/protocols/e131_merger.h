@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class SacnMerger {
   // takes that one's place (of several, the one silent longest); `full`
   // then tells who left.
   bool accept(const SacnPacket& packet, Clock::time_point now, TableFull* full = nullptr);
+  // Told when a source appears, ends its stream or times out (warning set
+  // for a time-out), with the text for the log; unset: nothing is told.
+  std::function<void(bool warning, const std::string& text)> onEvent;
+
   // The merged levels; false when no source is live.
   bool levels(std::uint8_t out[512], Clock::time_point now);
   int liveSources(Clock::time_point now) const;
@@ -51,7 +56,13 @@ class SacnMerger {
     std::array<std::uint8_t, 512> levels;
   };
   void expire(Clock::time_point now);
+  void tell(bool warning, const std::string& text) {
+    if (onEvent) onEvent(warning, text);
+  }
   std::vector<Source> sources_;
 };
+
+// A CID as the UUID text "01234567-89ab-cdef-0123-456789abcdef".
+std::string cidText(const Cid& cid);
 
 }  // namespace dimoria::platform

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace dimoria::platform {
 namespace {
 
@@ -118,6 +121,33 @@ TEST(SacnMerger, AFullTableOfLowPriorityFakesCannotLockOutAHigherSource) {
   SacnMerger::TableFull last;
   ASSERT_TRUE(m.accept(sourcePacket(0xd0, 50, 0, 0, 0), t + std::chrono::milliseconds(600), &last));
   EXPECT_EQ(last.dropped, "fake9 (priority 20)");
+}
+
+TEST(SacnMerger, SourcesAppearingTimingOutAndEndingAreTold) {
+  SacnMerger m;
+  std::vector<std::string> told;
+  m.onEvent = [&](bool warning, const std::string& text) {
+    told.push_back((warning ? "warning: " : "") + text);
+  };
+  auto t = Clock::now();
+  std::uint8_t out[512];
+  SacnPacket first = sourcePacket(0xab, 120, 0, 1, 0);
+  first.header.sourceName = "Desk";
+  m.accept(first, t);
+  m.accept(sourcePacket(0xab, 120, 1, 1, 0), t + std::chrono::milliseconds(100));  // nothing new
+  SacnPacket second = sourcePacket(0xcd, 100, 0, 1, 0);
+  second.header.sourceName = "Dimoria";
+  m.accept(second, t);
+  SacnPacket end = sourcePacket(0xcd, 100, 1, 0, 0);
+  end.header.options = kSacnOptionTerminated;
+  m.accept(end, t + std::chrono::seconds(1));
+  m.levels(out, t + std::chrono::seconds(3));
+  EXPECT_EQ(told,
+            (std::vector<std::string>{
+                "source abababab-abab-abab-abab-abababababab \"Desk\" appeared, priority 120",
+                "source cdcdcdcd-cdcd-cdcd-cdcd-cdcdcdcdcdcd \"Dimoria\" appeared, priority 100",
+                "source cdcdcdcd-cdcd-cdcd-cdcd-cdcdcdcdcdcd ended its stream",
+                "warning: source abababab-abab-abab-abab-abababababab timed out"}));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace dimoria::platform {
 // trailing backslash.
 std::optional<std::vector<std::string>> splitCommand(const std::string& text);
 
-// Runs the command on the current terminal and waits for it. The result is
+// Runs the command on the current terminal and waits for it. The child
+// inherits standard input, output and error only. The result is
 // its exit code (128 + the signal number when a signal ended it); nullopt
 // when the text is empty or malformed or the program cannot be started.
 std::optional<int> runCommand(const std::string& text);

@@ -12,11 +12,13 @@ constexpr std::int16_t kNoCriticalError = -1;
 constexpr int kCriticalErrorTexts = 16;
 
 // Critical-error codes used on this platform.
-constexpr std::int16_t CriticalWriteProtected = 0;
-constexpr std::int16_t CriticalNotReady = 2;
-constexpr std::int16_t CriticalWriteFault = 10;
-constexpr std::int16_t CriticalReadFault = 11;
-constexpr std::int16_t CriticalGeneralFailure = 12;
+enum CriticalError : std::int16_t {
+  CriticalWriteProtected = 0,
+  CriticalNotReady = 2,
+  CriticalWriteFault = 10,
+  CriticalReadFault = 11,
+  CriticalGeneralFailure = 12,
+};
 
 class CriticalErrors {
  public:

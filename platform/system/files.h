@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/system/critical_error.h"
@@ -19,6 +20,9 @@ struct ReadResult {
   bool complete = true;    // false: a read error stopped the read early
   std::size_t length = 0;  // bytes placed in the destination
 };
+
+// The journal of a replacement of several files while it renames them.
+inline constexpr const char* kReplacementJournal = ".dimoria.replace";
 
 class Files {
  public:
@@ -43,7 +47,10 @@ class Files {
   // Replaces the whole file: a temporary file in the same directory is
   // written and flushed, then renamed over the old one, then the directory
   // is flushed. On any failure the old file stays as it was and the
-  // temporary file is removed.
+  // temporary file is removed. An existing file must be writable as a
+  // write in place would need it (else write-protected); the new file
+  // keeps its mode and owner, and a symbolic link is written through to
+  // its target.
   bool writeFileAtomic(const std::string& path, const void* data, std::size_t size);
   // Writes bytes at an offset of an existing file, in place. A missing file
   // is not created.
@@ -56,19 +63,80 @@ class Files {
   // Creates the directory and its missing parents.
   bool createDirectory(const std::string& path);
 
+  // Removes the temporary files of whole-file writes (".<name>.tmp<pid>_<n>")
+  // that processes no longer running left in `directory`; the files of
+  // running processes and every other name are left alone. The number
+  // removed.
+  int removeStaleTempFiles(const std::string& directory);
+  // Finishes the renames of a replacement of several files that a kill
+  // interrupted (its journal in `directory` lists them, every new file
+  // already written and flushed); the number of files renamed. Run before
+  // removeStaleTempFiles.
+  int finishInterruptedReplacement(const std::string& directory);
+
   CriticalErrors& criticalErrors() { return errors_; }
   std::int16_t criticalErrorCode() const { return errors_.criticalErrorCode(); }
+  // Whether the last failure recorded was a full disk (or quota): its
+  // critical-error code is the general failure, its text "the disk is full".
+  bool lastFailureWasDiskFull() const { return diskFull_; }
+  // Forgets the last failure: the code and the disk-full mark.
+  void clearFailure() {
+    errors_.clear();
+    diskFull_ = false;
+  }
 
   // Test hook: the next atomic writes fail after the temporary file has
   // been written and flushed, as a crash before the rename would.
   void setFailAfterTempWrite(bool fail) { failAfterTempWrite_ = fail; }
+  // Test hook: the next commit of several files stops after `renames`
+  // renames, as a kill there would leave it (-1: no stop).
+  void setStopAfterRenames(int renames) { stopAfterRenames_ = renames; }
 
  private:
+  friend class FileReplacement;
   void recordFailure(int error, FileAccess access, const std::string& path);
+  std::string tempNameFor(const std::string& target);
 
   CriticalErrors errors_;
+  bool diskFull_ = false;
   bool failAfterTempWrite_ = false;
+  int stopAfterRenames_ = -1;
   unsigned tempCounter_ = 0;
+};
+
+// Whole files replaced together: each new file is written and flushed
+// beside its name by add(); commit() renames them all over their names only
+// when every one was written. Until the commit no old file changes; a
+// replacement destroyed without a commit removes what it wrote.
+class FileReplacement {
+ public:
+  explicit FileReplacement(Files& files) : files_(files) {}
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // False (with the critical-error code recorded) when the file may not be
+  // written or its new contents cannot be written beside it.
+  bool add(const std::string& path, const void* data, std::size_t size);
+  // Renames every file added, then flushes their directories. False when
+  // an add failed (nothing is renamed then) or a rename failed.
+  bool commit();
+  // Removes what was written; the old files stay.
+  void discard();
+
+ private:
+  struct Staged {
+    std::string target;  // the file itself (a link's target)
+    std::string temp;    // empty: rewritten in place at the commit
+    std::vector<unsigned char> bytes;  // for an in-place rewrite only
+  };
+  bool rewriteInPlace(const Staged& staged);
+  bool writeJournal(const std::string& journal);
+
+  Files& files_;
+  std::string journalDirectory_;  // where the first file was asked for
+  std::vector<Staged> staged_;
+  bool failed_ = false;
 };
 
 }  // namespace dimoria::platform

@@ -22,6 +22,13 @@ void startShutdownSignalThread(std::function<void(int)> onSignal) {
   }).detach();
 }
 
+void ignoreJobControlStops() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int number : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaction(number, &ignore, nullptr);
+}
+
 void endProcessNow(int code) { _exit(code); }
 
 }  // namespace dimoria::platform

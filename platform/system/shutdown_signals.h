@@ -13,6 +13,13 @@ namespace dimoria::platform {
 // with its number, once.
 void startShutdownSignalThread(std::function<void(int signalNumber)> onSignal);
 
+// Ignores the job-control stop signals SIGTSTP, SIGTTIN and SIGTTOU from
+// outside: a console that stops freezes the stage. Ctrl+Z stays a key
+// (the terminal runs raw). Call it before the terminal is set up, so that
+// curses keeps its hands off SIGTSTP; spawned commands get the defaults
+// back.
+void ignoreJobControlStops();
+
 // Ends the process at once with `code`, without running exit handlers or
 // destructors (the caller has already shut down).
 [[noreturn]] void endProcessNow(int code);

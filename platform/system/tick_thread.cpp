@@ -8,6 +8,8 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
+#include "platform/system/log.h"
+
 namespace dimoria::platform {
 namespace {
 
@@ -56,6 +58,9 @@ std::int64_t monotonicNanos() {
 }
 
 TickThread::TickThread(Body body, std::int64_t periodNs)
+    : TickThread(WakeBody([body = std::move(body)](bool) { body(); }), periodNs) {}
+
+TickThread::TickThread(WakeBody body, std::int64_t periodNs)
     : body_(std::move(body)), period_(periodNs > 0 ? periodNs : kPeriodNs) {}
 
 TickThread::~TickThread() { stop(); }
@@ -105,6 +110,8 @@ void TickThread::stop() {
 
 void TickThread::run() {
   realtime_.store(raisePriority());
+  logNotice(realtime_.load() ? "tick thread: real-time priority (SCHED_FIFO) granted"
+                             : "tick thread: real-time priority not granted, normal priority");
   WakeLead wakeLead;
   std::int64_t next = monotonicNanos() + period_;
   for (;;) {
@@ -137,7 +144,7 @@ void TickThread::run() {
     std::int64_t now = monotonicNanos();
     for (int run = 0; run < kMaxCatchUp && next <= now; ++run) {
       if (observer_) observer_(next, now);
-      body_();
+      body_(run > 0);
       ticks_.fetch_add(1);
       next += period_;
       now = monotonicNanos();

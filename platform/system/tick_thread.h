@@ -24,6 +24,10 @@ std::int64_t monotonicNanos();
 class TickThread {
  public:
   using Body = std::function<void()>;
+  // A body that is told whether its run is a catch-up run: false for the
+  // first run after each real wake-up, true for the missed ticks run back
+  // to back after it (they share that wake-up's instant).
+  using WakeBody = std::function<void(bool catchUp)>;
   // Called on the tick thread before each body run with the run's deadline
   // and the time it actually started (both monotonic ns).
   using Observer = std::function<void(std::int64_t deadline, std::int64_t started)>;
@@ -35,6 +39,7 @@ class TickThread {
   static constexpr std::int64_t kMaxLeadNs = 400'000;
 
   explicit TickThread(Body body, std::int64_t periodNs = kPeriodNs);
+  explicit TickThread(WakeBody body, std::int64_t periodNs = kPeriodNs);
   ~TickThread();
   TickThread(const TickThread&) = delete;
   TickThread& operator=(const TickThread&) = delete;
@@ -65,7 +70,7 @@ class TickThread {
  private:
   void run();
 
-  Body body_;
+  WakeBody body_;
   Observer observer_;
   std::int64_t period_;
   std::thread thread_;

@@ -83,6 +83,32 @@ TEST(TickThread, CatchUpIsBoundedThenReanchors) {
   }
 }
 
+TEST(TickThread, OnlyTheFirstRunOfAWakeUpIsNotACatchUp) {
+  std::mutex m;
+  std::vector<bool> flags;
+  std::atomic<int> count{0};
+  TickThread thread([&](bool catchUp) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      flags.push_back(catchUp);
+    }
+    // One body that overruns by three and a half periods.
+    if (count.fetch_add(1) == 3) std::this_thread::sleep_for(70ms);
+  });
+  ASSERT_TRUE(thread.start());
+  waitFor([&] { return count.load() >= 12; });
+  thread.stop();
+  std::lock_guard<std::mutex> lock(m);
+  ASSERT_GE(flags.size(), 12u);
+  for (int i = 0; i <= 3; ++i) EXPECT_FALSE(flags[static_cast<std::size_t>(i)]) << i;
+  // The three deadlines missed during the stall run at once as catch-ups.
+  int catchUps = 0;
+  for (bool f : flags) catchUps += f ? 1 : 0;
+  EXPECT_GE(catchUps, 3);
+  EXPECT_LE(catchUps, TickThread::kMaxCatchUp);
+  EXPECT_TRUE(flags[4]);
+}
+
 TEST(TickThread, StopWithoutStartAndWhilePaused) {
   TickThread idle([] {});
   idle.stop();

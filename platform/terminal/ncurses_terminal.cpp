@@ -20,6 +20,7 @@
 
 #include "platform/terminal/cell_text.h"
 #include "platform/terminal/palette.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/text/sjis.h"
 
 namespace dimoria::platform {
@@ -145,6 +146,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
     error = "TERM is not set";
     return nullptr;
   }
+  if (!cursorAddressing(term, error)) return nullptr;
   gHaveSaved = tcgetattr(STDIN_FILENO, &gSaved) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {

@@ -95,15 +95,15 @@ case "$case_name" in
     export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$missing XDG_STATE_HOME=$home/state"
     start_in_shell -Z -Q
     tmx_wait_for '不正なパラメータです' || tmx_fail "no refusal"
+    # Each refusal clears the screen first: the typed command line goes, and
+    # the second refusal stands alone.
+    tmx_capture | grep -q 'e2e\$ .*-Z -Q' && tmx_fail "the first refusal did not clear the screen"
     tmx_send x
-    for _ in $(seq 200); do
-      [ "$(tmx_capture | grep -c '不正なパラメータです')" -ge 2 ] && break
-      sleep 0.05
-    done
+    sleep 0.3
     tmx_send x
     tmx_wait_for '^rc=1$' || tmx_fail "exit status not 1"
     n=$(tmx_capture | grep -c '不正なパラメータです')
-    [ "$n" = 2 ] || tmx_fail "the refusal shown $n times"
+    [ "$n" = 1 ] || tmx_fail "the refusals stacked: shown $n times"
     [ ! -e "$missing" ] || tmx_fail "the show directory was touched"
     # Lower-case switches are the same switches: the title shows the K marker.
     tmx_type "clear; $dimoria -k -x; echo rc=\$?"

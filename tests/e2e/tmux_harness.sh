@@ -15,7 +15,9 @@
 #
 # The session runs with TERM=tmux-256color (screen-256color when that is
 # missing), a UTF-8 locale and a private server (-L), so it works without a
-# terminal, as root, with no standard input and TERM unset. The server is
+# terminal, as root, with no standard input and TERM unset. The console's
+# log goes to a socket nobody binds, so tests never write to the system log
+# (TMX_ENV may name another DIMORIA_LOG_SOCKET). The server is
 # killed when the script exits, however it exits. Set TMX_START_SHELL=1
 # before tmx_start to run the command inside an interactive bash, which
 # stays after the program ends (for checking the terminal afterwards).
@@ -59,7 +61,7 @@ CONF
     cmd="env PS1='e2e\$ ' bash --norc --noprofile -i"
   fi
   TERM=${TERM:-xterm-256color} tmx new-session -d -s "$TMX_SESSION" -x 80 -y 25 \
-    "env TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM= ${TMX_ENV:-} $cmd" </dev/null ||
+    "env TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM= DIMORIA_LOG_SOCKET=$TMX_DIR/no-log XDG_STATE_HOME=$TMX_DIR/state ${TMX_ENV:-} $cmd" </dev/null ||
     tmx_fail "tmux did not start"
   if [ "${TMX_START_SHELL:-0}" = 1 ]; then
     tmx_wait_for 'e2e\$' || tmx_fail "the shell did not start"

@@ -4,7 +4,7 @@
 
 #include "ui/text_screen.h"
 
-namespace dimoria::shell {
+namespace dimoria::ui {
 
 // The product notice on the title's last row.
 const char* productNotice();
@@ -12,6 +12,6 @@ const char* productNotice();
 // Paints the desktop and the title window with the big "Dimoria", the
 // "Ｋo" marker when the K switch was given, and the product notice. The
 // drawing stays on the screen; the window itself is gone afterwards.
-void showTitle(ui::TextScreen& screen, bool optionK);
+void showTitle(TextScreen& screen, bool optionK);
 
-}  // namespace dimoria::shell
+}  // namespace dimoria::ui

@@ -1,4 +1,4 @@
-#include "shell/timer_wiring.h"
+#include "shell/console.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sjis;
 
-constexpr std::uint16_t kEnter = 0x1C0D;
-constexpr std::uint16_t kEsc = 0x011B;
-const std::uint16_t kF4 = ui::fKey(4), kF5 = ui::fKey(5), kF8 = ui::fKey(8),
-                    kF10 = ui::fKey(10);
-
 constexpr std::int32_t kNine = 9 * 36000;  // 09:00:00 in tenths
 
-// The console with the weekly timer wired in, headless on virtual time:
+// The console with its weekly timer, headless on virtual time:
 // every 20 ms runs one engine tick, and the wall clock is a function of
 // the virtual time since start-up ended (`wallClock`), so a test can pass
 // through a day in a second. Keys are scripted at times after start-up.
@@ -40,7 +35,6 @@ struct TimerHarness {
   platform::SimClock clock;
   platform::Files files;
   std::unique_ptr<Console> console;
-  std::shared_ptr<TimerWiring> wiring;
   std::function<platform::CivilTime(std::uint64_t ms)> wallClock;
   // Runs after every move of virtual time, with the time since start-up.
   std::function<void(std::uint64_t ms)> watch;
@@ -63,7 +57,6 @@ struct TimerHarness {
     env.contacts = std::make_unique<platform::VirtualContacts>();
     env.tickThread = false;
     console = std::make_unique<Console>(std::move(env));
-    wiring = wireWeeklyTimer(*console, clock);
     terminal.onTimeAdvance = [this](std::uint64_t now) {
       if (!running) return;
       while ((ticked + 1) * 20 <= now) {
@@ -145,17 +138,17 @@ TEST(TimerWiring, MenuKeysOpenTheEditorAndTheRunScreenAndAnArmedLineStartsOnTime
   TimerHarness h("monday", [](data::Show& show) { show.timers[0] = timerLine(0x02, kNine, 0); });
   h.wallClock = realTimeFrom(8, 59, 50);
   // F4: the editor; Esc writes the table and returns to the menu.
-  h.keyAt(200, kF4);
-  h.keyAt(1000, kEsc);
+  h.keyAt(200, ui::fKey(4));
+  h.keyAt(1000, ui::kKeyEsc);
   // F8: the run screen, prepared; F5 arms it at 08:59:58.
-  h.keyAt(1500, kF8);
-  h.keyAt(8100, kF5);
+  h.keyAt(1500, ui::fKey(8));
+  h.keyAt(8100, ui::fKey(5));
   // 09:00:00 the line starts and the internal-clock run screen takes over;
   // leaving it (program 1 runs: asked) returns to the armed screen, and a
   // confirmed Esc there leaves the timer.
   for (auto [ms, key] : std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{
-           {12000, kEsc}, {12100, 'y'}, {12200, kEnter}, {13000, kEsc}, {13100, 'y'},
-           {13200, kEnter}, {14000, kF10}, {14100, kF10}, {14200, 'y'}, {14300, kEnter}}) {
+           {12000, ui::kKeyEsc}, {12100, 'y'}, {12200, ui::kKeyEnter}, {13000, ui::kKeyEsc}, {13100, 'y'},
+           {13200, ui::kKeyEnter}, {14000, ui::fKey(10)}, {14100, ui::fKey(10)}, {14200, 'y'}, {14300, ui::kKeyEnter}}) {
     h.keyAt(ms, key);
   }
   std::map<std::uint64_t, bool> seen;
@@ -188,7 +181,7 @@ TEST(TimerWiring, MenuKeysOpenTheEditorAndTheRunScreenAndAnArmedLineStartsOnTime
     }
     if (ms >= 13800 && !seen[13800]) {
       seen[13800] = true;
-      left = h.shows("編集メニュー") && h.wiring->timer().timerArmed == 0;
+      left = h.shows("編集メニュー") && h.console->timer().timerArmed == 0;
     }
   };
   EXPECT_EQ(h.run(), 0);
@@ -228,9 +221,9 @@ TEST(TimerWiring, ADailyLineStartsEveryDayWhileTheInternalClockScreenRuns) {
   // Armed on Monday at 08:59:58; after the Sunday start, and before the
   // next Monday's, the run screen and the timer are left.
   for (auto [ms, key] : std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{
-           {50, kF8}, {100, kF5}, {7050, kEsc}, {7070, 'y'}, {7090, kEnter}, {7150, kEsc},
-           {7170, 'y'}, {7190, kEnter}, {7300, kF10}, {7320, kF10}, {7340, 'y'},
-           {7360, kEnter}}) {
+           {50, ui::fKey(8)}, {100, ui::fKey(5)}, {7050, ui::kKeyEsc}, {7070, 'y'}, {7090, ui::kKeyEnter}, {7150, ui::kKeyEsc},
+           {7170, 'y'}, {7190, ui::kKeyEnter}, {7300, ui::fKey(10)}, {7320, ui::fKey(10)}, {7340, 'y'},
+           {7360, ui::kKeyEnter}}) {
     h.keyAt(ms, key);
   }
   struct Start {
@@ -258,15 +251,15 @@ TEST(TimerWiring, ADailyLineStartsEveryDayWhileTheInternalClockScreenRuns) {
       EXPECT_TRUE(starts[d].onRunScreen);
     }
   }
-  EXPECT_EQ(h.wiring->timer().timerArmed, 0);
+  EXPECT_EQ(h.console->timer().timerArmed, 0);
 }
 
 TEST(TimerWiring, AutostartBlinksItsNoticeThenOpensTheScreenArmed) {
   TimerHarness h("autostart", [](data::Show& show) { show.settings.autostart = 1; });
   h.wallClock = realTimeFrom(10, 0, 0);
   for (auto [ms, key] : std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{
-           {3000, kEsc}, {3100, 'y'}, {3200, kEnter}, {4000, kF10}, {4100, kF10},
-           {4200, 'y'}, {4300, kEnter}}) {
+           {3000, ui::kKeyEsc}, {3100, 'y'}, {3200, ui::kKeyEnter}, {4000, ui::fKey(10)}, {4100, ui::fKey(10)},
+           {4200, 'y'}, {4300, ui::kKeyEnter}}) {
     h.keyAt(ms, key);
   }
   std::vector<int> colours;  // of the notice, at each half second

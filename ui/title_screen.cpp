@@ -1,15 +1,15 @@
-#include "shell/title_screen.h"
+#include "ui/title_screen.h"
 
 #include "platform/text/sjis.h"
 #include "ui/window.h"
 
-namespace dimoria::shell {
+namespace dimoria::ui {
 
 const char* productNotice() {
   return "Dimoria  Stage Lighting Console  Version 1.15  for Linux";
 }
 
-void showTitle(ui::TextScreen& screen, bool optionK) {
+void showTitle(TextScreen& screen, bool optionK) {
   ui::Window window = ui::createWindow("", ui::kHelpHint | ui::kFrameBlock, 5, 2, 76, 20, 15, 6);
   screen.paintDesktop();
   ui::drawWindow(screen, window);
@@ -29,4 +29,4 @@ void showTitle(ui::TextScreen& screen, bool optionK) {
   screen.resetTextWindow();
 }
 
-}  // namespace dimoria::shell
+}  // namespace dimoria::ui

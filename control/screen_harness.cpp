@@ -1,0 +1,119 @@
+#include "control/screen_harness.h"
+
+#include <chrono>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "data/show_reset.h"
+#include "engine/output_stage.h"
+#include "platform/text/sjis.h"
+
+namespace dimoria::control {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshDirectory() {
+  static int counter = 0;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  auto dir = fs::temp_directory_path() /
+             ("dimoria-screen-" + std::to_string(stamp) + "-" + std::to_string(++counter));
+  fs::create_directories(dir);
+  return dir;
+}
+
+ScreenServices* makeServices(ScreenHarness& h) {
+  return new ScreenServices(h.screen, *h.show, *h.engine, *h.runner, *h.contacts,
+                            *h.timerStarts, h.timer, *h.files, h.clock, *h.equipment,
+                            h.config, h.showDirectory);
+}
+
+}  // namespace
+
+ScreenHarness::ScreenHarness()
+    : dir(freshDirectory()),
+      screen(terminal),
+      show(std::make_unique<data::Show>()),
+      engine(std::make_unique<engine::Engine>(*show)),
+      runner(std::make_unique<CueRunner>(*engine)),
+      contacts(std::make_unique<RunnerContactActions>(*runner)),
+      timerStarts(std::make_unique<RunnerTimerStarts>(*engine, *runner)),
+      files(std::make_unique<data::DataFiles>(*show, clock, dir.string(), &fileService)),
+      equipment(makeOutsideEquipment(config)),
+      showDirectory(dir.string()),
+      servicesOwner(makeServices(*this)),
+      services(*servicesOwner) {
+  show->store.open();
+  data::resetShowData(*show);
+  show->store.storeLock = 0;
+  screen.buzzerOn = show->buzzerOn;
+  engine->board = &board;
+  engine->contacts = &contactSource;
+  board.open();
+  runner->setEquipment(equipment.get());
+  screen.hooks.toggleHold = [this] { return engine::toggleHold(*engine) != 0; };
+  screen.hooks.freeTicks = &engine->freeTicks;
+  terminal.onTimeAdvance = [this](std::uint64_t now) {
+    while (ticking && (ticked + 1) * 20 <= now) {
+      ++ticked;
+      engine->tick();
+    }
+    if (!ticking) ticked = now / 20;
+    while (!checks_.empty() && checks_.begin()->first <= now) {
+      auto check = std::move(checks_.begin()->second);
+      checks_.erase(checks_.begin());
+      check();
+    }
+  };
+}
+
+ScreenHarness::~ScreenHarness() {
+  servicesOwner.reset();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+void ScreenHarness::scene(int slot, int number, std::initializer_list<std::pair<int, int>> levels,
+                          const char* nameUtf8) {
+  data::Scene record{};
+  record.number = static_cast<std::int16_t>(number);
+  const std::string& name = platform::sjis(nameUtf8);
+  std::memcpy(record.name, name.data(), std::min(name.size(), sizeof record.name - 1));
+  for (const auto& [channel, level] : levels) {
+    record.levels[channel] = static_cast<data::Level>(level);
+  }
+  show->store.putSceneRecord(slot, record);
+}
+
+void ScreenHarness::saveAll() {
+  files->saveSettings();
+  files->saveAllScenes();
+  files->saveChases();
+  files->saveAllPrograms();
+  files->saveTimers();
+  files->saveContacts();
+  files->savePatch();
+  files->saveAttributes();
+  files->saveLimits();
+}
+
+std::string ScreenHarness::fileBytes(const std::string& name) const {
+  std::ifstream in(dir / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ScreenHarness::type(const char* utf8, int delayMs) {
+  for (char c : platform::sjis(utf8)) key(static_cast<std::uint8_t>(c), delayMs);
+}
+
+bool ScreenHarness::shows(const char* utf8) const {
+  const std::string wanted = platform::sjis(utf8);
+  for (int y = 1; y <= 25; ++y) {
+    if (row(y).find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace dimoria::control

@@ -1,0 +1,95 @@
+// A screen on the headless terminal and virtual time, for tests: the whole
+// set of screen services over a simulated terminal, a simulated clock, the
+// virtual board and an empty show whose data files live in a temporary
+// directory of the test's own. Every 20 ms of virtual time runs one engine
+// tick while `ticking` is on. Keys are scripted; cells are read back.
+//
+//   ScreenHarness h;
+//   h.scene(0, 12, {{0, 255}});        // the show as the test needs it
+//   h.key(ui::kKeyEsc);
+//   control::runInternalClock(h.services, control::kEntryFromMenu);
+//   EXPECT_TRUE(h.shows("内部クロック実行"));
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "control/screen_services.h"
+#include "control/timer_starts.h"
+#include "platform/dmx/virtual_board.h"
+#include "platform/system/files.h"
+#include "platform/system/sim_clock.h"
+#include "platform/terminal/sim_terminal.h"
+
+namespace dimoria::control {
+
+class ScreenHarness {
+ public:
+  ScreenHarness();
+  ~ScreenHarness();
+  ScreenHarness(const ScreenHarness&) = delete;
+  ScreenHarness& operator=(const ScreenHarness&) = delete;
+
+  // --- the show ---------------------------------------------------------
+  // Scene `number` in `slot` with the given (channel 0-299, level) pairs
+  // and a name; written to the store only (saveAll writes the files).
+  void scene(int slot, int number, std::initializer_list<std::pair<int, int>> levels,
+             const char* nameUtf8 = "");
+  // Writes all ten data files of the show as it is in memory.
+  void saveAll();
+  // The bytes of a file of the show directory ("" when missing).
+  std::string fileBytes(const std::string& name) const;
+
+  // Runs `check` once, when virtual time first reaches `ms` (counted from
+  // the harness's start).
+  void at(std::uint64_t ms, std::function<void()> check) { checks_.emplace(ms, std::move(check)); }
+
+  // --- keys and screen --------------------------------------------------
+  void key(std::uint16_t word, int delayMs = 100, std::uint8_t modifiers = 0) {
+    terminal.pushKey(word, delayMs, modifiers);
+  }
+  void keys(std::initializer_list<std::uint16_t> words, int delayMs = 100) {
+    for (auto w : words) key(w, delayMs);
+  }
+  // Typed characters, one key per byte (UTF-8 text is converted to CP932).
+  void type(const char* utf8, int delayMs = 50);
+  // The bytes shown on row y from column x, n cells long (1-based).
+  std::string text(int x, int y, int n) const { return terminal.textAt(x, y, n); }
+  std::string row(int y) const { return terminal.textAt(1, y, 80); }
+  // True when the CP932 form of the text is shown somewhere on the screen.
+  bool shows(const char* utf8) const;
+
+  std::filesystem::path dir;
+  platform::SimTerminal terminal;
+  platform::SimClock clock;
+  platform::Files fileService;
+  platform::Config config;
+  platform::VirtualBoard board;
+  platform::VirtualContacts contactSource;
+  ui::TextScreen screen;
+  std::unique_ptr<data::Show> show;
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<CueRunner> runner;
+  std::unique_ptr<RunnerContactActions> contacts;
+  std::unique_ptr<RunnerTimerStarts> timerStarts;
+  WeeklyTimer timer;
+  std::unique_ptr<data::DataFiles> files;
+  std::unique_ptr<OutsideEquipment> equipment;
+  std::string showDirectory;
+  std::unique_ptr<ScreenServices> servicesOwner;
+  ScreenServices& services;
+  // Engine ticks run with virtual time while this is on.
+  bool ticking = true;
+  std::uint64_t ticked = 0;
+
+ private:
+  std::multimap<std::uint64_t, std::function<void()>> checks_;
+};
+
+}  // namespace dimoria::control

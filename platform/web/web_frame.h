@@ -1,0 +1,41 @@
+// What the web view shows: the console's screen as the terminal last showed
+// it, the output levels, the 16 players and the hold. Filled on the web
+// server's thread from snapshots (the screen from the terminal mirror, the
+// rest copied under the engine mutex by the console).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/terminal.h"
+
+namespace dimoria::platform {
+
+inline constexpr int kWebPlayers = 16;
+inline constexpr int kWebDmxSlots = 512;
+inline constexpr int kWebControlChannels = 300;
+
+struct WebPlayer {
+  int state = 0;             // Ready 0, Run 1, Pause 2, End 3, Over 4
+  std::uint32_t tenths = 0;  // show time
+  std::string cue;           // the current cue number, "" for none
+  bool operator==(const WebPlayer&) const = default;
+};
+
+struct WebFrame {
+  Cells cells{};
+  std::array<std::uint8_t, kWebDmxSlots> dmx{};
+  std::array<std::uint8_t, kWebControlChannels> control{};
+  std::array<WebPlayer, kWebPlayers> players{};
+  bool hold = false;
+  bool operator==(const WebFrame&) const = default;
+};
+
+// The frame as one JSON object: "hold", "screen" (25 rows of runs
+// [column, cells, attribute, text] in UTF-8 with the terminal's glyphs),
+// "dmx", "control" and "players" ([state, tenths, cue]).
+// Without `withScreen` "screen" is null: the page keeps the screen it has.
+std::string webFrameJson(const WebFrame& frame, bool withScreen = true);
+
+}  // namespace dimoria::platform

@@ -1,0 +1,154 @@
+#include "shell/check.h"
+
+#include <cstdlib>
+
+#include "platform/dmx/artnet.h"
+#include "platform/dmx/ola_board.h"
+#include "platform/dmx/sacn.h"
+#include "platform/system/show_directory.h"
+
+namespace dimoria::shell {
+namespace {
+
+std::string joined(const std::vector<std::string>& items, std::uint16_t port) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (!text.empty()) text += ", ";
+    text += item + ":" + std::to_string(port);
+  }
+  return text;
+}
+
+std::string sacnOutput(const platform::Config::Sacn& s) {
+  const std::string group =
+      platform::sacnMulticastAddress(static_cast<std::uint16_t>(s.universe)) + ":" +
+      std::to_string(platform::kSacnPort);
+  std::string text = "sACN (E1.31) universe " + std::to_string(s.universe) + ", priority " +
+                     std::to_string(s.priority) + ", to ";
+  if (s.destinations.empty()) return text + "the multicast group " + group;
+  text += joined(s.destinations, platform::kSacnPort);
+  if (s.multicast) text += " and the multicast group " + group;
+  return text;
+}
+
+std::string artnetAddress(int portAddress) {
+  return "port-address " + std::to_string(portAddress) + " (net " +
+         std::to_string(portAddress >> 8) + ", sub-net " + std::to_string((portAddress >> 4) & 15) +
+         ", universe " + std::to_string(portAddress & 15) + ")";
+}
+
+std::string artnetOutput(const platform::Config::Artnet& a) {
+  std::string text = "Art-Net " + artnetAddress(a.universe) + ", to ";
+  if (a.destinations.empty()) {
+    return text + "the broadcast address, port " + std::to_string(platform::kArtnetPort);
+  }
+  return text + joined(a.destinations, platform::kArtnetPort);
+}
+
+std::string olaDaemon() {
+  return "olad at 127.0.0.1:" + std::to_string(platform::kOlaDefaultRpcPort);
+}
+
+std::string dmxOutput(const platform::Config& c) {
+  switch (c.dmx.output) {
+    case platform::DmxOutput::Virtual: return "virtual (nothing is sent)";
+    case platform::DmxOutput::Sacn: return sacnOutput(c.sacn);
+    case platform::DmxOutput::Artnet: return artnetOutput(c.artnet);
+    case platform::DmxOutput::Ola:
+      return "OLA universe " + std::to_string(c.ola.outputUniverse) + ", through " + olaDaemon();
+  }
+  return "";
+}
+
+std::string dmxInput(const platform::Config& c) {
+  switch (c.dmx.input) {
+    case platform::DmxInput::None: return "none";
+    case platform::DmxInput::Sacn: {
+      std::string text = "sACN (E1.31) universe " + std::to_string(c.sacn.inputUniverse) +
+                         ", UDP port " + std::to_string(platform::kSacnPort) +
+                         " on every interface";
+      if (c.sacn.multicast || c.sacn.destinations.empty()) {
+        text += ", joining " +
+                platform::sacnMulticastAddress(static_cast<std::uint16_t>(c.sacn.inputUniverse));
+      }
+      return text;
+    }
+    case platform::DmxInput::Artnet:
+      return "Art-Net " + artnetAddress(c.artnet.inputUniverse) + ", UDP port " +
+             std::to_string(platform::kArtnetPort) + " on every interface";
+    case platform::DmxInput::Ola:
+      return "OLA universe " + std::to_string(c.ola.inputUniverse) + ", through " + olaDaemon();
+  }
+  return "";
+}
+
+std::string orNone(const std::string& text) { return text.empty() ? "none" : text; }
+
+}  // namespace
+
+std::vector<std::string> describeConfig(const platform::Config& c) {
+  std::vector<std::string> lines;
+  lines.push_back("dmx output: " + dmxOutput(c));
+  lines.push_back("dmx input: " + dmxInput(c));
+  lines.push_back(c.contacts.source == platform::ContactSourceKind::Osc
+                      ? "contacts: OSC on UDP port " + std::to_string(c.contacts.oscPort)
+                      : "contacts: none");
+  switch (c.midi.kind) {
+    case platform::MidiKind::None: lines.push_back("midi: none"); break;
+    case platform::MidiKind::Alsa: lines.push_back("midi: ALSA sequencer port " + c.midi.target); break;
+    case platform::MidiKind::Raw: lines.push_back("midi: raw device " + c.midi.target); break;
+  }
+  if (c.serial.ports.empty()) lines.push_back("serial: none");
+  for (std::size_t i = 0; i < c.serial.ports.size(); ++i) {
+    lines.push_back("serial port " + std::to_string(i + 1) + ": " + c.serial.ports[i]);
+  }
+  switch (c.printer.kind) {
+    case platform::PrinterKind::None: lines.push_back("printer: none"); break;
+    case platform::PrinterKind::Device: lines.push_back("printer: device " + c.printer.target); break;
+    case platform::PrinterKind::Cups: lines.push_back("printer: CUPS queue " + c.printer.target); break;
+  }
+  lines.push_back("floppy directory: " + (c.floppy.dir.empty() ? "none (not ready)" : c.floppy.dir));
+  lines.push_back("utility: " + orNone(c.utility.command));
+  return lines;
+}
+
+std::string configFileFor(const std::optional<std::string>& showDirectory) {
+  if (showDirectory) return platform::configPath(*showDirectory);
+  const char* named = std::getenv("DIMORIA_CONFIG");
+  return named && *named ? named : "";
+}
+
+int runCheck(platform::Files& files, std::ostream& out, std::ostream& err) {
+  // Resolved only: --check never creates the directory.
+  const std::optional<std::string> directory = platform::showDirectoryFrom(
+      std::getenv("DIMORIA_HOME"), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (directory) {
+    out << "show directory: " << *directory
+        << (files.exists(*directory) ? "" : " (not there yet: made on the first start)") << "\n";
+  } else {
+    out << "show directory: none (set DIMORIA_HOME, XDG_DATA_HOME or HOME)\n";
+  }
+  const std::string path = configFileFor(directory);
+  platform::ConfigResult config;
+  if (path.empty()) {
+    out << "configuration: none (every default)\n";
+    config.config = platform::Config{};
+  } else {
+    out << "configuration: " << path
+        << (files.exists(path) ? "" : " (not there: every default)") << "\n";
+    config = platform::loadConfigFile(path);
+  }
+  if (!config.config) {
+    out.flush();
+    err << "dimoria: " << config.error << "\n";
+    return 1;
+  }
+  for (const std::string& line : describeConfig(*config.config)) out << line << "\n";
+  if (!directory) {
+    err << "dimoria: no show directory: the console would stop at start-up\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace dimoria::shell

@@ -1,0 +1,38 @@
+#include "shell/menu_tables.h"
+
+#include "control/run_screen.h"
+#include "control/timer_screens.h"
+#include "disk/data_init_menu.h"
+#include "disk/other_menu.h"
+#include "ui/help.h"
+#include "ui/keys.h"
+
+namespace dimoria::shell {
+
+using control::MenuEntry;
+using control::ScreenServices;
+
+namespace {
+
+// The other menu (main menu F10): F1 disk menu, F3 print menu, F8 erase
+// and initialise; F10 (quit) and Esc are the menu's own.
+const MenuEntry kOtherMenu[] = {
+    {ui::fKey(8), disk::runDataInitMenu, true},
+};
+
+// The main menu. F6 and F7 have no screen.
+const MenuEntry kMainMenu[] = {
+    {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
+    {ui::fKey(4), control::editWeeklyTimer, true},
+    {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
+     true},
+    {ui::fKey(8), [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
+    {ui::fKey(10), [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},
+};
+
+}  // namespace
+
+control::MenuTable mainMenuEntries() { return kMainMenu; }
+control::MenuTable otherMenuEntries() { return kOtherMenu; }
+
+}  // namespace dimoria::shell

@@ -1,0 +1,12 @@
+// The console's menus as tables of keys to screens: adding a screen to a
+// menu is one row here.
+#pragma once
+
+#include "control/screen_services.h"
+
+namespace dimoria::shell {
+
+control::MenuTable mainMenuEntries();
+control::MenuTable otherMenuEntries();
+
+}  // namespace dimoria::shell
