@@ -12,7 +12,7 @@ set -euo pipefail
 # Benchmark are found at configure time, so every build needs them.
 build_packages=(
   build-essential cmake ninja-build pkg-config file
-  libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev liblo-dev libcpp-httplib-dev
+  libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # The fuzz build (clang, libFuzzer), tmux for the terminal tests, the DMX
@@ -25,7 +25,7 @@ test_packages=(
 )
 # The shared libraries of the executables and the screen font.
 run_packages=(
-  libncursesw6 libtomlplusplus3 libola1 librtmidi6 liblo7 libcpp-httplib0.11 unifont
+  libncursesw6 libtomlplusplus3 libola1 librtmidi6 libcpp-httplib0.11 unifont
 )
 
 modes=("$@")
