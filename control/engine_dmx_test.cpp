@@ -50,6 +50,7 @@ TEST(EngineOverSacn, CuesReachTheWireAsTheEngineMixedThem) {
   options.universe = 77;
   options.priority = 120;
   options.cid = platform::randomCid();
+  options.discovery = false;  // only the data packets are counted here
   platform::SacnBoard board(options);
 
   engine::Engine engine(*show);
@@ -104,7 +105,7 @@ TEST(EngineOverOsc, ContactFiveClosedForThreeTicksTriggersEntryFour) {
   if (!haveProgram("oscsend")) GTEST_SKIP() << "oscsend is not installed (scripts/install-deps.sh)";
   auto show = std::make_unique<data::Show>();
   ASSERT_TRUE(show->store.open());
-  platform::OscContacts contacts(0);
+  platform::OscContacts contacts(platform::OscContactOptions{0, "127.0.0.1", {}});
   ASSERT_TRUE(contacts.open()) << contacts.error();
   engine::Engine engine(*show);
   engine.contacts = &contacts;

@@ -177,17 +177,8 @@ int Console::makeEngine() {
 }
 
 // The board and the contact source are the tick's from its first run.
-// Without a show directory (start-up then ends at its step) only the
-// virtual board can be had: the sACN source keeps its CID there.
 int Console::connectBoard() {
-  if (!environment_.board) {
-    if (environment_.showDirectory) {
-      environment_.board = platform::makeBoard(environment_.config, *environment_.showDirectory);
-    } else if (environment_.config.dmx.output == platform::DmxOutput::Virtual &&
-               environment_.config.dmx.input == platform::DmxInput::None) {
-      environment_.board = platform::makeBoard(environment_.config, "");
-    }
-  }
+  if (!environment_.board) environment_.board = platform::makeBoard(environment_.config);
   if (!environment_.contacts) {
     std::string error;
     environment_.contacts = platform::makeContactSource(environment_.config, &error);

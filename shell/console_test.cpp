@@ -8,11 +8,16 @@
 #include <future>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "control/cue_runner.h"
 #include "platform/system/sim_clock.h"
 #include "platform/terminal/sim_terminal.h"
 #include "platform/text/sjis.h"
+#include "platform/dmx/dmx_test_support.h"
+#include "platform/dmx/sacn.h"
+#include "platform/dmx/udp_socket.h"
 #include "platform/dmx/virtual_board.h"
 #include "shell/console_test_support.h"
 #include "ui/keys.h"
@@ -465,6 +470,102 @@ TEST(Console, RunScreenStartsAProgramAndHoldFreezesTheLevels) {
   EXPECT_EQ(h.console->engine().mix[0], 255);
   EXPECT_EQ(h.console->engine().mix[10], 128);
   EXPECT_EQ(h.board->frame()[0], 255);
+}
+
+// Channel 1 of every E1.31 frame that reaches an address, in arrival order.
+class WireListener {
+ public:
+  WireListener(const std::string& address, std::uint16_t port) {
+    EXPECT_TRUE(socket_.open(*platform::udpEndpoint(address, port), "test"));
+    thread_ = std::thread([this] {
+      std::uint8_t buffer[700];
+      while (!stop_) {
+        long n = socket_.receive(buffer, sizeof buffer, 20);
+        if (n < 0) continue;
+        auto p = platform::parseSacnPacket(buffer, static_cast<std::size_t>(n));
+        if (!p || p->startCode != 0) continue;
+        std::lock_guard lock(mutex_);
+        channel1_.push_back(p->slots[0]);
+      }
+    });
+  }
+  ~WireListener() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<int> channel1() {
+    std::lock_guard lock(mutex_);
+    return channel1_;
+  }
+  // Waits (real time) until `n` frames have arrived in all.
+  bool waitForCount(std::uint64_t n) {
+    return platform::testing::waitFor([&] { return channel1().size() >= n; },
+                                      std::chrono::seconds(5));
+  }
+
+ private:
+  platform::UdpReceiver socket_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<int> channel1_;
+};
+
+TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
+  // The console sends universe 1 to itself (127.0.0.1, where its input
+  // listens) and to a receiver on 127.0.0.2. Its own frames must not come
+  // back as input: they would hold channel 1 at full after the blackout.
+  const auto port = static_cast<std::uint16_t>(platform::testing::freeUdpPort());
+  ASSERT_NE(port, 0);
+  WireListener wire("127.0.0.2", port);
+  platform::SacnOptions o;
+  o.output = o.input = true;
+  o.universe = o.inputUniverse = 1;
+  o.destinations = {"127.0.0.1", "127.0.0.2"};
+  o.destinationPort = o.inputPort = port;
+  o.inputAddress = "127.0.0.1";
+  o.cid = platform::randomCid();
+  auto sacn = std::make_unique<platform::SacnBoard>(o);
+  platform::SacnBoard* board = sacn.get();
+
+  // Contact 1: solo without a program, the blackout.
+  Harness h("sacn-blackout", true,
+            [](data::Show& show) {
+              show.contacts[0] = {-1, 0, 0, data::RunOnce, {}, 0, data::kFlagSolo};
+            },
+            std::move(sacn));
+  h.key(ui::fKey(5));
+  h.key(ui::fKey(5), 200);  // program 1: channel 1 at full from about 1.3 s
+  bool lit = false;
+  h.at(2000, [&] {
+    // Real time for the frames sent so far to reach the wire and the input.
+    lit = wire.waitForCount(board->framesSent()) && wire.channel1().back() == 255;
+    const auto sent = wire.channel1().size();
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] { return board->framesReceived() + board->ownPacketsDropped() >= sent; },
+        std::chrono::seconds(5)));
+  });
+  h.at(2100, [&] { h.contacts->set(0, true); });
+  h.at(2200, [&] { h.contacts->set(0, false); });
+  data::Level mixAfter = 1;
+  h.at(2600, [&] {
+    mixAfter = h.console->engine().mix[0];
+    wire.waitForCount(board->framesSent());
+  });
+  h.key(ui::kKeyEsc, 3000);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(lit);
+  EXPECT_EQ(mixAfter, 0);
+  EXPECT_EQ(board->framesReceived(), 0u) << "its own frames were taken as input";
+  EXPECT_GT(board->ownPacketsDropped(), 0u);
+  // On the wire: full, then dark from the first frame after the blackout.
+  const auto frames = wire.channel1();
+  auto firstFull = std::find(frames.begin(), frames.end(), 255);
+  ASSERT_NE(firstFull, frames.end());
+  auto firstAfter = std::find_if(firstFull, frames.end(), [](int v) { return v != 255; });
+  ASSERT_NE(firstAfter, frames.end()) << "the stage stayed at full";
+  EXPECT_TRUE(std::all_of(firstAfter, frames.end(), [](int v) { return v == 0; }));
 }
 
 }  // namespace

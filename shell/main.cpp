@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/system/child_process.h"
 #include "platform/system/descriptors.h"
@@ -139,6 +140,15 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // sACN and Art-Net open before the terminal too: a port another program
+  // holds, or an interface that is not there, stops the start-up here.
+  std::unique_ptr<platform::Board> board =
+      platform::openNetworkBoard(*config.config, &error);
+  if (!board && !error.empty()) {
+    std::fprintf(stderr, "dimoria: dmx: %s\n", error.c_str());
+    platform::logError("dmx: " + error);
+    return 1;
+  }
   // The web view listens before the terminal is touched too; it shows
   // the console once start-up has made it.
   std::unique_ptr<platform::WebServer> web;
@@ -186,6 +196,7 @@ int main(int argc, char** argv) {
   environment.showDirectory = showDirectory.path;
   environment.showDirectoryError = showDirectory.error;
   environment.contacts = std::move(contacts);
+  environment.board = std::move(board);
   platform::NcursesTerminal* term = terminal.get();
   environment.runCommand = [term](const std::string& command, bool waitForKey) {
     term->suspend();

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "platform/config/ip_network.h"
+
 namespace dimoria::platform {
 namespace {
 
@@ -112,6 +114,49 @@ class Parser {
     return list;
   }
 
+  // Addresses or CIDR networks (the allowed-sender lists).
+  std::optional<std::vector<std::string>> networks(const toml::node& node, const std::string& key) {
+    auto list = strings(node, key);
+    if (!list) return std::nullopt;
+    const auto* array = node.as_array();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (!parseIpNetwork((*list)[i])) {
+        fail((*array)[i], key + "[" + std::to_string(i) + "]",
+             "\"" + (*list)[i] + "\" is not an address or network (192.168.1.0/24, fd00::/8)");
+        return std::nullopt;
+      }
+    }
+    return list;
+  }
+
+  std::optional<std::string> address(const toml::node& node, const std::string& key) {
+    auto value = text(node, key);
+    if (!value) return std::nullopt;
+    const auto n = parseIpNetwork(*value);
+    if (!n || value->find('/') != std::string::npos) {
+      fail(node, key, "\"" + *value + "\" is not an IPv4 or IPv6 address");
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  // A network interface: its name or one of its IPv4 addresses; whether it
+  // exists is only known when the transport opens.
+  std::optional<std::string> interface(const toml::node& node, const std::string& key) {
+    auto value = text(node, key);
+    if (!value) return std::nullopt;
+    const auto n = parseIpNetwork(*value);
+    const bool address = n && n->family == 4 && value->find('/') == std::string::npos;
+    bool name = !value->empty() && value->size() < 16;
+    for (char ch : *value)
+      if (ch <= ' ' || ch == '/' || ch == ':' || static_cast<unsigned char>(ch) >= 0x7f) name = false;
+    if (!value->empty() && !address && !name) {
+      fail(node, key, "\"" + *value + "\" is not an interface name or IPv4 address");
+      return std::nullopt;
+    }
+    return value;
+  }
+
  private:
   std::string file_;
   std::string error_;
@@ -189,6 +234,24 @@ const std::map<std::string, Section>& schema() {
         {"priority",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            assign(c.sacn.priority, p.integer(n, k, 0, 200));
+         }},
+        {"interface",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.interface(n, k)) c.sacn.interface = *t;
+         }},
+        {"source_name",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           auto t = p.text(n, k);
+           if (!t) return;
+           if (t->size() > 63) {
+             p.fail(n, k, "at most 63 bytes");
+             return;
+           }
+           c.sacn.sourceName = *t;
+         }},
+        {"input_allow",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.networks(n, k)) c.sacn.inputAllow = *list;
          }}}},
       {"artnet",
        {{"universe",
@@ -202,6 +265,14 @@ const std::map<std::string, Section>& schema() {
         {"destinations",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            if (auto list = p.addresses(n, k)) c.artnet.destinations = *list;
+         }},
+        {"interface",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.interface(n, k)) c.artnet.interface = *t;
+         }},
+        {"input_allow",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.networks(n, k)) c.artnet.inputAllow = *list;
          }}}},
       {"ola",
        {{"output_universe",
@@ -221,6 +292,14 @@ const std::map<std::string, Section>& schema() {
         {"osc_port",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            assign(c.contacts.oscPort, p.integer(n, k, 1, 65535));
+         }},
+        {"osc_bind",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto t = p.address(n, k)) c.contacts.oscBind = *t;
+         }},
+        {"allow",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto list = p.networks(n, k)) c.contacts.allow = *list;
          }}}},
       {"midi",
        {{"output",
@@ -332,6 +411,37 @@ const std::map<std::string, Section>& schema() {
   return sections;
 }
 
+// Input and output on the same universe of one transport: the console would
+// take its own frames as input and the merge could only hold the stage up.
+void checkLoops(Parser& parser, const Config& c, const std::map<std::string, std::uint32_t>& lines) {
+  auto refuse = [&](const std::string& section, const char* output, const char* input,
+                    const std::string& transport, std::uint64_t universe) {
+    // Named at whichever of the keys that make the loop comes last.
+    std::uint32_t line = 0;
+    std::string key = section + "." + input;
+    for (const std::string& k : {std::string("dmx.output"), std::string("dmx.input"),
+                                 section + "." + output, section + "." + input}) {
+      const auto it = lines.find(k);
+      if (it != lines.end() && it->second >= line) {
+        line = it->second;
+        key = k;
+      }
+    }
+    parser.fail(line, key,
+                "input and output are the same " + transport + " universe " +
+                    std::to_string(universe) + " (the console would take its own output as input)");
+  };
+  if (c.dmx.output == DmxOutput::Sacn && c.dmx.input == DmxInput::Sacn &&
+      c.sacn.universe == c.sacn.inputUniverse)
+    refuse("sacn", "universe", "input_universe", "sACN", c.sacn.universe);
+  if (c.dmx.output == DmxOutput::Artnet && c.dmx.input == DmxInput::Artnet &&
+      c.artnet.universe == c.artnet.inputUniverse)
+    refuse("artnet", "universe", "input_universe", "Art-Net", c.artnet.universe);
+  if (c.dmx.output == DmxOutput::Ola && c.dmx.input == DmxInput::Ola &&
+      c.ola.outputUniverse == c.ola.inputUniverse)
+    refuse("ola", "output_universe", "input_universe", "OLA", c.ola.outputUniverse);
+}
+
 }  // namespace
 
 ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
@@ -346,6 +456,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
   }
   Config config;
   Parser parser(fileName);
+  std::map<std::string, std::uint32_t> lines;  // the line of every key read
   webListenLine() = 0;
   for (const auto& [sectionKey, sectionNode] : root) {
     const std::string name(sectionKey.str());
@@ -369,9 +480,11 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
                     full, "unknown key");
         continue;
       }
+      lines[full] = node.source().begin.line;
       handler->second(parser, node, full, config);
     }
   }
+  checkLoops(parser, config, lines);
   // A web view reachable from the network needs its token.
   if (parser.error().empty() && !config.web.listen.empty() && config.web.token.empty() &&
       !isLoopbackAddress(config.web.address)) {

@@ -23,15 +23,20 @@ struct Config {
   } dmx;
   struct Sacn {
     int universe = 1;        // 1 to 63999
-    int inputUniverse = 1;   // 1 to 63999
-    std::vector<std::string> destinations{"127.0.0.1"};
+    int inputUniverse = 2;   // 1 to 63999, never the output universe
+    std::vector<std::string> destinations;  // empty: the universe's multicast group
     bool multicast = false;
     int priority = 100;      // 0 to 200
+    std::string interface;   // name or IPv4 address; empty: the routing table's choice
+    std::string sourceName;  // empty: "Dimoria@<hostname>"
+    std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
   } sacn;
   struct Artnet {
     int universe = 0;        // 15-bit port-address, 0 to 32767
-    int inputUniverse = 0;
-    std::vector<std::string> destinations{"127.0.0.1"};
+    int inputUniverse = 1;   // never the output universe
+    std::vector<std::string> destinations;  // empty: the interface's broadcast address
+    std::string interface;
+    std::vector<std::string> inputAllow;
   } artnet;
   struct Ola {
     std::uint32_t outputUniverse = 1;  // OLA universes are unsigned 32-bit
@@ -40,6 +45,8 @@ struct Config {
   struct Contacts {
     ContactSourceKind source = ContactSourceKind::None;
     int oscPort = 9000;      // 1 to 65535
+    std::string oscBind = "127.0.0.1";  // the address the OSC port listens on
+    std::vector<std::string> allow;     // senders allowed; empty: anyone
   } contacts;
   struct Midi {
     MidiKind kind = MidiKind::None;

@@ -1,4 +1,5 @@
 #include "platform/config/config.h"
+#include "platform/config/ip_network.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,24 @@ TEST(Config, ExampleFileGivesTheDefaults) {
   EXPECT_EQ(c.dmx.output, DmxOutput::Virtual);
   EXPECT_EQ(c.dmx.input, DmxInput::None);
   EXPECT_EQ(c.sacn.universe, 1);
-  EXPECT_EQ(c.sacn.inputUniverse, 1);
-  EXPECT_EQ(c.sacn.destinations, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(c.sacn.inputUniverse, 2);
+  EXPECT_TRUE(c.sacn.destinations.empty());
   EXPECT_FALSE(c.sacn.multicast);
   EXPECT_EQ(c.sacn.priority, 100);
   EXPECT_EQ(c.artnet.universe, 0);
-  EXPECT_EQ(c.artnet.inputUniverse, 0);
-  EXPECT_EQ(c.artnet.destinations, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_EQ(c.artnet.inputUniverse, 1);
+  EXPECT_TRUE(c.artnet.destinations.empty());
   EXPECT_EQ(c.ola.outputUniverse, 1u);
   EXPECT_EQ(c.ola.inputUniverse, 2u);
   EXPECT_EQ(c.contacts.source, ContactSourceKind::None);
   EXPECT_EQ(c.contacts.oscPort, 9000);
+  EXPECT_EQ(c.contacts.oscBind, "127.0.0.1");
+  EXPECT_TRUE(c.contacts.allow.empty());
+  EXPECT_TRUE(c.sacn.inputAllow.empty());
+  EXPECT_TRUE(c.artnet.inputAllow.empty());
+  EXPECT_EQ(c.sacn.interface, "");
+  EXPECT_EQ(c.sacn.sourceName, "");
+  EXPECT_EQ(c.artnet.interface, "");
   EXPECT_EQ(c.midi.kind, MidiKind::None);
   EXPECT_EQ(c.midi.target, "");
   EXPECT_TRUE(c.serial.ports.empty());
@@ -60,16 +68,23 @@ input_universe = 7
 destinations = ["127.0.0.2", "::1"]
 multicast = true
 priority = 200
+interface = "eth1"
+source_name = "Booth"
+input_allow = ["10.0.0.0/8", "fd00::1"]
 [artnet]
 universe = 32767
 input_universe = 3
 destinations = ["127.0.0.3"]
+interface = "10.1.2.3"
+input_allow = ["2.0.0.0/8"]
 [ola]
 output_universe = 4294967295
 input_universe = 0
 [contacts]
 source = "osc"
 osc_port = 65535
+osc_bind = "0.0.0.0"
+allow = ["192.168.1.20", "192.168.2.0/24"]
 [midi]
 output = "alsa:Midi Through:0"
 [serial]
@@ -99,6 +114,13 @@ command = "htop"
   EXPECT_EQ(f.ola.inputUniverse, 0u);
   EXPECT_EQ(f.contacts.source, ContactSourceKind::Osc);
   EXPECT_EQ(f.contacts.oscPort, 65535);
+  EXPECT_EQ(f.contacts.oscBind, "0.0.0.0");
+  EXPECT_EQ(f.contacts.allow, (std::vector<std::string>{"192.168.1.20", "192.168.2.0/24"}));
+  EXPECT_EQ(f.sacn.interface, "eth1");
+  EXPECT_EQ(f.sacn.sourceName, "Booth");
+  EXPECT_EQ(f.sacn.inputAllow, (std::vector<std::string>{"10.0.0.0/8", "fd00::1"}));
+  EXPECT_EQ(f.artnet.interface, "10.1.2.3");
+  EXPECT_EQ(f.artnet.inputAllow, std::vector<std::string>{"2.0.0.0/8"});
   EXPECT_EQ(f.midi.kind, MidiKind::Alsa);
   EXPECT_EQ(f.midi.target, "Midi Through:0");
   EXPECT_EQ(f.serial.ports, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyS1"}));
@@ -160,7 +182,39 @@ TEST(Config, ErrorsNameFileLineAndKey) {
       {"[ola]\noutput_universe = -1\n", "c.toml:2: ola.output_universe: must be 0 to 4294967295"},
       {"[ola]\ninput_universe = 4294967296\n",
        "c.toml:2: ola.input_universe: must be 0 to 4294967295"},
+      // Input and output on one universe of one transport: named at the last
+      // of the keys that make the loop.
+      {"[dmx]\noutput = \"sacn\"\ninput = \"sacn\"\n[sacn]\nuniverse = 2\n",
+       "c.toml:5: sacn.universe: input and output are the same sACN universe 2 (the console "
+       "would take its own output as input)"},
+      {"[sacn]\ninput_universe = 1\n[dmx]\ninput = \"sacn\"\noutput = \"sacn\"\n",
+       "c.toml:5: dmx.output: input and output are the same sACN universe 1 (the console "
+       "would take its own output as input)"},
+      {"[dmx]\noutput = \"artnet\"\ninput = \"artnet\"\n[artnet]\ninput_universe = 0\n",
+       "c.toml:5: artnet.input_universe: input and output are the same Art-Net universe 0 (the "
+       "console would take its own output as input)"},
+      {"[dmx]\noutput = \"ola\"\ninput = \"ola\"\n[ola]\ninput_universe = 1\n",
+       "c.toml:5: ola.input_universe: input and output are the same OLA universe 1 (the "
+       "console would take its own output as input)"},
       {"[contacts]\nosc_port = 0\n", "c.toml:2: contacts.osc_port: must be 1 to 65535"},
+      {"[contacts]\nosc_bind = \"localhost\"\n",
+       "c.toml:2: contacts.osc_bind: \"localhost\" is not an IPv4 or IPv6 address"},
+      {"[contacts]\nosc_bind = \"127.0.0.0/8\"\n",
+       "c.toml:2: contacts.osc_bind: \"127.0.0.0/8\" is not an IPv4 or IPv6 address"},
+      {"[contacts]\nallow = [\"10.0.0.0/33\"]\n",
+       "c.toml:2: contacts.allow[0]: \"10.0.0.0/33\" is not an address or network "
+       "(192.168.1.0/24, fd00::/8)"},
+      {"[sacn]\ninput_allow = [\"10.0.0.1\", \"lights\"]\n",
+       "c.toml:2: sacn.input_allow[1]: \"lights\" is not an address or network "
+       "(192.168.1.0/24, fd00::/8)"},
+      {"[artnet]\ninput_allow = \"10.0.0.1\"\n",
+       "c.toml:2: artnet.input_allow: must be an array of strings"},
+      {"[sacn]\ninterface = \"eth 0\"\n",
+       "c.toml:2: sacn.interface: \"eth 0\" is not an interface name or IPv4 address"},
+      {"[artnet]\ninterface = \"fe80::1\"\n",
+       "c.toml:2: artnet.interface: \"fe80::1\" is not an interface name or IPv4 address"},
+      {"[sacn]\nsource_name = \"0123456789012345678901234567890123456789012345678901234567890123\"\n",
+       "c.toml:2: sacn.source_name: at most 63 bytes"},
       {"[contacts]\nosc_port = 65536\n", "c.toml:2: contacts.osc_port: must be 1 to 65535"},
       {"[contacts]\nsource = \"midi\"\n", "c.toml:2: contacts.source: must be none | osc"},
       {"[midi]\noutput = \"usb\"\n",
@@ -232,6 +286,42 @@ TEST(Config, FileAndPath) {
   if (saved) ::setenv("DIMORIA_CONFIG", savedValue.c_str(), 1);
   else ::unsetenv("DIMORIA_CONFIG");
   fs::remove_all(dir);
+}
+
+TEST(IpNetwork, AddressesAndNetworksMatchTheirSenders) {
+  auto bytes4 = [](const char* a) {
+    auto n = parseIpNetwork(a);
+    return std::vector<std::uint8_t>(n->bytes.begin(), n->bytes.begin() + 4);
+  };
+  auto bytes6 = [](const char* a) {
+    auto n = parseIpNetwork(a);
+    return std::vector<std::uint8_t>(n->bytes.begin(), n->bytes.end());
+  };
+  const struct {
+    const char* network;
+    const char* sender;
+    bool v6;
+    bool contained;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1", false, true},     {"127.0.0.1", "127.0.0.2", false, false},
+      {"10.0.0.0/8", "10.255.1.2", false, true},   {"10.0.0.0/8", "11.0.0.1", false, false},
+      {"192.168.1.128/25", "192.168.1.200", false, true},
+      {"192.168.1.128/25", "192.168.1.127", false, false},
+      {"0.0.0.0/0", "8.8.8.8", false, true},       {"10.0.0.1", "::ffff:10.0.0.1", true, true},
+      {"fd00::/8", "fd12::5", true, true},         {"fd00::/8", "fe80::1", true, false},
+      {"::1", "::1", true, true},                  {"::1", "127.0.0.1", false, false},
+  };
+  for (const auto& c : cases) {
+    auto n = parseIpNetwork(c.network);
+    ASSERT_TRUE(n) << c.network;
+    auto s = c.v6 ? bytes6(c.sender) : bytes4(c.sender);
+    EXPECT_EQ(networkContains(*n, s.data(), s.size()), c.contained) << c.network << " " << c.sender;
+  }
+  for (const char* bad : {"", "10.0.0.0/", "10.0.0.0/08", "10.0.0.0/33", "::/129", "10.0.0.0/a",
+                          "host.example", "10.0.0.0/8/8", "1.2.3"})
+    EXPECT_FALSE(parseIpNetwork(bad)) << bad;
+  auto any = bytes4("1.2.3.4");
+  EXPECT_TRUE(anyContains({}, any.data(), any.size())) << "an empty list allows anyone";
 }
 
 }  // namespace

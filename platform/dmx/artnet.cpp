@@ -1,85 +1,76 @@
 #include "platform/dmx/artnet.h"
 
-#include <cstring>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+#include "platform/dmx/net_log.h"
 
 namespace dimoria::platform {
 
-namespace {
-constexpr std::uint8_t kArtnetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
-}
-
-std::array<std::uint8_t, kArtDmxPacketSize> encodeArtDmx(std::uint16_t portAddress,
-                                                         std::uint8_t sequence,
-                                                         const std::uint8_t levels[512]) {
-  std::array<std::uint8_t, kArtDmxPacketSize> p{};
-  std::memcpy(p.data(), kArtnetId, 8);
-  p[8] = kArtnetOpDmx & 0xff;  // op-code little-endian
-  p[9] = kArtnetOpDmx >> 8;
-  p[10] = 0;  // protocol version big-endian
-  p[11] = kArtnetProtocolVersion;
-  p[12] = sequence;
-  p[13] = 0;                                           // physical input port
-  p[14] = static_cast<std::uint8_t>(portAddress & 0xff);        // SubUni
-  p[15] = static_cast<std::uint8_t>((portAddress >> 8) & 0x7f);  // Net
-  p[16] = 512 >> 8;  // length big-endian, even
-  p[17] = 512 & 0xff;
-  std::memcpy(p.data() + kArtDmxHeaderSize, levels, 512);
-  return p;
-}
-
-std::uint8_t nextArtnetSequence(std::uint8_t s) {
-  return s == 255 ? 1 : static_cast<std::uint8_t>(s + 1);
-}
-
-std::optional<ArtDmx> parseArtDmx(const std::uint8_t* b, std::size_t size) {
-  if (b == nullptr || size < kArtDmxHeaderSize || size > kArtDmxPacketSize) return std::nullopt;
-  if (std::memcmp(b, kArtnetId, 8) != 0) return std::nullopt;
-  if ((b[8] | b[9] << 8) != kArtnetOpDmx) return std::nullopt;
-  if ((b[10] << 8 | b[11]) < kArtnetProtocolVersion) return std::nullopt;
-  if (b[15] & 0x80) return std::nullopt;
-  ArtDmx d;
-  d.length = static_cast<std::uint16_t>(b[16] << 8 | b[17]);
-  if (d.length < 1 || d.length > 512 || size < kArtDmxHeaderSize + d.length) return std::nullopt;
-  d.sequence = b[12];
-  d.physical = b[13];
-  d.portAddress = static_cast<std::uint16_t>(b[15] << 8 | b[14]);
-  std::memcpy(d.slots.data(), b + kArtDmxHeaderSize, d.length);
-  return d;
-}
-
 bool ArtnetBoard::open() {
-  close();
+  if (open_) return true;
   error_.clear();
+  interface_ = NetInterface{};
+  if (!options_.interface.empty()) {
+    std::string why;
+    auto found = findInterface(options_.interface, &why);
+    if (!found) {
+      error_ = "Art-Net: " + why;
+      return false;
+    }
+    interface_ = *found;
+  }
   if (options_.output) {
     if (options_.universe < 0 || options_.universe > 0x7fff) {
       error_ = "Art-Net port-address out of range";
       return false;
     }
+    std::vector<std::string> addresses = options_.destinations;
+    if (addresses.empty())
+      addresses.push_back(interface_.index != 0 ? interface_.broadcast : "255.255.255.255");
     std::string bad;
-    auto destinations = udpEndpoints(options_.destinations, options_.destinationPort, &bad);
+    auto destinations = udpEndpoints(addresses, options_.destinationPort, &bad);
     if (!destinations) {
       error_ = "Art-Net destination is not an IP address: " + bad;
       return false;
     }
-    if (!sender_.open(std::move(*destinations))) {
+    UdpSenderOptions send;
+    send.name = "Art-Net";
+    send.broadcast = true;  // nodes are often reached through the broadcast address
+    send.interfaceAddress = interface_.address;
+    if (!sender_.open(std::move(*destinations), send)) {
       error_ = sender_.error();
       return false;
     }
-    sequence_ = 0;
-    output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame); });
   }
-  if (options_.input) {
-    auto bindTo = udpEndpoint(options_.inputAddress, options_.inputPort);
-    if (options_.inputUniverse < 0 || options_.inputUniverse > 0x7fff || !bindTo ||
-        !receiver_.open(*bindTo)) {
-      error_ = receiver_.error().empty() ? "Art-Net input address or universe is wrong"
-                                         : receiver_.error();
-      output_.stop();
+  if (options_.input && (options_.inputUniverse < 0 || options_.inputUniverse > 0x7fff)) {
+    error_ = "Art-Net input port-address out of range";
+    sender_.close();
+    return false;
+  }
+  const std::string address = options_.inputAddress.empty() ? "0.0.0.0" : options_.inputAddress;
+  auto bindTo = udpEndpoint(address, options_.inputPort);
+  // With input the port is the console's alone; for the polls of an output
+  // alone it is shared, so a visualiser on this machine can still listen.
+  listening_ = bindTo && receiver_.open(*bindTo, options_.input ? "Art-Net input" : "Art-Net",
+                                        !options_.input);
+  if (!listening_) {
+    const std::string why =
+        bindTo ? receiver_.error() : "Art-Net input address is not an IP address: " + address;
+    if (options_.input) {
+      error_ = why;
       sender_.close();
       return false;
     }
-    receiveThread_.start([this] { receiveOnce(); });
+    logLine(why + "; ArtPoll is not answered");
   }
+  if (options_.output) {
+    sequence_ = 0;
+    output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame); });
+  }
+  merger_ = ArtnetMerger{};
+  if (listening_) receiveThread_.start([this] { receiveOnce(); });
   open_ = true;
   return true;
 }
@@ -93,22 +84,90 @@ void ArtnetBoard::close() {
   sender_.close();
 }
 
+void ArtnetBoard::answerPoll(const UdpSource& source) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - replyWindow_ >= std::chrono::seconds(1)) {
+    replyWindow_ = now;
+    repliesInWindow_ = 0;
+  }
+  ArtPollReplyInfo info;
+  const std::string own = !interface_.address.empty() ? interface_.address : source.localAddress;
+  if (auto e = udpEndpoint(own, 0); e && e->family == AF_INET) {
+    const auto bytes = e->addressBytes();
+    std::copy(bytes.begin(), bytes.end(), info.address.begin());
+  }
+  info.shortName = options_.shortName;
+  info.longName = options_.longName;
+  // One page for each direction in use: the output universe, then the input.
+  std::vector<ArtPollReplyInfo> pages;
+  if (options_.output) {
+    info.sends = true;
+    info.portAddress = static_cast<std::uint16_t>(options_.universe);
+    pages.push_back(info);
+  }
+  if (options_.input) {
+    info.sends = false;
+    info.takes = true;
+    info.portAddress = static_cast<std::uint16_t>(options_.inputUniverse);
+    info.bindIndex = static_cast<std::uint8_t>(pages.size() + 1);
+    pages.push_back(info);
+  }
+  for (ArtPollReplyInfo& page : pages) {
+    if (repliesInWindow_ >= kRepliesPerSecond) return;
+    ++repliesInWindow_;
+    page.report = "#0001 [" + std::to_string(pollsAnswered_.load() % 10000) + "] Dimoria OK";
+    const auto reply = encodeArtPollReply(page);
+    if (receiver_.sendTo(source.from, reply.data(), reply.size())) pollsAnswered_.fetch_add(1);
+  }
+}
+
 void ArtnetBoard::sendFrame(const std::uint8_t frame[512]) {
   sequence_ = nextArtnetSequence(sequence_);
   auto packet = encodeArtDmx(static_cast<std::uint16_t>(options_.universe), sequence_, frame);
   sender_.sendToAll(packet.data(), packet.size());
 }
 
+bool ArtnetBoard::fromOwnSender(const UdpEndpoint& from) const {
+  // The console's own ArtDmx comes back when it sends to a broadcast
+  // address or to this machine: same port as its sender, a local address.
+  if (!options_.output) return false;
+  const std::uint16_t port = sender_.localPort(from.family);
+  return port != 0 && from.port() == port && isLocalAddress(from);
+}
+
 void ArtnetBoard::receiveOnce() {
   std::uint8_t buffer[kArtDmxPacketSize + 1];
-  long n = receiver_.receive(buffer, sizeof buffer, 100);
+  filter_.poll();
+  UdpSource source;
+  long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
   if (n == UdpReceiver::kNothing) return;
-  auto dmx = parseArtDmx(buffer, static_cast<std::size_t>(n));
+  if (!filter_.allows(source.from)) return;
+  if (interface_.index != 0 && source.interfaceIndex != 0 &&
+      source.interfaceIndex != interface_.index) {
+    input_.countIgnored();  // from another network than the configured one
+    return;
+  }
+  if (fromOwnSender(source.from)) {
+    input_.countOwn();
+    return;
+  }
+  if (isArtPoll(buffer, static_cast<std::size_t>(n))) {
+    answerPoll(source);
+    return;
+  }
+  auto dmx = options_.input ? parseArtDmx(buffer, static_cast<std::size_t>(n)) : std::nullopt;
   if (!dmx || dmx->portAddress != options_.inputUniverse) {
     input_.countIgnored();
     return;
   }
-  input_.frameArrived(dmx->slots.data(), dmx->length, kArtnetFreshnessTicks);
+  const auto now = ArtnetMerger::Clock::now();
+  if (!merger_.accept(source.from.address(), *dmx, now)) {
+    input_.countIgnored();  // a third sender while two are merged
+    return;
+  }
+  std::uint8_t levels[512];
+  merger_.levels(levels, now);
+  input_.frameArrived(levels, 512, kArtnetFreshnessTicks);
 }
 
 }  // namespace dimoria::platform

@@ -1,80 +1,83 @@
-// Art-Net 4 ArtDmx: one 15-bit port-address sent to unicast destinations,
-// and received on one port-address.
+// Art-Net 4: ArtDmx of one 15-bit port-address sent to unicast nodes or
+// the broadcast address and received on one port-address; ArtPoll answered
+// with ArtPollReply, so Art-Net tools list the console as a node.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dmx/net_board.h"
+#include "platform/dmx/sender_filter.h"
 #include "platform/dmx/udp_socket.h"
+#include "platform/protocols/artnet_codec.h"
+#include "platform/protocols/artnet_merger.h"
 
 namespace dimoria::platform {
-
-inline constexpr std::uint16_t kArtnetPort = 6454;
-inline constexpr std::size_t kArtDmxHeaderSize = 18;
-inline constexpr std::size_t kArtDmxPacketSize = kArtDmxHeaderSize + 512;
-inline constexpr std::uint16_t kArtnetOpDmx = 0x5000;
-inline constexpr std::uint16_t kArtnetProtocolVersion = 14;
-inline constexpr std::uint8_t kArtnetFreshnessTicks = 200;  // 4 s data loss
-
-// A full 512-slot ArtDmx packet. `portAddress` is 15 bits (Net in bits 8 to
-// 14, Sub-Net and Universe in bits 0 to 7); `sequence` 0 disables
-// re-ordering at the receiver, 1 to 255 count.
-std::array<std::uint8_t, kArtDmxPacketSize> encodeArtDmx(std::uint16_t portAddress,
-                                                         std::uint8_t sequence,
-                                                         const std::uint8_t levels[512]);
-
-// The next sequence number after `s`: 1 to 255, never 0.
-std::uint8_t nextArtnetSequence(std::uint8_t s);
-
-struct ArtDmx {
-  std::uint8_t sequence = 0;
-  std::uint8_t physical = 0;
-  std::uint16_t portAddress = 0;
-  std::uint16_t length = 0;  // 1 to 512
-  std::array<std::uint8_t, 512> slots{};
-};
-
-// Parses an ArtDmx packet; nullopt for other op-codes, protocol versions
-// below 14, a length of 0 or above 512, a packet shorter than its length
-// or longer than 530 bytes, and a port-address with bit 15 set.
-std::optional<ArtDmx> parseArtDmx(const std::uint8_t* data, std::size_t size);
 
 struct ArtnetOptions {
   bool output = false;
   bool input = false;
   int universe = 0;
-  std::vector<std::string> destinations{"127.0.0.1"};
+  // Unicast nodes; empty: the interface's broadcast address (255.255.255.255
+  // without an interface).
+  std::vector<std::string> destinations;
   std::uint16_t destinationPort = kArtnetPort;
-  int inputUniverse = 0;
-  std::string inputAddress = "0.0.0.0";
+  int inputUniverse = 1;
+  // The interface to send from and take input on: a name or IPv4 address;
+  // empty: any.
+  std::string interface;
+  // Where the node socket listens (input and ArtPoll); empty: every
+  // interface, because ArtPoll and much ArtDmx come as broadcasts. With an
+  // interface, datagrams that arrived on another one are dropped.
+  std::string inputAddress;
   std::uint16_t inputPort = kArtnetPort;
+  std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
+  // The names ArtPollReply gives.
+  std::string shortName = "Dimoria";
+  std::string longName = "Dimoria";
 };
 
 class ArtnetBoard : public NetworkBoard {
  public:
-  explicit ArtnetBoard(ArtnetOptions options) : options_(std::move(options)) {}
+  explicit ArtnetBoard(ArtnetOptions options)
+      : options_(std::move(options)), filter_("Art-Net input", options_.inputAllow) {}
   ~ArtnetBoard() override { close(); }
 
+  // With input, a node port that cannot be had fails the open; with output
+  // only, ArtPoll is then left unanswered (and that is logged).
   bool open() override;
   void close() override;
 
-  const std::string& error() const { return error_; }
+  std::string error() const override { return error_; }
   std::uint16_t inputPort() const { return receiver_.boundPort(); }
+  std::uint64_t sendErrors() const { return sender_.sendErrors(); }
+  std::uint64_t sendersRefused() const { return filter_.dropped(); }
+  std::uint64_t pollsAnswered() const { return pollsAnswered_.load(); }
 
  private:
   void sendFrame(const std::uint8_t frame[512]);
   void receiveOnce();
+  void answerPoll(const UdpSource& source);
+  bool fromOwnSender(const UdpEndpoint& from) const;
 
   ArtnetOptions options_;
+  NetInterface interface_;  // index 0: none given
   UdpSender sender_;
   UdpReceiver receiver_;
+  bool listening_ = false;
   ReceiverThread receiveThread_;
+  SenderFilter filter_;
+  ArtnetMerger merger_;        // receiver thread only
   std::uint8_t sequence_ = 0;  // sender thread
+  // Receiver thread: at most kRepliesPerSecond answers a second, so a flood
+  // of polls is not amplified onto the network.
+  static constexpr int kRepliesPerSecond = 10;
+  std::chrono::steady_clock::time_point replyWindow_{};
+  int repliesInWindow_ = 0;
+  std::atomic<std::uint64_t> pollsAnswered_{0};
   bool open_ = false;
   std::string error_;
 };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dimoria::platform {
 
@@ -17,8 +18,11 @@ class Board {
   virtual ~Board() = default;
 
   // Sets the transport up; false when it cannot be opened (the probe then
-  // reports that the board does not answer).
+  // reports that the board does not answer). Once open, opening again
+  // changes nothing.
   virtual bool open() = 0;
+  // Why the last open() failed; empty when it did not.
+  virtual std::string error() const { return {}; }
   // Orderly stop (an sACN source sends its stream-terminated packets).
   virtual void close() = 0;
 

@@ -1,9 +1,11 @@
 #include "platform/dmx/board_factory.h"
 
 #include "platform/dmx/artnet.h"
+#include "platform/dmx/net_log.h"
 #include "platform/dmx/ola_board.h"
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/virtual_board.h"
+#include "platform/system/state_directory.h"
 
 namespace dimoria::platform {
 
@@ -11,8 +13,8 @@ namespace {
 
 std::unique_ptr<Board> virtualBoard() { return std::make_unique<VirtualBoard>(); }
 
-std::unique_ptr<Board> sacnBoard(const Config& c, const std::string& dir, const BoardEndpoints& e,
-                                 bool output, bool input) {
+std::unique_ptr<Board> sacnBoard(const Config& c, const BoardEndpoints& e, bool output,
+                                 bool input) {
   SacnOptions o;
   o.output = output;
   o.input = input;
@@ -22,11 +24,20 @@ std::unique_ptr<Board> sacnBoard(const Config& c, const std::string& dir, const 
   o.priority = c.sacn.priority;
   o.destinationPort = e.sacnPort;
   o.inputUniverse = c.sacn.inputUniverse;
+  o.interface = c.sacn.interface;
   o.inputAddress = e.sacnInputAddress;
   o.inputPort = e.sacnPort;
-  // Receiving unicast only unless multicast is asked for.
-  o.joinInputMulticast = input && c.sacn.multicast;
-  if (output) o.cid = loadOrCreateCid(dir);
+  o.inputAllow = c.sacn.inputAllow;
+  // The input follows the output's convention: the group of its universe
+  // on a multicast network, unicast to this machine when the output goes to
+  // unicast receivers alone.
+  o.multicastInput = c.sacn.destinations.empty() || c.sacn.multicast;
+  o.sourceName = c.sacn.sourceName.empty() ? defaultSourceName() : c.sacn.sourceName;
+  if (output) {
+    const std::string state = e.stateDirectory.empty() ? machineStateDirectory() : e.stateDirectory;
+    if (state.empty()) logLine("sACN: no state directory for the CID; this run sends under a new one");
+    o.cid = state.empty() ? randomCid() : loadOrCreateCid(state);
+  }
   return std::make_unique<SacnBoard>(std::move(o));
 }
 
@@ -39,8 +50,11 @@ std::unique_ptr<Board> artnetBoard(const Config& c, const BoardEndpoints& e, boo
   o.destinations = c.artnet.destinations;
   o.destinationPort = e.artnetPort;
   o.inputUniverse = c.artnet.inputUniverse;
+  o.interface = c.artnet.interface;
   o.inputAddress = e.artnetInputAddress;
   o.inputPort = e.artnetPort;
+  o.inputAllow = c.artnet.inputAllow;
+  o.longName = defaultSourceName();
   return std::make_unique<ArtnetBoard>(std::move(o));
 }
 
@@ -65,7 +79,7 @@ bool sameTransport(DmxOutput out, DmxInput in) {
 }  // namespace
 
 bool SplitBoard::open() {
-  close();
+  if (open_) return true;
   if (!output_->open()) return false;
   if (!input_->open()) {
     output_->close();
@@ -82,12 +96,7 @@ void SplitBoard::close() {
   output_->close();
 }
 
-std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory) {
-  return makeBoard(config, showDirectory, BoardEndpoints{});
-}
-
-std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory,
-                                 const BoardEndpoints& endpoints) {
+std::unique_ptr<Board> makeBoard(const Config& config, const BoardEndpoints& endpoints) {
   const DmxOutput out = config.dmx.output;
   const DmxInput in = config.dmx.input;
   const bool shared = sameTransport(out, in);
@@ -95,7 +104,7 @@ std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDi
   std::unique_ptr<Board> output;
   switch (out) {
     case DmxOutput::Virtual: output = virtualBoard(); break;
-    case DmxOutput::Sacn: output = sacnBoard(config, showDirectory, endpoints, true, shared); break;
+    case DmxOutput::Sacn: output = sacnBoard(config, endpoints, true, shared); break;
     case DmxOutput::Artnet: output = artnetBoard(config, endpoints, true, shared); break;
     case DmxOutput::Ola: output = olaBoard(config, endpoints, true, shared); break;
   }
@@ -104,11 +113,26 @@ std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDi
   std::unique_ptr<Board> input;
   switch (in) {
     case DmxInput::None: break;
-    case DmxInput::Sacn: input = sacnBoard(config, showDirectory, endpoints, false, true); break;
+    case DmxInput::Sacn: input = sacnBoard(config, endpoints, false, true); break;
     case DmxInput::Artnet: input = artnetBoard(config, endpoints, false, true); break;
     case DmxInput::Ola: input = olaBoard(config, endpoints, false, true); break;
   }
   return std::make_unique<SplitBoard>(std::move(output), std::move(input));
+}
+
+std::unique_ptr<Board> openNetworkBoard(const Config& config, std::string* error,
+                                        const BoardEndpoints& endpoints) {
+  if (error) error->clear();
+  const bool network = config.dmx.output == DmxOutput::Sacn ||
+                       config.dmx.output == DmxOutput::Artnet ||
+                       config.dmx.input == DmxInput::Sacn || config.dmx.input == DmxInput::Artnet;
+  if (!network) return nullptr;
+  auto board = makeBoard(config, endpoints);
+  if (!board->open()) {
+    if (error) *error = board->error().empty() ? "the transport cannot be opened" : board->error();
+    return nullptr;
+  }
+  return board;
 }
 
 }  // namespace dimoria::platform

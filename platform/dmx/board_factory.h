@@ -12,14 +12,18 @@
 
 namespace dimoria::platform {
 
-// Where receivers listen and where olad is; the defaults are the standard
-// ports on every interface. Tests move them to loopback and free ports.
+// The standard ports, where the unicast receivers listen, where olad is and
+// where the CID is kept. The defaults: the standard ports, receivers on the
+// configured interface (or every interface), the machine's state
+// directory. Tests move them to loopback, free ports and a temporary
+// directory.
 struct BoardEndpoints {
-  std::string sacnInputAddress = "0.0.0.0";
+  std::string sacnInputAddress;          // empty: the interface's address or any
   std::uint16_t sacnPort = 5568;         // destinations and input
-  std::string artnetInputAddress = "0.0.0.0";
+  std::string artnetInputAddress;        // empty: any (broadcasts must arrive)
   std::uint16_t artnetPort = 6454;       // destinations and input
   std::uint16_t olaRpcPort = 9010;
+  std::string stateDirectory;            // empty: machineStateDirectory()
 };
 
 // Output from one board, input (freshness and levels) from another.
@@ -42,6 +46,10 @@ class SplitBoard : public Board {
   }
   void tickDone() override { output_->tickDone(); }
   void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
+  std::string error() const override {
+    const std::string e = output_->error();
+    return e.empty() ? input_->error() : e;
+  }
 
   Board& output() { return *output_; }
   Board& input() { return *input_; }
@@ -52,10 +60,15 @@ class SplitBoard : public Board {
   bool open_ = false;
 };
 
-// The configured board, not yet opened (the probe opens it). The sACN CID
-// is kept in `showDirectory`.
-std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory);
-std::unique_ptr<Board> makeBoard(const Config& config, const std::string& showDirectory,
-                                 const BoardEndpoints& endpoints);
+// The configured board, not yet opened (the probe opens it).
+std::unique_ptr<Board> makeBoard(const Config& config,
+                                 const BoardEndpoints& endpoints = BoardEndpoints{});
+
+// The board opened at once when dmx.output or dmx.input is sACN or Art-Net:
+// a port, address or interface these cannot have is a start-up error, not
+// a board that does not answer. nullptr with `error` set when it cannot be
+// opened; nullptr with `error` empty when no such transport is configured.
+std::unique_ptr<Board> openNetworkBoard(const Config& config, std::string* error,
+                                        const BoardEndpoints& endpoints = BoardEndpoints{});
 
 }  // namespace dimoria::platform

@@ -26,6 +26,7 @@ class BoardFactoryTest : public ::testing::Test {
     endpoints.sacnPort = static_cast<std::uint16_t>(freeUdpPort());
     endpoints.artnetPort = static_cast<std::uint16_t>(freeUdpPort());
     endpoints.olaRpcPort = static_cast<std::uint16_t>(freeTcpPort());
+    endpoints.stateDirectory = dir;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -35,7 +36,7 @@ class BoardFactoryTest : public ::testing::Test {
 
 TEST_F(BoardFactoryTest, DefaultsAreTheVirtualBoardWithoutInput) {
   Config config;
-  auto board = makeBoard(config, dir, endpoints);
+  auto board = makeBoard(config, endpoints);
   ASSERT_TRUE(board);
   EXPECT_NE(dynamic_cast<VirtualBoard*>(board.get()), nullptr);
   ASSERT_TRUE(board->open());
@@ -51,7 +52,9 @@ TEST_F(BoardFactoryTest, VirtualOutputWithSacnInput) {
   Config config;
   config.dmx.input = DmxInput::Sacn;
   config.sacn.inputUniverse = 9;
-  auto board = makeBoard(config, dir, endpoints);
+  config.sacn.interface = "127.0.0.1";
+  config.sacn.destinations = {"127.0.0.1"};  // a unicast network: unicast input
+  auto board = makeBoard(config, endpoints);
   auto* split = dynamic_cast<SplitBoard*>(board.get());
   ASSERT_NE(split, nullptr);
   ASSERT_TRUE(board->open());
@@ -85,7 +88,9 @@ TEST_F(BoardFactoryTest, SameTransportBothWaysIsOneBoardWithAKeptCid) {
   Config config;
   config.dmx.output = DmxOutput::Sacn;
   config.dmx.input = DmxInput::Sacn;
-  auto board = makeBoard(config, dir, endpoints);
+  config.sacn.interface = "127.0.0.1";
+  config.artnet.interface = "127.0.0.1";
+  auto board = makeBoard(config, endpoints);
   ASSERT_NE(dynamic_cast<SacnBoard*>(board.get()), nullptr);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(dir) / "sacn.cid"), 16u);
   ASSERT_TRUE(board->open()) << dynamic_cast<SacnBoard*>(board.get())->error();
@@ -93,7 +98,7 @@ TEST_F(BoardFactoryTest, SameTransportBothWaysIsOneBoardWithAKeptCid) {
 
   config.dmx.output = DmxOutput::Artnet;
   config.dmx.input = DmxInput::Artnet;
-  EXPECT_NE(dynamic_cast<ArtnetBoard*>(makeBoard(config, dir, endpoints).get()), nullptr);
+  EXPECT_NE(dynamic_cast<ArtnetBoard*>(makeBoard(config, endpoints).get()), nullptr);
 }
 
 TEST_F(BoardFactoryTest, ABoardThatCannotOpenDoesNotAnswer) {
@@ -115,11 +120,61 @@ TEST_F(BoardFactoryTest, ABoardThatCannotOpenDoesNotAnswer) {
     config.dmx.input = c.input;
     config.sacn.destinations = c.destinations;
     config.artnet.destinations = c.destinations;
-    auto board = makeBoard(config, dir, endpoints);
+    auto board = makeBoard(config, endpoints);
     ASSERT_TRUE(board) << c.what;
     EXPECT_FALSE(board->open()) << c.what;
     board->close();
   }
+}
+
+TEST_F(BoardFactoryTest, AnInputPortHeldByAnotherProgramIsAStartUpErrorAndOursIsOursAlone) {
+  Config config;
+  config.dmx.input = DmxInput::Artnet;
+  std::string error;
+  {
+    // Held the way receivers used to hold it, with SO_REUSEADDR.
+    UdpReceiver holder;
+    ASSERT_TRUE(holder.open(*udpEndpoint("127.0.0.1", endpoints.artnetPort), "holder", true));
+    EXPECT_FALSE(openNetworkBoard(config, &error, endpoints));
+    EXPECT_EQ(error, "Art-Net input: cannot listen on UDP 127.0.0.1:" +
+                         std::to_string(endpoints.artnetPort) +
+                         ": Address already in use (another program holds the port)");
+  }
+  auto board = openNetworkBoard(config, &error, endpoints);
+  ASSERT_TRUE(board) << error;
+  // Now nobody else gets it, with SO_REUSEADDR or without, on any address.
+  for (const char* address : {"127.0.0.1", "0.0.0.0"}) {
+    for (bool shared : {false, true}) {
+      UdpReceiver taker;
+      EXPECT_FALSE(taker.open(*udpEndpoint(address, endpoints.artnetPort), "taker", shared))
+          << address << (shared ? " with SO_REUSEADDR" : "");
+    }
+  }
+  board->close();
+
+  config.dmx.input = DmxInput::None;
+  EXPECT_FALSE(openNetworkBoard(config, &error, endpoints));
+  EXPECT_EQ(error, "") << "the virtual board is not opened early";
+}
+
+TEST_F(BoardFactoryTest, TheSacnInputListensOnTheConfiguredInterfaceOnly) {
+  Config config;
+  config.dmx.input = DmxInput::Sacn;
+  config.sacn.destinations = {"127.0.0.1"};  // unicast input
+  config.sacn.interface = "127.0.0.1";
+  endpoints.sacnInputAddress.clear();  // where it listens follows the interface
+  std::string error;
+  auto board = openNetworkBoard(config, &error, endpoints);
+  ASSERT_TRUE(board) << error;
+  UdpReceiver same, other;
+  EXPECT_FALSE(same.open(*udpEndpoint("127.0.0.1", endpoints.sacnPort), "same"));
+  EXPECT_TRUE(other.open(*udpEndpoint("127.0.0.2", endpoints.sacnPort), "other"))
+      << "another address of the machine is not taken";
+  board->close();
+
+  config.sacn.interface = "nosuch0";
+  EXPECT_FALSE(openNetworkBoard(config, &error, endpoints));
+  EXPECT_EQ(error, "sACN: no network interface has the name or IPv4 address nosuch0");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/dmx/osc_contacts.h"
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/udp_socket.h"
+#include "platform/protocols/osc_codec.h"
 #include "platform/system/descriptors.h"
 
 namespace dimoria::platform {
@@ -45,6 +46,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
   o.universe = 4242;
   o.priority = 150;
   o.cid = randomCid();
+  o.discovery = false;
   SacnBoard board(o);
 
   Capture capture;
@@ -97,6 +99,8 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
   o.destinations = {"127.0.0.1"};
   o.destinationPort = static_cast<std::uint16_t>(port);
   o.universe = 0x1234;  // Net 0x12, Sub-Net 3, Universe 4
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
   ArtnetBoard board(o);
 
   Capture capture;
@@ -132,11 +136,169 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
   }
 }
 
-// A sender on loopback for the input tests.
+TEST(SacnWire, WithoutDestinationsTheGroupOfTheUniverseCarriesTheFramesToEveryLocalReceiver) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  const std::string group = sacnMulticastAddress(4242);  // 239.255.16.146
+  SacnOptions o;
+  o.output = true;
+  o.universe = 4242;
+  o.interface = "127.0.0.1";  // multicast stays on the loopback interface
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.cid = randomCid();
+  o.discovery = false;
+  SacnBoard board(o);
+
+  // Two programs on this machine share the group: another console's input
+  // and a plain receiver.
+  SacnOptions in;
+  in.input = true;
+  in.inputUniverse = 4242;
+  in.multicastInput = true;
+  in.interface = "127.0.0.1";
+  in.inputPort = static_cast<std::uint16_t>(port);
+  SacnBoard listener(in);
+  ASSERT_TRUE(listener.open()) << listener.error();
+  UdpReceiver plain;
+  ASSERT_TRUE(plain.open(*udpEndpoint(group, static_cast<std::uint16_t>(port)), "plain", true));
+  ASSERT_TRUE(plain.joinMulticast(group, "127.0.0.1"));
+
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 1, {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE"},
+                            {"ip.dst", "udp.dstport", "acn.dmx.universe"}))
+      << capture.errors();
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(4);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  auto packets = capture.finish(20s);
+  ASSERT_EQ(packets.size(), 1u) << capture.errors();
+  EXPECT_EQ(packets[0], (std::vector<std::string>{group, std::to_string(port), "4242"}));
+
+  ASSERT_TRUE(waitFor([&] { return listener.framesReceived() == 1; }, 5s));
+  std::uint8_t out[512];
+  listener.readInputLevels(out);
+  EXPECT_EQ(out[7], levels[7]);
+  std::uint8_t buffer[700];
+  EXPECT_EQ(plain.receive(buffer, sizeof buffer, 5000), static_cast<long>(kSacnPacketSize));
+  board.close();
+  listener.close();
+}
+
+TEST(SacnWire, UniverseDiscoveryGoesToTheDiscoveryGroupAndIsDissected) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  SacnOptions o;
+  o.output = true;
+  o.universe = 77;
+  o.interface = "127.0.0.1";
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.cid = randomCid();
+  o.sourceName = "Dimoria@booth";
+  o.discoveryIntervalMs = 300;
+  SacnBoard board(o);
+  // Wireshark's ACN dissector reads data packets only; the discovery layer
+  // is dissected by a small Lua dissector kept with the tests.
+  const std::string lua = std::string(DIMORIA_SOURCE_DIR) + "/platform/dmx/testdata/e131_discovery.lua";
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 2, {"-X", "lua_script:" + lua, "-Y", "e131disc"},
+                            {"ip.dst", "e131disc.source_name", "e131disc.page",
+                             "e131disc.last_page", "e131disc.universe", "e131disc.cid"}))
+      << capture.errors();
+  ASSERT_TRUE(board.open()) << board.error();
+  auto packets = capture.finish(20s);
+  EXPECT_GE(board.discoveriesSent(), 2u);
+  board.close();
+  ASSERT_EQ(packets.size(), 2u) << capture.errors();
+  char cid[40];
+  const Cid& c = o.cid;
+  std::snprintf(cid, sizeof cid,
+                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", c[0], c[1],
+                c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
+                c[15]);
+  for (const auto& f : packets)
+    EXPECT_EQ(f, (std::vector<std::string>{sacnMulticastAddress(kSacnDiscoveryUniverse),
+                                           "Dimoria@booth", "0", "0", "77", cid}));
+}
+
+TEST(ArtnetWire, ArtPollIsAnsweredWithAReplyPerPortThatTsharkDissects) {
+  REQUIRE_PROGRAM("tshark");
+  const int port = freeUdpPort();
+  ArtnetOptions o;
+  o.output = o.input = true;
+  o.universe = 0x0123;
+  o.inputUniverse = 0x0124;
+  o.destinations = {"127.0.0.1"};
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = static_cast<std::uint16_t>(port);
+  o.longName = "Dimoria@booth";
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+
+  UdpReceiver controller;
+  ASSERT_TRUE(controller.open(*udpEndpoint("127.0.0.1", 0), "controller"));
+  std::vector<std::uint8_t> poll = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0, 14, 0, 0};
+  Capture capture;
+  ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+                            {"artnet.header.opcode", "_ws.malformed", "artnet.poll_reply.ip_address",
+                             "artnet.poll_reply.short_name", "artnet.poll_reply.long_name",
+                             "artnet.poll_reply.netswitch", "artnet.poll_reply.subswitch",
+                             "artnet.poll_reply.swin_1", "artnet.poll_reply.swout_1"}))
+      << capture.errors();
+  ASSERT_TRUE(controller.sendTo(*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port)),
+                                poll.data(), poll.size()));
+  std::uint8_t reply[300];
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(controller.receive(reply, sizeof reply, 5000), static_cast<long>(kArtPollReplySize));
+  auto packets = capture.finish(20s);
+  board.close();
+  ASSERT_EQ(packets.size(), 3u) << capture.errors();
+  EXPECT_EQ(packets[0][0], "0x2000");
+  // Net 1, Sub-Net 2; the output's universe 3 as an input port of the
+  // node, the input's 4 as its output port.
+  const std::vector<std::string> output = {"0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth",
+                                           "0x01", "0x02", "0x03", "0x00"};
+  const std::vector<std::string> input = {"0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth",
+                                          "0x01", "0x02", "0x00", "0x04"};
+  EXPECT_EQ(packets[1], output);
+  EXPECT_EQ(packets[2], input);
+  EXPECT_EQ(board.pollsAnswered(), 2u);
+}
+
+TEST(ArtnetWire, WithoutDestinationsTheInterfacesBroadcastAddressIsUsed) {
+  const int port = freeUdpPort();
+  UdpReceiver node;
+  ASSERT_TRUE(node.open(*udpEndpoint("127.255.255.255", static_cast<std::uint16_t>(port)), "node"));
+  ArtnetOptions o;
+  o.output = true;
+  o.interface = "lo";
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(9);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  std::uint8_t buffer[600];
+  EXPECT_EQ(node.receive(buffer, sizeof buffer, 5000), static_cast<long>(kArtDmxPacketSize));
+  board.close();
+
+  o.interface = "nosuch0";
+  ArtnetBoard missing(o);
+  EXPECT_FALSE(missing.open());
+  EXPECT_EQ(missing.error(), "Art-Net: no network interface has the name or IPv4 address nosuch0");
+}
+
+// A sender on loopback for the input tests, from 127.0.0.1 or another
+// loopback address.
 class Wire {
  public:
-  explicit Wire(int port) {
-    sender_.open({*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port))});
+  explicit Wire(int port, const std::string& from = "127.0.0.1") {
+    UdpSenderOptions o;
+    o.interfaceAddress = from;
+    sender_.open({*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port))}, o);
   }
   void send(const std::uint8_t* data, std::size_t size) { sender_.sendToAll(data, size); }
   template <typename Packet>
@@ -254,9 +416,257 @@ TEST(ArtnetInput, TakesArtDmxOfItsPortAddressOnly) {
   board.close();
 }
 
+TEST(OwnOutput, NeitherBoardTakesItsOwnFramesButOthersOnTheUniverseAreTaken) {
+  // Output and input on one universe, the output sent to the input's own
+  // address: the receiver sees every frame the board sends.
+  auto levels = pattern(40);
+  {
+    const int port = freeUdpPort();
+    SacnOptions o;
+    o.output = o.input = true;
+    o.universe = o.inputUniverse = 12;
+    o.destinations = {"127.0.0.1"};
+    o.destinationPort = o.inputPort = static_cast<std::uint16_t>(port);
+    o.inputAddress = "127.0.0.1";
+    o.cid = randomCid();
+    SacnBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    for (int i = 0; i < 3; ++i) {
+      board.writeOutputLevels(levels.data());
+      board.tickDone();
+      ASSERT_TRUE(waitFor([&] { return board.ownPacketsDropped() == unsigned(i + 1); }, 5s));
+    }
+    EXPECT_EQ(board.framesReceived(), 0u);
+    EXPECT_EQ(board.readFreshness(), 0);
+    SacnHeader other;
+    other.cid = randomCid();
+    other.universe = 12;
+    Wire(port).send(encodeSacnPacket(other, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+  {
+    const int port = freeUdpPort();
+    ArtnetOptions o;
+    o.output = o.input = true;
+    o.universe = o.inputUniverse = 7;
+    o.destinations = {"127.0.0.1"};
+    o.destinationPort = o.inputPort = static_cast<std::uint16_t>(port);
+    o.inputAddress = "127.0.0.1";
+    ArtnetBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    for (int i = 0; i < 3; ++i) {
+      board.writeOutputLevels(levels.data());
+      board.tickDone();
+      ASSERT_TRUE(waitFor([&] { return board.ownPacketsDropped() == unsigned(i + 1); }, 5s));
+    }
+    EXPECT_EQ(board.framesReceived(), 0u);
+    Wire(port).send(encodeArtDmx(7, 1, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+}
+
+TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
+  const int port = freeUdpPort();
+  UdpReceiver node;
+  ASSERT_TRUE(node.open(*udpEndpoint("127.255.255.255", static_cast<std::uint16_t>(port)), "node"));
+  ArtnetOptions o;
+  o.output = true;
+  o.universe = 3;
+  o.destinations = {"127.255.255.255"};
+  o.destinationPort = static_cast<std::uint16_t>(port);
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  auto levels = pattern(8);
+  board.writeOutputLevels(levels.data());
+  board.tickDone();
+  std::uint8_t buffer[600];
+  long n = node.receive(buffer, sizeof buffer, 5000);
+  ASSERT_EQ(n, static_cast<long>(kArtDmxPacketSize));
+  auto dmx = parseArtDmx(buffer, static_cast<std::size_t>(n));
+  ASSERT_TRUE(dmx);
+  EXPECT_EQ(dmx->portAddress, 3);
+  EXPECT_EQ(dmx->slots[100], levels[100]);
+  EXPECT_EQ(board.sendErrors(), 0u);
+  board.close();
+
+  // sACN has no broadcast: each send to such an address fails, is counted,
+  // and only the first is written to standard error.
+  SacnOptions s;
+  s.output = true;
+  s.destinations = {"127.255.255.255"};
+  s.destinationPort = static_cast<std::uint16_t>(port);
+  s.cid = randomCid();
+  s.discovery = false;
+  SacnBoard sacn(s);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(sacn.open()) << sacn.error();
+  for (int i = 1; i <= 3; ++i) {
+    levels[0] = static_cast<std::uint8_t>(i);
+    sacn.writeOutputLevels(levels.data());
+    sacn.tickDone();
+    ASSERT_TRUE(waitFor([&] { return sacn.framesSent() == unsigned(i); }, 5s));
+  }
+  sacn.close();  // and its three stream-terminated packets
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sacn.sendErrors(), 6u);
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find("sACN: sending to 127.255.255.255:" + std::to_string(port) + " failed"),
+            std::string::npos)
+      << told;
+}
+
+TEST(AllowedSenders, EachInputTakesItsAllowedSendersOnlyAndTellsTheDropsOnce) {
+  auto levels = pattern(60);
+  ::testing::internal::CaptureStderr();
+  {
+    SacnOptions o;
+    o.input = true;
+    o.inputUniverse = 5;
+    o.inputAddress = "127.0.0.1";
+    o.inputPort = 0;
+    o.inputAllow = {"127.0.0.1"};
+    SacnBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    SacnHeader h;
+    h.cid = randomCid();
+    h.universe = 5;
+    Wire foreign(board.inputPort(), "127.0.0.2");
+    foreign.send(encodeSacnPacket(h, levels.data()));
+    h.sequence = 1;
+    foreign.send(encodeSacnPacket(h, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.sendersRefused() == 2; }, 5s));
+    EXPECT_EQ(board.framesReceived(), 0u);
+    h.sequence = 2;
+    Wire(board.inputPort()).send(encodeSacnPacket(h, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+  {
+    ArtnetOptions o;
+    o.input = true;
+    o.inputUniverse = 5;
+    o.inputAddress = "127.0.0.1";
+    o.inputPort = 0;
+    o.inputAllow = {"127.0.0.0/31"};
+    ArtnetBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    Wire(board.inputPort(), "127.0.0.2").send(encodeArtDmx(5, 1, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.sendersRefused() == 1; }, 5s));
+    Wire(board.inputPort()).send(encodeArtDmx(5, 2, levels.data()));
+    ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+    board.close();
+  }
+  {
+    Config config;
+    config.contacts.source = ContactSourceKind::Osc;
+    config.contacts.oscPort = freeUdpPort();
+    config.contacts.allow = {"127.0.0.1"};
+    std::string error;
+    auto source = makeContactSource(config, &error);
+    ASSERT_TRUE(source) << error;
+    auto* osc = dynamic_cast<OscContacts*>(source.get());
+    ASSERT_NE(osc, nullptr);
+    const auto close5 = encodeOscMessage("/dimoria/contact/5", "i", {1});
+    Wire(osc->port(), "127.0.0.2").send(close5);
+    ASSERT_TRUE(waitFor([&] { return osc->sendersRefused() == 1; }, 5s));
+    // The default bind address is 127.0.0.1 alone: nothing listens on
+    // 127.0.0.2.
+    UdpSender elsewhere;
+    ASSERT_TRUE(elsewhere.open({*udpEndpoint("127.0.0.2", static_cast<std::uint16_t>(osc->port()))}));
+    elsewhere.sendToAll(close5.data(), close5.size());
+    Wire(osc->port()).send(close5);
+    ASSERT_TRUE(waitFor([&] { return osc->messagesTaken() == 1; }, 5s));
+    std::uint8_t bytes[4];
+    osc->readContacts(bytes);
+    EXPECT_EQ(bytes[0], 0x10);
+    EXPECT_EQ(osc->sendersRefused(), 1u);
+    EXPECT_EQ(osc->messagesIgnored(), 0u);
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 3) << told;
+  for (const char* input : {"sACN input", "Art-Net input", "contacts"})
+    EXPECT_NE(told.find(std::string("dimoria: ") + input +
+                        ": datagrams dropped from senders not in the allowed list: 1 (+1 since "
+                        "the last report), last from 127.0.0.2\n"),
+              std::string::npos)
+        << input << " in " << told;
+}
+
+TEST(SacnInput, SixteenLowPriorityFakesGiveWayToARealSource) {
+  SacnOptions o;
+  o.input = true;
+  o.inputUniverse = 9;
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  SacnBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  Wire wire(board.inputPort());
+  auto dark = pattern(0);
+  dark.fill(0);
+  for (int i = 0; i < kSacnMaxSources; ++i) {
+    SacnHeader fake;
+    fake.cid = randomCid();
+    fake.priority = 0;
+    fake.universe = 9;
+    fake.sourceName = "fake";
+    wire.send(encodeSacnPacket(fake, dark.data()));
+  }
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == unsigned(kSacnMaxSources); }, 5s));
+  ::testing::internal::CaptureStderr();
+  SacnHeader real;
+  real.cid = randomCid();
+  real.priority = 100;
+  real.universe = 9;
+  real.sourceName = "desk";
+  auto levels = pattern(70);
+  wire.send(encodeSacnPacket(real, levels.data()));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == unsigned(kSacnMaxSources + 1); }, 5s));
+  board.close();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  std::uint8_t out[512];
+  board.readInputLevels(out);
+  EXPECT_EQ(std::vector<int>(out, out + 512), asInts(levels));
+  EXPECT_EQ(board.sourcesReplaced(), 1u);
+  EXPECT_EQ(told,
+            "dimoria: sACN input: source table full (16 sources), lowest priority replaced: 1 (+1 "
+            "since the last report), last from fake (priority 0) by desk (priority 100)\n");
+}
+
+TEST(ArtnetInput, TwoSendersMergeHighestTakesPrecedenceAndAThirdIsIgnored) {
+  ArtnetOptions o;
+  o.input = true;
+  o.inputUniverse = 4;
+  o.inputAddress = "127.0.0.1";
+  o.inputPort = 0;
+  ArtnetBoard board(o);
+  ASSERT_TRUE(board.open()) << board.error();
+  std::uint8_t a[512] = {}, b[512] = {}, c[512] = {};
+  a[0] = 200;
+  a[1] = 10;
+  b[0] = 20;
+  b[1] = 100;
+  c[0] = c[1] = c[2] = 255;
+  Wire(board.inputPort(), "127.0.0.1").send(encodeArtDmx(4, 1, a));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 1; }, 5s));
+  Wire(board.inputPort(), "127.0.0.2").send(encodeArtDmx(4, 1, b));
+  ASSERT_TRUE(waitFor([&] { return board.framesReceived() == 2; }, 5s));
+  Wire(board.inputPort(), "127.0.0.3").send(encodeArtDmx(4, 1, c));
+  ASSERT_TRUE(waitFor([&] { return board.packetsIgnored() == 1; }, 5s));
+  std::uint8_t out[512];
+  board.readInputLevels(out);
+  EXPECT_EQ(out[0], 200);
+  EXPECT_EQ(out[1], 100);
+  EXPECT_EQ(out[2], 0) << "the third sender's levels";
+  board.close();
+}
+
 TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   REQUIRE_PROGRAM("oscsend");
-  OscContacts contacts(0);
+  OscContacts contacts(OscContactOptions{0, "127.0.0.1", {}});
   ASSERT_TRUE(contacts.open()) << contacts.error();
   const std::string port = std::to_string(contacts.port());
   auto oscsend = [&](const std::vector<std::string>& args) {
@@ -274,14 +684,28 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
   EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
 
-  // Ignored: another path, a float, a contact beyond 32, a value of 2.
-  oscsend({"/dimoria/contact/6", "f", "1.0"});
+  // Ignored: another path, a string, a contact beyond 32, a value of 2.
+  oscsend({"/dimoria/contact/6", "s", "on"});
   oscsend({"/dimoria/other/6", "i", "1"});
   oscsend({"/dimoria/contact/33", "i", "1"});
   oscsend({"/dimoria/contact/6", "i", "2"});
   ASSERT_TRUE(waitFor([&] { return contacts.messagesIgnored() == 4; }, 5s));
   contacts.readContacts(bytes);
   EXPECT_EQ(bytes[0], 0x10);
+
+  // Floats and booleans, as controllers send them.
+  oscsend({"/dimoria/contact/6", "f", "1.0"});
+  oscsend({"/dimoria/contact/7", "T"});
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x70; }, 5s));
+  oscsend({"/dimoria/contact/6", "f", "0.0"});
+  oscsend({"/dimoria/contact/7", "F"});
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+  EXPECT_EQ(contacts.messagesIgnored(), 4u);
+
+  // A bundle stamped a day ahead acts now.
+  const std::uint64_t dayAhead = (std::uint64_t{0xE0000000} + 86400) << 32;
+  Wire(contacts.port()).send(encodeOscBundle(dayAhead, {encodeOscMessage("/dimoria/contact/9", "i", {1})}));
+  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[1] == 0x01; }, 5s));
 
   oscsend({"/dimoria/contact/32", "i", "1"});
   oscsend({"/dimoria/contact/5", "i", "0"});
@@ -290,22 +714,15 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
 }
 
 // Every descriptor the transports and the contact source open is
-// close-on-exec, liblo's OSC socket included.
+// close-on-exec.
 TEST(Descriptors, TransportsAndContactsOpenCloseOnExec) {
-  // A free port for the contacts: with port 0 liblo tries random ports and
-  // keeps the sockets of its failed tries (the console names its port).
-  std::uint16_t oscPort = 0;
-  {
-    UdpReceiver probe;
-    ASSERT_TRUE(probe.open(*udpEndpoint("127.0.0.1", 0)));
-    oscPort = probe.boundPort();
-  }
   const std::vector<int> before = openDescriptors();
-  OscContacts contacts(oscPort);
+  OscContacts contacts(OscContactOptions{0, "127.0.0.1", {}});
   ASSERT_TRUE(contacts.open()) << contacts.error();
   SacnOptions o;
   o.output = true;
   o.input = true;
+  o.destinations = {"127.0.0.1"};
   o.inputAddress = "127.0.0.1";
   o.inputPort = 0;
   o.destinationPort = 9;

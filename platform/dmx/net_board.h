@@ -29,6 +29,8 @@ class InputLevels {
   void frameArrived(const std::uint8_t* slots, std::size_t count, std::uint8_t freshness);
   // A datagram that was malformed, short, foreign or for another universe.
   void countIgnored() { ignored_.fetch_add(1, std::memory_order_relaxed); }
+  // A datagram the console sent itself (its own CID or its own socket).
+  void countOwn() { own_.fetch_add(1, std::memory_order_relaxed); }
 
   std::uint8_t readFreshness();
   void writeFreshness(std::uint8_t value);
@@ -37,6 +39,7 @@ class InputLevels {
 
   std::uint64_t framesReceived() const { return frames_.load(std::memory_order_relaxed); }
   std::uint64_t packetsIgnored() const { return ignored_.load(std::memory_order_relaxed); }
+  std::uint64_t ownPackets() const { return own_.load(std::memory_order_relaxed); }
 
  private:
   std::mutex mutex_;
@@ -44,6 +47,7 @@ class InputLevels {
   std::uint8_t freshness_ = 0;
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> ignored_{0};
+  std::atomic<std::uint64_t> own_{0};
 };
 
 // The output frame and when it is due to go out. The tick writes frames and
@@ -119,6 +123,7 @@ class NetworkBoard : public Board {
   std::uint8_t sendFlavour() const { return flavour_.load(); }
   std::uint64_t framesReceived() const { return input_.framesReceived(); }
   std::uint64_t packetsIgnored() const { return input_.packetsIgnored(); }
+  std::uint64_t ownPacketsDropped() const { return input_.ownPackets(); }
   std::uint64_t framesSent() const { return output_.framesSent(); }
 
  protected:

@@ -1,4 +1,5 @@
 #include "platform/dmx/net_board.h"
+#include "platform/dmx/net_log.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,26 @@ TEST(UdpEndpoints, OnlyNumericAddressesAndTheFirstBadOneIsNamed) {
   SacnBoard board(sacn);
   EXPECT_FALSE(board.open());
   EXPECT_EQ(board.error(), "sACN destination is not an IP address: lighting-desk");
+}
+
+TEST(DropReport, TellsTheFirstDropAtOnceThenOnceAMinuteWhileTheCountGrows) {
+  std::vector<std::string> lines;
+  DropReport r("x", [&](const std::string& l) { lines.push_back(l); });
+  const auto t = DropReport::Clock::now();
+  r.poll(t);
+  EXPECT_TRUE(lines.empty());
+  r.drop("10.0.0.1", t);
+  r.drop("10.0.0.2", t + 1s);
+  r.drop("10.0.0.3", t + 59s);
+  r.poll(t + 59s);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "x: 1 (+1 since the last report), last from 10.0.0.1");
+  r.poll(t + 60s);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "x: 3 (+2 since the last report), last from 10.0.0.3");
+  r.poll(t + 200s);  // no new drops: nothing to say
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(r.count(), 3u);
 }
 
 }  // namespace

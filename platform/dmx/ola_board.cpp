@@ -144,7 +144,7 @@ OlaBoard::OlaBoard(OlaOptions options) : options_(std::move(options)) {}
 OlaBoard::~OlaBoard() { close(); }
 
 bool OlaBoard::open() {
-  close();
+  if (worker_) return true;
   error_.clear();
   if (options_.outputUniverse < 0 || options_.inputUniverse < 0) {
     error_ = "OLA universe out of range";

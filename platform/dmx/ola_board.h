@@ -37,7 +37,7 @@ class OlaBoard : public NetworkBoard {
   bool connected() const { return connected_.load(); }
   // Successful connections after the first.
   std::uint64_t reconnects() const { return reconnects_.load(); }
-  const std::string& error() const { return error_; }
+  std::string error() const override { return error_; }
 
   struct Worker;
 

@@ -1,49 +1,6 @@
 #include "platform/dmx/osc_contacts.h"
 
-#include <fcntl.h>
-#include <lo/lo.h>
-
-#include <string>
-
 namespace dimoria::platform {
-
-namespace {
-
-constexpr std::string_view kPrefix = "/dimoria/contact/";
-
-int onMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message,
-              void* user) {
-  std::int32_t value = 0;
-  std::string_view t = types ? types : "";
-  if (t == "i" && argc == 1) value = argv[0]->i;
-  static_cast<OscContacts*>(user)->message(path ? path : "", t, value);
-  return 0;  // handled
-}
-
-void onError(int, const char*, const char*) {
-  // Malformed datagrams are dropped by liblo; the console has no log.
-}
-
-}  // namespace
-
-int parseContactPath(std::string_view path) {
-  if (!path.starts_with(kPrefix)) return -1;
-  std::string_view n = path.substr(kPrefix.size());
-  if (n.empty() || n.size() > 2 || n[0] == '0') return -1;
-  int v = 0;
-  for (char c : n) {
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
-  }
-  return (v >= 1 && v <= 32) ? v - 1 : -1;
-}
-
-std::optional<ContactMessage> parseContactMessage(std::string_view path, std::string_view types,
-                                                  std::int32_t value) {
-  int input = parseContactPath(path);
-  if (input < 0 || types != "i" || (value != 0 && value != 1)) return std::nullopt;
-  return ContactMessage{input, value == 1};
-}
 
 void ContactBits::set(int input, bool closed) {
   std::uint32_t mask = 1u << input;
@@ -58,57 +15,67 @@ void ContactBits::read(std::uint8_t out[4]) const {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(b >> (8 * i));
 }
 
+OscContacts::OscContacts(OscContactOptions options)
+    : options_(std::move(options)), filter_("contacts", options_.allow), buffer_(65536) {}
+
 OscContacts::~OscContacts() { close(); }
 
 bool OscContacts::open() {
   close();
-  if (port_ < 0 || port_ > 65535) {
+  error_.clear();
+  if (options_.port < 0 || options_.port > 65535) {
     error_ = "OSC port out of range";
     return false;
   }
-  std::string port = std::to_string(port_);
-  lo_server_thread t =
-      lo_server_thread_new_with_proto(port_ == 0 ? nullptr : port.c_str(), LO_UDP, onError);
-  if (t == nullptr) {
-    error_ = "cannot listen for OSC on UDP port " + port;
+  auto bindTo = udpEndpoint(options_.bindAddress, static_cast<std::uint16_t>(options_.port));
+  if (!bindTo) {
+    error_ = "the OSC bind address is not an IP address: " + options_.bindAddress;
     return false;
   }
-  // One handler for every path and type: the message is checked here.
-  lo_server_thread_add_method(t, nullptr, nullptr, onMessage, this);
-  if (lo_server_thread_start(t) != 0) {
-    lo_server_thread_free(t);
-    error_ = "cannot start the OSC thread";
+  if (!receiver_.open(*bindTo, "OSC")) {
+    error_ = receiver_.error();
     return false;
   }
-  // liblo opens its socket without close-on-exec.
-  const int fd = lo_server_get_socket_fd(lo_server_thread_get_server(t));
-  if (fd >= 0) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  thread_ = t;
-  boundPort_ = lo_server_thread_get_port(t);
+  boundPort_ = receiver_.boundPort();
+  thread_.start([this] { receiveOnce(); });
   return true;
 }
 
 void OscContacts::close() {
-  if (thread_ == nullptr) return;
-  auto t = static_cast<lo_server_thread>(thread_);
-  lo_server_thread_stop(t);
-  lo_server_thread_free(t);
-  thread_ = nullptr;
+  thread_.stop();
+  receiver_.close();
 }
 
-void OscContacts::message(std::string_view path, std::string_view types, std::int32_t value) {
-  auto m = parseContactMessage(path, types, value);
-  if (!m) {
+void OscContacts::receiveOnce() {
+  filter_.poll();
+  UdpSource source;
+  const long n = receiver_.receive(buffer_.data(), buffer_.size(), 100, &source);
+  if (n == UdpReceiver::kNothing) return;
+  if (!filter_.allows(source.from)) return;
+  if (static_cast<std::size_t>(n) > buffer_.size()) {
     ignored_.fetch_add(1);
     return;
   }
-  bits_.set(m->input, m->closed);
-  taken_.fetch_add(1);
+  const int bad = forEachOscMessage(buffer_.data(), static_cast<std::size_t>(n),
+                                    [this](const OscMessage& m) {
+                                      auto contact = contactMessage(m);
+                                      if (!contact) {
+                                        ignored_.fetch_add(1);
+                                        return;
+                                      }
+                                      bits_.set(contact->input, contact->closed);
+                                      taken_.fetch_add(1);
+                                    });
+  ignored_.fetch_add(static_cast<std::uint64_t>(bad));
 }
 
 std::unique_ptr<ContactSource> makeContactSource(const Config& config, std::string* error) {
   if (config.contacts.source == ContactSourceKind::None) return std::make_unique<NoContacts>();
-  auto osc = std::make_unique<OscContacts>(config.contacts.oscPort);
+  OscContactOptions o;
+  o.port = config.contacts.oscPort;
+  o.bindAddress = config.contacts.oscBind;
+  o.allow = config.contacts.allow;
+  auto osc = std::make_unique<OscContacts>(o);
   if (!osc->open()) {
     if (error) *error = osc->error();
     return nullptr;

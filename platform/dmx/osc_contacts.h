@@ -1,32 +1,24 @@
 // The 32 contact inputs from OSC: "/dimoria/contact/N" (N 1 to 32) with one
-// integer argument, 1 closed and 0 open, received over UDP with liblo.
-// Anything else is ignored and counted.
+// argument, received over UDP on one address and port. Messages act when
+// they arrive, inside bundles too (no time-tag queue); anything else is
+// ignored and counted, and senders outside the allowed list are dropped.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "platform/dmx/board.h"
 #include "platform/config/config.h"
+#include "platform/dmx/board.h"
+#include "platform/dmx/net_board.h"
+#include "platform/dmx/sender_filter.h"
+#include "platform/dmx/udp_socket.h"
+#include "platform/protocols/contact_message.h"
 
 namespace dimoria::platform {
-
-struct ContactMessage {
-  int input = 0;  // 0 to 31
-  bool closed = false;
-};
-
-// The contact index of a path: "/dimoria/contact/5" → 4; -1 for any other
-// path (N outside 1 to 32, signs, leading zeros, trailing text).
-int parseContactPath(std::string_view path);
-// A whole message: the path, the OSC type tags and the first integer
-// argument (only read when the tags are exactly "i").
-std::optional<ContactMessage> parseContactMessage(std::string_view path, std::string_view types,
-                                                  std::int32_t value);
 
 // The contact states, settable from any thread.
 class ContactBits {
@@ -38,13 +30,18 @@ class ContactBits {
   std::atomic<std::uint32_t> bits_{0};
 };
 
+struct OscContactOptions {
+  int port = 9000;  // 0: any free port (see port())
+  std::string bindAddress = "127.0.0.1";
+  std::vector<std::string> allow;  // addresses or networks; empty: anyone
+};
+
 class OscContacts : public ContactSource {
  public:
-  // Port 0 takes any free port (see port()).
-  explicit OscContacts(int port) : port_(port) {}
+  explicit OscContacts(OscContactOptions options);
   ~OscContacts() override;
 
-  // Starts listening; false (with error()) when the port cannot be bound.
+  // Starts listening; false (with error()) when the port cannot be had.
   bool open();
   void close();
   void readContacts(std::uint8_t out[4]) override { bits_.read(out); }
@@ -53,15 +50,20 @@ class OscContacts : public ContactSource {
   int port() const { return boundPort_; }
   std::uint64_t messagesIgnored() const { return ignored_.load(); }
   std::uint64_t messagesTaken() const { return taken_.load(); }
+  std::uint64_t sendersRefused() const { return filter_.dropped(); }
   const std::string& error() const { return error_; }
 
-  // Called by the liblo thread.
-  void message(std::string_view path, std::string_view types, std::int32_t value);
-
  private:
-  int port_;
+  void receiveOnce();
+
+  OscContactOptions options_;
   int boundPort_ = 0;
-  void* thread_ = nullptr;  // lo_server_thread
+  UdpReceiver receiver_;
+  ReceiverThread thread_;
+  SenderFilter filter_;
+  // One datagram at a time, of any size UDP allows: a flood costs no memory
+  // beyond this buffer and the socket's own.
+  std::vector<std::uint8_t> buffer_;
   ContactBits bits_;
   std::atomic<std::uint64_t> ignored_{0};
   std::atomic<std::uint64_t> taken_{0};

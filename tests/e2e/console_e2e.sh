@@ -20,7 +20,7 @@ cleanup_case() {
 }
 trap cleanup_case EXIT
 # LeakSanitizer cannot follow a process inside tmux reliably.
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
+export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home XDG_STATE_HOME=$home/state"
 
 
 # The console inside the shell, its exit status shown after it as "rc=N".
@@ -95,7 +95,7 @@ case "$case_name" in
     ;;
   switches)
     missing="$home/never"
-    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$missing"
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$missing XDG_STATE_HOME=$home/state"
     start_in_shell -Z -Q
     tmx_wait_for '不正なパラメータです' || tmx_fail "no refusal"
     # Each refusal clears the screen first: the typed command line goes, and
@@ -222,7 +222,7 @@ case "$case_name" in
     ;;
   nodir)
     # A show directory that cannot be made: the fatal message at its step.
-    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=/proc/dimoria-cannot-be-here"
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=/proc/dimoria-cannot-be-here XDG_STATE_HOME=$home/state"
     start_in_shell
     tmx_wait_for '致命的エラー:実行デｲレクトリが見つかりません' || tmx_fail "no fatal message"
     tmx_send x
@@ -246,10 +246,35 @@ time.sleep(30)' > "$home/port" &
     printf '[contacts]\nsource = "osc"\nosc_port = %s\n' "$port" > "$home/dimoria.toml"
     before=$(cd "$home" && md5sum DMRDATA.* | md5sum)
     rc=0
-    DIMORIA_HOME="$home" ASAN_OPTIONS=detect_leaks=0 "$dimoria" </dev/null >"$home/out" 2>"$home/err" || rc=$?
+    DIMORIA_HOME="$home" XDG_STATE_HOME="$home/state" ASAN_OPTIONS=detect_leaks=0 "$dimoria" </dev/null >"$home/out" 2>"$home/err" || rc=$?
     kill "$holder" 2>/dev/null
     [ "$rc" = 1 ] || tmx_fail "exit status $rc, not 1"
     grep -q '^dimoria: contacts: ' "$home/err" || tmx_fail "no contacts error: $(cat "$home/err")"
+    [ ! -s "$home/out" ] || tmx_fail "the terminal was written to: $(cat -v "$home/out" | head -3)"
+    [ "$(cd "$home" && md5sum DMRDATA.* | md5sum)" = "$before" ] || tmx_fail "the show changed"
+    ;;
+  dmxport)
+    # The sACN input port held by another program (with SO_REUSEADDR, as
+    # receivers often bind): the console names the port and stops before
+    # the terminal is touched.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    python3 -c 'import socket, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 5568))
+print("held", flush=True)
+time.sleep(30)' > "$home/held" &
+    holder=$!
+    for _ in $(seq 100); do [ -s "$home/held" ] && break; sleep 0.05; done
+    [ -s "$home/held" ] || tmx_fail "the port could not be held"
+    printf '[dmx]\ninput = "sacn"\n[sacn]\ninterface = "127.0.0.1"\ndestinations = ["127.0.0.1"]\n' > "$home/dimoria.toml"
+    before=$(cd "$home" && md5sum DMRDATA.* | md5sum)
+    rc=0
+    DIMORIA_HOME="$home" XDG_STATE_HOME="$home/state" ASAN_OPTIONS=detect_leaks=0 "$dimoria" </dev/null >"$home/out" 2>"$home/err" || rc=$?
+    kill "$holder" 2>/dev/null
+    [ "$rc" = 1 ] || tmx_fail "exit status $rc, not 1"
+    grep -qx 'dimoria: dmx: sACN input: cannot listen on UDP 127.0.0.1:5568: Address already in use (another program holds the port)' "$home/err" ||
+      tmx_fail "no port error: $(cat "$home/err")"
     [ ! -s "$home/out" ] || tmx_fail "the terminal was written to: $(cat -v "$home/out" | head -3)"
     [ "$(cd "$home" && md5sum DMRDATA.* | md5sum)" = "$before" ] || tmx_fail "the show changed"
     ;;

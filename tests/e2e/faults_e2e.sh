@@ -22,6 +22,8 @@ source "$here/tmux_harness.sh"
 sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 
 home=$(mktemp -d)
+# The console keeps its sACN CID as machine state: here, not in $HOME.
+export XDG_STATE_HOME="$home/state"
 receiver_pid=""
 cleanup_case() {
   if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi

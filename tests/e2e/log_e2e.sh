@@ -9,6 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_harness.sh"
 
 home=$(mktemp -d)
+# The console keeps its sACN CID as machine state: here, not in $HOME.
+export XDG_STATE_HOME="$home/state"
 logdir=$(mktemp -d)
 receiver_pid=""
 cleanup_case() {

@@ -12,6 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux_harness.sh"
 
 work=$(mktemp -d)
+# The console keeps its sACN CID as machine state: here, not in $HOME.
+export XDG_STATE_HOME="$work/state"
 cleanup_case() {
   rm -rf "$work"
   tmx_cleanup

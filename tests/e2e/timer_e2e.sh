@@ -15,7 +15,7 @@ cleanup_case() {
 }
 trap cleanup_case EXIT
 # LeakSanitizer cannot follow a process inside tmux reliably.
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
+export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home XDG_STATE_HOME=$home/state"
 export TMX_START_SHELL=1
 
 quit_console() {

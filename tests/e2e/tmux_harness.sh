@@ -61,7 +61,7 @@ CONF
     cmd="env PS1='e2e\$ ' bash --norc --noprofile -i"
   fi
   TERM=${TERM:-xterm-256color} tmx new-session -d -s "$TMX_SESSION" -x 80 -y 25 \
-    "env TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM= DIMORIA_LOG_SOCKET=$TMX_DIR/no-log ${TMX_ENV:-} $cmd" </dev/null ||
+    "env TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM= DIMORIA_LOG_SOCKET=$TMX_DIR/no-log XDG_STATE_HOME=$TMX_DIR/state ${TMX_ENV:-} $cmd" </dev/null ||
     tmx_fail "tmux did not start"
   if [ "${TMX_START_SHELL:-0}" = 1 ]; then
     tmx_wait_for 'e2e\$' || tmx_fail "the shell did not start"

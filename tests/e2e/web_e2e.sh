@@ -14,6 +14,8 @@ sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 +
 TMX_TIMEOUT=20
 
 home=$(mktemp -d)
+# The console keeps its sACN CID as machine state: here, not in $HOME.
+export XDG_STATE_HOME="$home/state"
 receiver_pid=""
 cleanup_case() {
   if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi

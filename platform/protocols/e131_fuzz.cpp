@@ -2,7 +2,7 @@
 // packet (so the checks beyond the header are reached too).
 #include <cstring>
 
-#include "platform/dmx/sacn.h"
+#include "platform/protocols/e131_merger.h"
 
 using namespace dimoria::platform;
 
@@ -22,6 +22,8 @@ void feed(SacnMerger& merger, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SacnMerger merger;
   feed(merger, data, size);
+  if (auto d = parseSacnDiscovery(data, size); d && d->universes.size() > kSacnDiscoveryMaxUniverses)
+    __builtin_trap();
 
   // Overlay: pairs of (offset, value) applied to a good packet; the first
   // byte picks a length for it.

@@ -1,4 +1,4 @@
-#include "platform/dmx/artnet.h"
+#include "platform/protocols/artnet_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +79,43 @@ TEST(ArtDmx, RejectsMalformedAndForeignPackets) {
     EXPECT_FALSE(parseArtDmx(b.data(), b.size())) << c.what;
   }
   EXPECT_FALSE(parseArtDmx(nullptr, 530));
+}
+
+TEST(ArtPoll, PollsAreRecognisedAndRepliesLaidOutAsArtNet4) {
+  std::vector<std::uint8_t> poll = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0, 14, 0, 0};
+  EXPECT_TRUE(isArtPoll(poll.data(), poll.size()));
+  auto old = poll;
+  old[11] = 13;
+  EXPECT_FALSE(isArtPoll(old.data(), old.size())) << "protocol 13";
+  EXPECT_FALSE(isArtPoll(poll.data(), 13)) << "short";
+  std::uint8_t levels[512] = {};
+  auto dmx = encodeArtDmx(1, 1, levels);
+  EXPECT_FALSE(isArtPoll(dmx.data(), dmx.size()));
+
+  ArtPollReplyInfo info;
+  info.address = {10, 1, 2, 3};
+  info.shortName = "Dimoria-with-a-very-long-name";
+  info.longName = "Dimoria@booth";
+  info.sends = true;
+  info.portAddress = 0x1234;
+  info.bindIndex = 2;
+  const auto r = encodeArtPollReply(info);
+  EXPECT_EQ(r[8], 0x00);
+  EXPECT_EQ(r[9], 0x21);
+  EXPECT_EQ(r[10], 10);
+  EXPECT_EQ(r[13], 3);
+  EXPECT_EQ(r[14] | r[15] << 8, 6454);
+  EXPECT_EQ(r[18], 0x12);  // Net
+  EXPECT_EQ(r[19], 0x03);  // Sub-Net
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[26])), "Dimoria-with-a-ve") << "17 bytes and a NUL";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[44])), "Dimoria@booth");
+  EXPECT_EQ(r[173], 1);     // one port
+  EXPECT_EQ(r[174], 0x40);  // it puts DMX onto Art-Net
+  EXPECT_EQ(r[186], 0x04);  // its universe
+  EXPECT_EQ(r[190], 0x00);
+  EXPECT_EQ(r[200], 0x01);  // a controller
+  EXPECT_EQ(r[211], 2);
+  EXPECT_EQ(r[212] & 0x08, 0x08);
 }
 
 }  // namespace

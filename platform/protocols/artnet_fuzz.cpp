@@ -1,11 +1,12 @@
 // ArtDmx parsing on arbitrary datagrams, raw and laid over a valid packet.
 #include <algorithm>
 
-#include "platform/dmx/artnet.h"
+#include "platform/protocols/artnet_codec.h"
 
 using namespace dimoria::platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (isArtPoll(data, size) && size < kArtPollMinSize) __builtin_trap();
   auto d = parseArtDmx(data, size);
   if (d && (d->length < 1 || d->length > 512)) __builtin_trap();
 
