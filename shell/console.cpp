@@ -135,6 +135,8 @@ int Console::startUp() {
     fatal("メモリーが足りません");
   }
   engine_->optionK = environment_.optionK;
+  // A tick that changed what the screen shows ends the screen's key wait.
+  engine_->onShownChange = [terminal = environment_.terminal] { terminal->wake(); };
 
   // The board and the contact source are the tick's from its first run.
   // Without a show directory (start-up then ends at its step) only the

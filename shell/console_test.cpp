@@ -332,6 +332,26 @@ TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
   EXPECT_EQ(h.console->show().store.countProgramLines(10), 4);
 }
 
+TEST(Console, AnIdleRunScreenSleepsAndACueStillFiresWithinOneTick) {
+  Harness h("idle");
+  h.key(kF5);         // the run screen at 0.1 s
+  h.key(kF5, 10000);  // program 1 starts at 10.1 s: scene 1 is due at 11.1 s
+  int waitsAtOne = 0, waitsAtTen = 0;
+  h.at(1000, [&] { waitsAtOne = h.terminal.wokenWaits() + h.terminal.timedOutWaits(); });
+  h.at(10000, [&] { waitsAtTen = h.terminal.wokenWaits() + h.terminal.timedOutWaits(); });
+  data::Level before = 1, after = 0;
+  h.at(11090, [&] { before = h.console->engine().mix[0]; });
+  h.at(11130, [&] { after = h.console->engine().mix[0]; });
+  h.key(kF6, 1500);  // stop
+  h.key(kEsc, 300);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  // Nine idle seconds: a wait per blink turn (160 ms), not one per 5 ms.
+  EXPECT_LE(waitsAtTen - waitsAtOne, 9000 / 160 + 2);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, 255);
+}
+
 TEST(Console, RunScreenStartsAProgramAndHoldFreezesTheLevels) {
   Harness h("run");
   h.key(kF5);

@@ -13,9 +13,9 @@
 namespace dimoria::ui {
 namespace {
 
-// The key wait of the screen loops: long enough to use almost no CPU,
-// short enough that cues still fire within one engine tick.
-constexpr int kKeyPollMs = 5;
+// The longest key wait of the screen loops without a blink to follow; it
+// keeps a shown wall clock and the timer polls going.
+constexpr int kLongestKeyWaitMs = 160;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -369,9 +369,20 @@ std::uint16_t TextScreen::readCommandKey() {
   return key;
 }
 
+// Sleeps until a key arrives, the tick changed what the screen shows (it
+// wakes the terminal) or the blink phase turns, so a waiting screen wakes a
+// few times a second and a running show's cues still fire within a tick.
 bool TextScreen::keyWaiting() {
   flush();
-  return terminal_.keyWaiting(kKeyPollMs);
+  int wait = kLongestKeyWaitMs;
+  const auto mask = static_cast<std::uint32_t>(scheme.blinkMask);
+  if (mask != 0) {
+    const std::uint32_t step = mask & (~mask + 1);  // lowest set bit: ticks between turns
+    const std::uint64_t now = terminal_.nowMs();
+    const std::uint64_t turn = (now / 20 / step + 1) * step * 20;
+    wait = static_cast<int>(std::min<std::uint64_t>(turn - now, static_cast<std::uint64_t>(wait)));
+  }
+  return terminal_.keyWaiting(wait);
 }
 
 int TextScreen::shiftState() const {

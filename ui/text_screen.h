@@ -93,6 +93,9 @@ class TextScreen {
   // --- keys and timing ------------------------------------------------
   std::uint16_t readKey();
   std::uint16_t readCommandKey();
+  // True when a key is waiting. Otherwise waits for one until the tick
+  // wakes the terminal (it changed what a screen shows) or the blink phase
+  // turns (at most 160 ms), then returns false: loops redraw and wait again.
   bool keyWaiting();
   int shiftState() const;
   bool blinkPhaseOn();

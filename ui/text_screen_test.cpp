@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/keys.h"
 #include "ui/ui_test_support.h"
 #include "ui/window.h"
@@ -187,6 +189,30 @@ TEST(TextScreen, BlinkPhaseFollowsTheTickCount) {
   EXPECT_FALSE(f.screen.blinkPhaseOn());
   f.term.sleepMs(160);  // tick 16
   EXPECT_TRUE(f.screen.blinkPhaseOn());
+}
+
+TEST(TextScreen, AnIdleKeyWaitWakesOnlyAtBlinkTurnsOrAWakeUp) {
+  Fixture f;
+  f.term.idleLimitMs = 10'000;
+  // A screen loop without keys: each wait lasts to the next blink turn.
+  std::vector<std::uint64_t> ends;
+  while (f.term.nowMs() < 1000) {
+    EXPECT_FALSE(f.screen.keyWaiting());
+    ends.push_back(f.term.nowMs());
+  }
+  ASSERT_EQ(ends.size(), 7u);  // not one wake-up every few milliseconds
+  for (std::size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(ends[i], 160 * (i + 1)) << i;
+  // A wake-up from the tick (here the one at 1180 ms) ends the wait at that
+  // tick; a key ends it when it arrives.
+  f.term.onTimeAdvance = [&](std::uint64_t now) {
+    if (now == 1180) f.term.wake();
+  };
+  EXPECT_FALSE(f.screen.keyWaiting());
+  EXPECT_EQ(f.term.nowMs(), 1180u);
+  f.term.pushKey('a', 30);
+  EXPECT_TRUE(f.screen.keyWaiting());
+  EXPECT_EQ(f.term.nowMs(), 1210u);
+  EXPECT_EQ(f.screen.readKey(), 'a');
 }
 
 TEST(TextScreen, BigTextAdvance) {

@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ namespace dimoria::platform {
 namespace {
 
 constexpr int kEscDelayMs = 25;
-constexpr int kPollSliceMs = 100;
+constexpr int kPollSliceMs = 200;
 
 volatile sig_atomic_t gStopSignal = 0;
 volatile sig_atomic_t gResized = 0;
@@ -158,6 +159,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
     gAtexitDone = true;
   }
   std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  t->wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   raw();
   noecho();
   nonl();
@@ -196,7 +198,18 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   return t;
 }
 
-NcursesTerminal::~NcursesTerminal() { restoreTerminal(); }
+NcursesTerminal::~NcursesTerminal() {
+  restoreTerminal();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void NcursesTerminal::wake() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  // Non-blocking: a counter that is already up needs nothing more.
+  ssize_t ignored = write(wakeFd_, &one, sizeof one);
+  (void)ignored;
+}
 
 void NcursesTerminal::exitProgram(int code, const std::string& message) {
   restoreTerminal();
@@ -271,8 +284,9 @@ void NcursesTerminal::sleepMs(int ms) {
 }
 
 // Reads bytes until the decoder holds a key or timeoutMs passed (-1: no
-// limit). A partial sequence waits kEscDelayMs for its next byte.
-bool NcursesTerminal::fill(int timeoutMs) {
+// limit). A partial sequence waits kEscDelayMs for its next byte. With
+// `wakeable` the wait also ends at a wake(); the wake-up is used up.
+bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
   const std::uint64_t start = nowMs();
   for (;;) {
     handleEvents();
@@ -285,7 +299,13 @@ bool NcursesTerminal::fill(int timeoutMs) {
     int wait;
     std::uint64_t now = nowMs();
     if (d.pending()) {
-      wait = kEscDelayMs;
+      // The delay runs from the last byte, across waits that a wake-up ended.
+      const std::uint64_t due = lastByteMs_ + kEscDelayMs;
+      if (now >= due) {
+        d.delayPassed();
+        continue;
+      }
+      wait = static_cast<int>(due - now);
     } else if (timeoutMs >= 0 && now >= start + static_cast<std::uint64_t>(timeoutMs)) {
       return false;
     } else {
@@ -293,13 +313,22 @@ bool NcursesTerminal::fill(int timeoutMs) {
                            : static_cast<int>(std::min<std::uint64_t>(start + static_cast<std::uint64_t>(timeoutMs) - now,
                                                                       kPollSliceMs));
     }
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r = poll(&p, 1, wait);
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const nfds_t count = wakeable && wakeFd_ >= 0 ? 2 : 1;
+    int r = poll(p, count, wait);
     if (r < 0) continue;  // a signal: handled at the top
     if (r == 0) {
       if (d.pending()) d.delayPassed();
       continue;
     }
+    if (count == 2 && (p[1].revents & POLLIN) != 0) {
+      std::uint64_t value = 0;
+      ssize_t ignored = read(wakeFd_, &value, sizeof value);
+      (void)ignored;
+      // A key that is already there is still the answer.
+      if ((p[0].revents & POLLIN) == 0) return false;
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     unsigned char buf[256];
     ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0) {
@@ -312,17 +341,18 @@ bool NcursesTerminal::fill(int timeoutMs) {
       exitProgram(128 + SIGHUP);
     }
     for (ssize_t i = 0; i < n; ++i) d.feed(buf[i]);
+    lastByteMs_ = nowMs();
   }
 }
 
 std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
-  if (!fill(timeoutMs)) return std::nullopt;
+  if (!fill(timeoutMs, false)) return std::nullopt;
   auto e = peeked_;
   peeked_.reset();
   return e;
 }
 
-bool NcursesTerminal::keyWaiting(int timeoutMs) { return fill(timeoutMs); }
+bool NcursesTerminal::keyWaiting(int timeoutMs) { return fill(timeoutMs, true); }
 
 void NcursesTerminal::present(const Cells& cells) {
   last_ = cells;

@@ -30,6 +30,7 @@ class NcursesTerminal : public Terminal {
   void present(const Cells& cells) override;
   std::optional<KeyEvent> readKey(int timeoutMs) override;
   bool keyWaiting(int timeoutMs) override;
+  void wake() override;
   void bell() override;
   std::uint64_t nowMs() override;
   void sleepMs(int ms) override;
@@ -48,7 +49,8 @@ class NcursesTerminal : public Terminal {
 
  private:
   NcursesTerminal() = default;
-  bool fill(int timeoutMs);
+  // False when timeoutMs passed or, with `wakeable`, wake() was called.
+  bool fill(int timeoutMs, bool wakeable);
   void handleEvents();
   void draw(bool force);
   void drawCurses(bool force);
@@ -63,6 +65,8 @@ class NcursesTerminal : public Terminal {
   bool directValid_ = false;
   ColourMode mode_ = ColourMode::Mono;
   void (*onTerminate_)(int) = nullptr;
+  int wakeFd_ = -1;  // an eventfd: readable after wake()
+  std::uint64_t lastByteMs_ = 0;
 };
 
 // Puts the terminal back as it was found; safe to call more than once.
