@@ -125,6 +125,8 @@ int Console::startUp() {
   } catch (const std::bad_alloc&) {
     fatal("メモリーが足りません");
   }
+  // From here the beeps follow the settings: silent until they are read.
+  screen_->buzzerSetting = [show = show_.get()] { return show->settings.buzzer != 0; };
   if (!show_->store.open()) fatal("ＥＭＳが確保できません");
   waitAnimation();
   try {
@@ -205,14 +207,10 @@ int Console::startUp() {
                                                  environment_.files);
   const LoadResult loaded = loadOrInitialise(
       [this] {
-        const bool ok = dataFiles_->loadAll() == 1;
-        // The settings may have been read even when a later file failed.
-        screen_->buzzerOn = show_->buzzerOn;
-        return ok;
+        return dataFiles_->loadAll() == 1;
       },
       [this] { disk::initialiseAllData(*show_, *dataFiles_); }, dialogs());
   if (loaded == LoadResult::Refused) return 1;
-  screen_->buzzerOn = show_->buzzerOn;
   show_->store.storeLock = 0;
 
   // 14. No contact input stays triggered from before.

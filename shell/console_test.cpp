@@ -332,6 +332,27 @@ TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
   EXPECT_EQ(h.console->show().store.countProgramLines(10), 4);
 }
 
+TEST(Console, AfterEraseAllDataTheBeepsFollowTheNewSettings) {
+  Harness h("beeps", true, [](data::Show& show) { show.settings.buzzer = 0; });
+  int bellsBefore = -1;
+  h.key(kF10);
+  h.key(kF8);
+  h.key('1');  // all data
+  h.key('y');
+  h.key(kEnter);
+  h.at(650, [&] { bellsBefore = h.terminal.bells(); });
+  h.key('y');
+  h.key(kEnter);
+  h.key(kEnter, 300);  // the notice that it was erased, with its beep
+  h.key(kEsc);
+  h.key(kEsc);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_EQ(bellsBefore, 0);  // the loaded show has the buzzer off
+  EXPECT_EQ(std::int16_t{h.console->show().settings.buzzer}, 1);
+  EXPECT_GT(h.terminal.bells(), 0);
+}
+
 TEST(Console, AnIdleRunScreenSleepsAndACueStillFiresWithinOneTick) {
   Harness h("idle");
   h.key(kF5);         // the run screen at 0.1 s

@@ -412,21 +412,21 @@ void TextScreen::tone(int totalMs) {
 }
 
 void TextScreen::beepClick() {
-  if (buzzerOn) tone(20);
+  if (buzzing()) tone(20);
 }
 
 void TextScreen::beepOk() {
-  if (buzzerOn) tone(80);
+  if (buzzing()) tone(80);
 }
 
 void TextScreen::beepError() {
-  if (!buzzerOn) return;
+  if (!buzzing()) return;
   // Three bursts of 50 + 10 x 8 ms each followed by 50 ms of silence.
   for (int i = 0; i < 3; ++i) tone(180);
 }
 
 void TextScreen::beepQuestion() {
-  if (buzzerOn) tone(150);
+  if (buzzing()) tone(150);
 }
 
 void TextScreen::fatalError(std::string_view text) {

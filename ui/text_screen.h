@@ -120,6 +120,10 @@ class TextScreen {
   // --- state the toolkit shares ----------------------------------------
   ColourScheme scheme;
   bool buzzerOn = true;
+  // When set, the beeps follow it instead of buzzerOn: start-up points it at
+  // the show's buzzer setting, so every change of the settings (a load,
+  // "erase all data", the settings editor) is heard at once.
+  std::function<bool()> buzzerSetting;
   int delayFactor = 1;
   bool hold = false;  // output hold as last shown
   EngineHooks hooks;
@@ -138,6 +142,7 @@ class TextScreen {
     return static_cast<std::size_t>((y - 1) * platform::kColumns + (x - 1));
   }
   void writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr);
+  bool buzzing() const { return buzzerSetting ? buzzerSetting() : buzzerOn; }
   void flush();
   void tone(int totalMs);
 
