@@ -161,6 +161,7 @@ int Console::startUp() {
   // 5. The engine tick (the store lock keeps it from level work until the
   // data is in).
   sc.hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
+  sc.hooks.holdState = [this] { return engine_->hold.load() != 0; };
   sc.hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>([this] { engine_->tick(); });

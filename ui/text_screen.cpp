@@ -45,6 +45,16 @@ const std::string& fullWidthOf(std::uint8_t b) {
   return table[b];
 }
 
+// The status cell: "HLD" in yellow on red while the output is held, "OK " in
+// green on blue otherwise.
+struct StatusLook {
+  const char* text;
+  std::uint8_t attr;
+};
+StatusLook statusLook(bool held) {
+  return held ? StatusLook{"HLD", kRed << 4 | kYellow} : StatusLook{"OK ", kBlue << 4 | kGreen};
+}
+
 }  // namespace
 
 int byteTypeAt(std::string_view text, std::size_t pos) {
@@ -168,6 +178,13 @@ void TextScreen::saveScreen() {
 
 void TextScreen::restoreScreen() {
   std::copy(saved_.begin(), saved_.begin() + 24 * platform::kColumns, cells_.begin());
+  // The hold may have changed while the copy was away (Alt+F10 in a help
+  // page): a status cell comes back showing it as it is.
+  const std::string shown = textAt(77, 24, 3);
+  if (shown == "HLD" || shown == "OK ") {
+    const StatusLook look = statusLook(holdNow());
+    for (int i = 0; i < 3; ++i) writeCell(77 + i, 24, static_cast<std::uint8_t>(look.text[i]), look.attr);
+  }
   dirty_ = true;
   refreshScreen();
 }
@@ -320,18 +337,17 @@ void TextScreen::drawBigText(std::string_view text, int fill, int shadow) {
   }
 }
 
+bool TextScreen::holdNow() {
+  if (hooks.holdState) hold = hooks.holdState();
+  return hold;
+}
+
 void TextScreen::drawStatusIndicator() {
   resetTextWindow();
   gotoXY(77, 24);
-  if (hold) {
-    setForeground(kYellow);
-    setBackground(kRed);
-    putString("HLD");
-  } else {
-    setForeground(kGreen);
-    setBackground(kBlue);
-    putString("OK ");
-  }
+  const StatusLook look = statusLook(holdNow());
+  setAttribute(look.attr);
+  putString(look.text);
 }
 
 std::string TextScreen::textAt(int x, int y, int n) const {

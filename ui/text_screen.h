@@ -44,6 +44,8 @@ struct ColourScheme {
 struct EngineHooks {
   // Toggles the output hold and returns its new state (true = held).
   std::function<bool()> toggleHold;
+  // The output hold as it is now (true = held), for the status cell.
+  std::function<bool()> holdState;
   // The engine's free-running tick count (50 Hz), read by the tap key.
   const std::atomic<std::uint32_t>* freeTicks = nullptr;
 };
@@ -71,6 +73,8 @@ class TextScreen {
   // --- helpers --------------------------------------------------------
   void resetTextWindow();
   void saveScreen();
+  // Copies the saved rows back; a status cell among them is drawn again with
+  // the hold as it is now, not as it was when the screen was saved.
   void restoreScreen();
   void refreshScreen();
   void putCell(int x, int y, std::uint8_t ch, int fg, int bg);
@@ -125,7 +129,7 @@ class TextScreen {
   // "erase all data", the settings editor) is heard at once.
   std::function<bool()> buzzerSetting;
   int delayFactor = 1;
-  bool hold = false;  // output hold as last shown
+  bool hold = false;  // output hold as last shown (without holdState: the hold)
   EngineHooks hooks;
   Window* frontWindow = nullptr;
   Window* currentWindow = nullptr;
@@ -143,6 +147,8 @@ class TextScreen {
   }
   void writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr);
   bool buzzing() const { return buzzerSetting ? buzzerSetting() : buzzerOn; }
+  // The hold as it is now (holdState when set), remembered in `hold`.
+  bool holdNow();
   void flush();
   void tone(int totalMs);
 

@@ -109,6 +109,25 @@ TEST(TextScreen, StylesAndStatusIndicator) {
   EXPECT_EQ(f.screen.cell(77, 24).attr, 0x4E);
 }
 
+TEST(TextScreen, ARestoredScreenShowsTheHoldAsItIsNow) {
+  Fixture f;
+  bool held = false;
+  f.screen.hooks.holdState = [&] { return held; };
+  f.screen.drawStatusIndicator();
+  f.screen.saveScreen();
+  held = true;  // changed elsewhere while the copy was saved
+  f.screen.restoreScreen();
+  EXPECT_EQ(f.shown(77, 24, 3), "HLD");
+  EXPECT_EQ(f.fg(79, 24), kYellow);
+  EXPECT_EQ(f.bg(79, 24), kRed);
+  // A saved screen without a status cell (the title, a fatal screen) keeps
+  // row 24 as it was.
+  f.screen.putCell(77, 24, 'x', kWhite, kBlack);
+  f.screen.saveScreen();
+  f.screen.restoreScreen();
+  EXPECT_EQ(f.shown(77, 24, 3), "xLD");
+}
+
 TEST(TextScreen, ReadKeyDiscardsKeysWithoutCommandAndBeepsOnUntypableText) {
   Fixture f;
   f.term.pushKey(0x0F00);  // Shift+Tab
