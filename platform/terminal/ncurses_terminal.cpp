@@ -48,6 +48,7 @@ void onCrash(int sig) {
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
     (void)ignored;
     if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+    tcflush(STDIN_FILENO, TCIFLUSH);
     gActive = 0;
   }
   signal(sig, SIG_DFL);
@@ -124,6 +125,9 @@ void restoreTerminal() {
   if (gDirect) writeAll("\x1b[0m");
   endwin();
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  // Keys typed while the console was busy were meant for it, not for the
+  // shell that gets the terminal next.
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
@@ -228,6 +232,8 @@ void NcursesTerminal::suspend() {
   def_prog_mode();
   endwin();
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  // Nor for the program that gets it now (the floppy format asks questions).
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void NcursesTerminal::resume() {

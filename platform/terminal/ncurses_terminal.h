@@ -4,7 +4,9 @@
 // or, on true-colour terminals, with 24-bit escape sequences written
 // directly. The terminal is restored on every way out: destruction,
 // exitProgram, std::exit (atexit), SIGTERM/SIGHUP/SIGINT/SIGQUIT (the next
-// key wait or pause ends the program with 128 + signal) and crashes.
+// key wait or pause ends the program with 128 + signal) and crashes. Keys
+// still pending when the terminal is restored or handed to another program
+// are discarded.
 #pragma once
 
 #include <memory>
@@ -69,7 +71,8 @@ class NcursesTerminal : public Terminal {
   std::uint64_t lastByteMs_ = 0;
 };
 
-// Puts the terminal back as it was found; safe to call more than once.
+// Puts the terminal back as it was found and discards the keys not read;
+// safe to call more than once.
 void restoreTerminal();
 
 }  // namespace dimoria::platform
