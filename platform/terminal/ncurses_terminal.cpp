@@ -21,6 +21,7 @@
 
 #include "platform/terminal/cell_text.h"
 #include "platform/terminal/palette.h"
+#include "platform/terminal/terminfo_keys.h"
 #include "platform/text/sjis.h"
 
 namespace dimoria::platform {
@@ -163,6 +164,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
     gAtexitDone = true;
   }
   std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  for (const TerminfoKey& k : currentTerminfoKeys(term)) t->decoder_.learn(k.sequence, k.key.n, k.key.mods);
   t->wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   raw();
   noecho();
