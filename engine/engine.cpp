@@ -64,15 +64,14 @@ void Engine::tick() {
 }
 
 bool Engine::shownChanged() {
-  if (!shown_) shown_ = std::make_unique<Shown>();
   Shown now;
   for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);
   std::memcpy(now.mix, mix, sizeof mix);
   std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
   std::memcpy(now.frame, frame, sizeof frame);
   for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
-  if (std::memcmp(&now, shown_.get(), sizeof now) == 0) return false;
-  *shown_ = now;
+  if (std::memcmp(&now, &shown_, sizeof now) == 0) return false;
+  shown_ = now;
   return true;
 }
 

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "data/records.h"
 #include "data/show.h"
@@ -84,7 +83,7 @@ class Engine : public data::RunRanges {
     data::Level frame[data::kDmxChannels];
     std::int16_t triggers[data::kContacts];
   };
-  std::unique_ptr<Shown> shown_;
+  Shown shown_{};
 };
 
 }  // namespace dimoria::engine

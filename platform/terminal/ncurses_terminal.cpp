@@ -234,7 +234,7 @@ void NcursesTerminal::suspend() {
   def_prog_mode();
   endwin();
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
-  // Nor for the program that gets it now (the floppy format asks questions).
+  // Nor for the program it is handed to.
   tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
