@@ -41,8 +41,8 @@ class RunScreenUi {
   virtual int gridChannel() = 0;
   // listKey on the grid.
   virtual void gridKey(std::uint16_t key) = 0;
-  // keyWaiting; sleeps a few milliseconds when no key is there, so the
-  // loop does not spin.
+  // keyWaiting; without a key it sleeps until a tick changes the screen
+  // or the blink turns, so the loop does not spin.
   virtual bool keyWaiting() = 0;
   // readCommandKey (Alt+F10 toggles the hold inside it) and shiftState.
   virtual Key readCommandKey() = 0;

@@ -15,7 +15,7 @@ class MainMenuUi {
   // and the two group labels on row 23.
   virtual void drawMainMenu() = 0;
   virtual void paintDesktop() = 0;
-  // keyWaiting; sleeps a few milliseconds when no key is there.
+  // keyWaiting; without a key it sleeps until a tick changes the screen.
   virtual bool keyWaiting() = 0;
   virtual std::uint16_t readCommandKey() = 0;
 };
