@@ -55,6 +55,10 @@ ScreenHarness::ScreenHarness()
   runner->setEquipment(equipment.get());
   screen.hooks.toggleHold = [this] { return engine::toggleHold(*engine) != 0; };
   screen.hooks.freeTicks = &engine->freeTicks;
+  screen.hooks.holdState = [this] { return engine->hold.load() != 0; };
+  // A tick that changed what the screen shows ends its key wait, as in the
+  // console.
+  engine->onShownChange = [this] { terminal.wake(); };
   terminal.onTimeAdvance = [this](std::uint64_t now) {
     while (ticking && (ticked + 1) * 20 <= now) {
       ++ticked;

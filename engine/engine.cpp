@@ -60,6 +60,19 @@ void Engine::tick(bool catchUp) {
   if (show.store.storeLock.load() == 0 && hold.load() == 0) levelWork();
   if (!catchUp) scanContacts(*this);
   if (board != nullptr && boardPresent.load() != 0) board->tickDone();
+  if (onShownChange && shownChanged()) onShownChange();
+}
+
+bool Engine::shownChanged() {
+  Shown now;
+  for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);
+  std::memcpy(now.mix, mix, sizeof mix);
+  std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
+  std::memcpy(now.frame, frame, sizeof frame);
+  for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
+  if (std::memcmp(&now, &shown_, sizeof now) == 0) return false;
+  shown_ = now;
+  return true;
 }
 
 }  // namespace dimoria::engine

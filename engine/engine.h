@@ -12,7 +12,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "data/records.h"
 #include "data/show.h"
@@ -67,8 +69,27 @@ class Engine : public data::RunRanges {
   // Debounce counters of the 32 contact inputs (tick only).
   std::int16_t contactCounter[data::kContacts];
 
+  // Called at the end of a tick (under the mutex) that changed what a
+  // screen can show: a player (a running clock, a fade, a chase step), the
+  // levels or a contact's trigger mark. The console wakes the screen's key
+  // wait with it, so an idle console sleeps. Set before the tick starts.
+  std::function<void()> onShownChange;
+
  private:
   void levelWork();
+  // True when the tick changed what a screen can show since the last one.
+  bool shownChanged();
+
+  // A player's fields before its level arrays: what the screens show of it.
+  static constexpr std::size_t kShownPlayerBytes = offsetof(Player, sceneFrom);
+  struct Shown {
+    std::uint8_t players[kPlayers][kShownPlayerBytes];
+    data::Level mix[data::kDmxChannels];
+    data::Level inputLevels[data::kDmxChannels];
+    data::Level frame[data::kDmxChannels];
+    std::int16_t triggers[data::kContacts];
+  };
+  Shown shown_{};
 };
 
 }  // namespace dimoria::engine

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/output_stage.h"
+#include "platform/dmx/virtual_board.h"
 
 namespace dimoria::engine {
 namespace {
@@ -224,6 +225,49 @@ TEST(Engine, HoldFreezesFadesWhileClocksRun) {
   EXPECT_EQ(toggleHold(*f.engine), 0);
   f.ticks(1);
   EXPECT_EQ(f.engine->frame[0], 131);  // tick 51 of the fade
+}
+
+TEST(Engine, WakesTheScreenOnlyOnTicksThatChangeWhatItShows) {
+  Fixture f;
+  platform::VirtualContacts contacts;
+  f.engine->contacts = &contacts;
+  f.engine->triggersArmed = 1;
+  int calls = 0;
+  f.engine->onShownChange = [&] { ++calls; };
+  f.ticks(1);  // the first tick has nothing to compare with
+  calls = 0;
+  f.ticks(100);
+  EXPECT_EQ(calls, 0);  // an idle show sleeps
+  // Every tick of a running clock, of a fade and of a changed input.
+  f.player(3).clockRunning = 1;
+  f.ticks(5);
+  EXPECT_EQ(calls, 5);
+  f.player(3).clockRunning = 0;
+  calls = 0;
+  f.sceneFade(1, 0, 255, 10);
+  f.ticks(20);
+  EXPECT_EQ(calls, 10);
+  calls = 0;
+  platform::VirtualBoard board;
+  f.engine->board = &board;
+  f.engine->boardPresent = 1;
+  f.ticks(1);
+  calls = 0;
+  std::uint8_t input[512] = {};
+  input[7] = 99;
+  board.feedInput(input, 100);
+  f.ticks(3);
+  EXPECT_EQ(calls, 1);
+  // A contact's trigger mark wakes the screen at the tick that sets it.
+  calls = 0;
+  contacts.set(4, true);
+  int markedAt = -1;
+  for (int t = 1; t <= 5; ++t) {
+    f.ticks(1);
+    if (markedAt < 0 && f.show->contacts[4].triggerState == 2) markedAt = t;
+  }
+  EXPECT_EQ(markedAt, 3);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(Engine, StoreLockAndBusySkipLevelWork) {

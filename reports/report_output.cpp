@@ -45,7 +45,7 @@ int ReportOutput::check() {
   if (printer_ == nullptr) return kPrinterReady;
   if (stopped_) return kReportStopped;
   for (;;) {
-    if (screen_.keyWaiting()) {
+    if (screen_.keyReady()) {
       if (screen_.readCommandKey() == ui::kKeyEsc) {
         ui::clearMessage(screen_, window_);
         ui::showMessage(screen_, window_, sjis("中断しました"));

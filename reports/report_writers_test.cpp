@@ -33,7 +33,12 @@ struct Reports {
   ui::Window window = ui::createWindow("test", 0x301, 11, 3, 66, 12, 3, 8);
   platform::SimPrinter printer;
 
-  Reports() { ui::drawWindow(h.screen, window); }
+  Reports() {
+    ui::drawWindow(h.screen, window);
+    // The printer takes 5 ms a line, so keys scripted in time come between
+    // lines.
+    printer.onWrite = [this] { h.terminal.sleepMs(5); };
+  }
   // With switch X: no printer, the check never stops.
   ReportOutput fileOnly() { return ReportOutput(h.screen, window, nullptr); }
   ReportOutput printing() { return ReportOutput(h.screen, window, &printer); }

@@ -156,6 +156,8 @@ int Console::makeShow() {
   } catch (const std::bad_alloc&) {
     fatal("メモリーが足りません");
   }
+  // From here the beeps follow the settings: silent until they are read.
+  screen_->buzzerSetting = [show = show_.get()] { return show->settings.buzzer != 0; };
   if (!show_->store.open()) fatal("ＥＭＳが確保できません");
   // A cue block that cannot be mapped ends the program through the screen
   // and the orderly shut-down (the store calls this outside its lock).
@@ -173,6 +175,8 @@ int Console::makeEngine() {
     fatal("メモリーが足りません");
   }
   engine_->optionK = environment_.optionK;
+  // A tick that changed what the screen shows ends the screen's key wait.
+  engine_->onShownChange = [terminal = environment_.terminal] { terminal->wake(); };
   return 0;
 }
 
@@ -191,6 +195,7 @@ int Console::connectBoard() {
 // The store lock keeps the tick from level work until the data is in.
 int Console::startTick() {
   screen_->hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
+  screen_->hooks.holdState = [this] { return engine_->hold.load() != 0; };
   screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>(
@@ -242,14 +247,10 @@ int Console::loadData() {
   dataFiles_->recoverInterruptedSaves();
   const LoadResult loaded = loadOrInitialise(
       [this] {
-        const bool ok = dataFiles_->loadAll() == 1;
-        // The settings may have been read even when a later file failed.
-        screen_->buzzerOn = show_->buzzerOn;
-        return ok;
+        return dataFiles_->loadAll() == 1;
       },
       [this] { disk::initialiseAllData(*show_, *dataFiles_); }, dialogs());
   if (loaded == LoadResult::Refused) return 1;
-  screen_->buzzerOn = show_->buzzerOn;
   show_->store.storeLock = 0;
   return 0;
 }

@@ -418,6 +418,47 @@ TEST(Console, ErasingProgramTwelveThroughTheMenuTouchesOnlyItsBytes) {
   EXPECT_EQ(h.console->show().store.countProgramLines(10), 4);
 }
 
+TEST(Console, AfterEraseAllDataTheBeepsFollowTheNewSettings) {
+  Harness h("beeps", true, [](data::Show& show) { show.settings.buzzer = 0; });
+  int bellsBefore = -1;
+  h.key(ui::fKey(10));
+  h.key(ui::fKey(8));
+  h.key('1');  // all data
+  h.key('y');
+  h.key(ui::kKeyEnter);
+  h.at(650, [&] { bellsBefore = h.terminal.bells(); });
+  h.key('y');
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEnter, 300);  // the notice that it was erased, with its beep
+  h.key(ui::kKeyEsc);
+  h.key(ui::kKeyEsc);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_EQ(bellsBefore, 0);  // the loaded show has the buzzer off
+  EXPECT_EQ(std::int16_t{h.console->show().settings.buzzer}, 1);
+  EXPECT_GT(h.terminal.bells(), 0);
+}
+
+TEST(Console, AnIdleRunScreenSleepsAndACueStillFiresWithinOneTick) {
+  Harness h("idle");
+  h.key(ui::fKey(5));         // the run screen at 0.1 s
+  h.key(ui::fKey(5), 10000);  // program 1 starts at 10.1 s: scene 1 is due at 11.1 s
+  int waitsAtOne = 0, waitsAtTen = 0;
+  h.at(1000, [&] { waitsAtOne = h.terminal.wokenWaits() + h.terminal.timedOutWaits(); });
+  h.at(10000, [&] { waitsAtTen = h.terminal.wokenWaits() + h.terminal.timedOutWaits(); });
+  data::Level before = 1, after = 0;
+  h.at(11090, [&] { before = h.console->engine().mix[0]; });
+  h.at(11130, [&] { after = h.console->engine().mix[0]; });
+  h.key(ui::fKey(6), 1500);  // stop
+  h.key(ui::kKeyEsc, 300);
+  h.quit();
+  EXPECT_EQ(h.run(), 0);
+  // Nine idle seconds: a wait per blink turn (160 ms), not one per 5 ms.
+  EXPECT_LE(waitsAtTen - waitsAtOne, 9000 / 160 + 2);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, 255);
+}
+
 TEST(Console, RunScreenStartsAProgramAndHoldFreezesTheLevels) {
   Harness h("run");
   h.key(ui::fKey(5));

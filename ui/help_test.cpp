@@ -42,6 +42,26 @@ TEST(HelpTable, EntriesFitTheirFieldsAndEveryPageEntryExists) {
   EXPECT_STREQ(helpEntry(55).label, sj("Shift+ F9[内容挿]").c_str());
 }
 
+TEST(ShowHelp, AltF10InsideThePageLeavesTheStatusCellShowingTheHold) {
+  Fixture f;
+  bool held = false;
+  f.screen.hooks.toggleHold = [&] { return held = !held; };
+  f.screen.hooks.holdState = [&] { return held; };
+  f.screen.paintDesktop();
+  drawMenuBarAndStatus(f.screen, "menu");
+  f.term.pushKeys({kKeyAltF10, kKeyEsc});
+  showHelp(f.screen, kHelpMainMenu);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(f.shown(77, 24, 3), "HLD");
+  EXPECT_EQ(f.fg(77, 24), kYellow);
+  EXPECT_EQ(f.bg(77, 24), kRed);
+  // And back off inside the next visit.
+  f.term.pushKeys({kKeyAltF10, kKeyEsc});
+  showHelp(f.screen, kHelpMainMenu);
+  EXPECT_EQ(f.shown(77, 24, 3), "OK ");
+  EXPECT_EQ(f.bg(77, 24), kBlue);
+}
+
 TEST(ShowHelp, PagingTheSceneEditorPage) {
   Fixture f;
   f.screen.paintDesktop();

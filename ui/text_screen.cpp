@@ -14,9 +14,9 @@
 namespace dimoria::ui {
 namespace {
 
-// The key wait of the screen loops: long enough to use almost no CPU,
-// short enough that cues still fire within one engine tick.
-constexpr int kKeyPollMs = 5;
+// The longest key wait of the screen loops without a blink to follow; it
+// keeps a shown wall clock and the timer polls going.
+constexpr int kLongestKeyWaitMs = 160;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -44,6 +44,16 @@ const std::string& fullWidthOf(std::uint8_t b) {
     return t;
   }();
   return table[b];
+}
+
+// The status cell: "HLD" in yellow on red while the output is held, "OK " in
+// green on blue otherwise.
+struct StatusLook {
+  const char* text;
+  std::uint8_t attr;
+};
+StatusLook statusLook(bool held) {
+  return held ? StatusLook{"HLD", kRed << 4 | kYellow} : StatusLook{"OK ", kBlue << 4 | kGreen};
 }
 
 }  // namespace
@@ -169,6 +179,13 @@ void TextScreen::saveScreen() {
 
 void TextScreen::restoreScreen() {
   std::copy(saved_.begin(), saved_.begin() + 24 * platform::kColumns, cells_.begin());
+  // The hold may have changed while the copy was away (Alt+F10 in a help
+  // page): a status cell comes back showing it as it is.
+  const std::string shown = textAt(77, 24, 3);
+  if (shown == "HLD" || shown == "OK ") {
+    const StatusLook look = statusLook(holdNow());
+    for (int i = 0; i < 3; ++i) writeCell(77 + i, 24, static_cast<std::uint8_t>(look.text[i]), look.attr);
+  }
   dirty_ = true;
   refreshScreen();
 }
@@ -321,18 +338,17 @@ void TextScreen::drawBigText(std::string_view text, int fill, int shadow) {
   }
 }
 
+bool TextScreen::holdNow() {
+  if (hooks.holdState) hold = hooks.holdState();
+  return hold;
+}
+
 void TextScreen::drawStatusIndicator() {
   resetTextWindow();
   gotoXY(77, 24);
-  if (hold) {
-    setForeground(kYellow);
-    setBackground(kRed);
-    putString("HLD");
-  } else {
-    setForeground(kGreen);
-    setBackground(kBlue);
-    putString("OK ");
-  }
+  const StatusLook look = statusLook(holdNow());
+  setAttribute(look.attr);
+  putString(look.text);
 }
 
 std::string TextScreen::textAt(int x, int y, int n) const {
@@ -370,9 +386,25 @@ std::uint16_t TextScreen::readCommandKey() {
   return key;
 }
 
+// Sleeps until a key arrives, the tick changed what the screen shows (it
+// wakes the terminal) or the blink phase turns, so a waiting screen wakes a
+// few times a second and a running show's cues still fire within a tick.
 bool TextScreen::keyWaiting() {
   flush();
-  return terminal_.keyWaiting(kKeyPollMs);
+  int wait = kLongestKeyWaitMs;
+  const auto mask = static_cast<std::uint32_t>(scheme.blinkMask);
+  if (mask != 0) {
+    const std::uint32_t step = mask & (~mask + 1);  // lowest set bit: ticks between turns
+    const std::uint64_t now = terminal_.nowMs();
+    const std::uint64_t turn = (now / 20 / step + 1) * step * 20;
+    wait = static_cast<int>(std::min<std::uint64_t>(turn - now, static_cast<std::uint64_t>(wait)));
+  }
+  return terminal_.keyWaiting(wait);
+}
+
+bool TextScreen::keyReady() {
+  flush();
+  return terminal_.keyWaiting(0);
 }
 
 int TextScreen::shiftState() const {
@@ -402,21 +434,21 @@ void TextScreen::tone(int totalMs) {
 }
 
 void TextScreen::beepClick() {
-  if (buzzerOn) tone(20);
+  if (buzzing()) tone(20);
 }
 
 void TextScreen::beepOk() {
-  if (buzzerOn) tone(80);
+  if (buzzing()) tone(80);
 }
 
 void TextScreen::beepError() {
-  if (!buzzerOn) return;
+  if (!buzzing()) return;
   // Three bursts of 50 + 10 x 8 ms each followed by 50 ms of silence.
   for (int i = 0; i < 3; ++i) tone(180);
 }
 
 void TextScreen::beepQuestion() {
-  if (buzzerOn) tone(150);
+  if (buzzing()) tone(150);
 }
 
 void TextScreen::fatalError(std::string_view text) {

@@ -44,6 +44,8 @@ struct ColourScheme {
 struct EngineHooks {
   // Toggles the output hold and returns its new state (true = held).
   std::function<bool()> toggleHold;
+  // The output hold as it is now (true = held), for the status cell.
+  std::function<bool()> holdState;
   // The engine's free-running tick count (50 Hz), read by the tap key.
   const std::atomic<std::uint32_t>* freeTicks = nullptr;
 };
@@ -71,6 +73,8 @@ class TextScreen {
   // --- helpers --------------------------------------------------------
   void resetTextWindow();
   void saveScreen();
+  // Copies the saved rows back; a status cell among them is drawn again with
+  // the hold as it is now, not as it was when the screen was saved.
   void restoreScreen();
   void refreshScreen();
   void putCell(int x, int y, std::uint8_t ch, int fg, int bg);
@@ -93,7 +97,13 @@ class TextScreen {
   // --- keys and timing ------------------------------------------------
   std::uint16_t readKey();
   std::uint16_t readCommandKey();
+  // True when a key is waiting. Otherwise waits for one until the tick
+  // wakes the terminal (it changed what a screen shows) or the blink phase
+  // turns (at most 160 ms), then returns false: loops redraw and wait again.
   bool keyWaiting();
+  // Whether a key can be read now, without waiting (work loops that check
+  // for Esc between their steps).
+  bool keyReady();
   int shiftState() const;
   bool blinkPhaseOn();
   void pauseMs(int n);
@@ -117,8 +127,12 @@ class TextScreen {
   // --- state the toolkit shares ----------------------------------------
   ColourScheme scheme;
   bool buzzerOn = true;
+  // When set, the beeps follow it instead of buzzerOn: start-up points it at
+  // the show's buzzer setting, so every change of the settings (a load,
+  // "erase all data", the settings editor) is heard at once.
+  std::function<bool()> buzzerSetting;
   int delayFactor = 1;
-  bool hold = false;  // output hold as last shown
+  bool hold = false;  // output hold as last shown (without holdState: the hold)
   EngineHooks hooks;
   Window* frontWindow = nullptr;
   Window* currentWindow = nullptr;
@@ -135,6 +149,9 @@ class TextScreen {
     return static_cast<std::size_t>((y - 1) * platform::kColumns + (x - 1));
   }
   void writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr);
+  bool buzzing() const { return buzzerSetting ? buzzerSetting() : buzzerOn; }
+  // The hold as it is now (holdState when set), remembered in `hold`.
+  bool holdNow();
   void flush();
   void tone(int totalMs);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/keys.h"
 #include "ui/ui_test_support.h"
 #include "ui/window.h"
@@ -107,6 +109,25 @@ TEST(TextScreen, StylesAndStatusIndicator) {
   EXPECT_EQ(f.screen.cell(77, 24).attr, 0x4E);
 }
 
+TEST(TextScreen, ARestoredScreenShowsTheHoldAsItIsNow) {
+  Fixture f;
+  bool held = false;
+  f.screen.hooks.holdState = [&] { return held; };
+  f.screen.drawStatusIndicator();
+  f.screen.saveScreen();
+  held = true;  // changed elsewhere while the copy was saved
+  f.screen.restoreScreen();
+  EXPECT_EQ(f.shown(77, 24, 3), "HLD");
+  EXPECT_EQ(f.fg(79, 24), kYellow);
+  EXPECT_EQ(f.bg(79, 24), kRed);
+  // A saved screen without a status cell (the title, a fatal screen) keeps
+  // row 24 as it was.
+  f.screen.putCell(77, 24, 'x', kWhite, kBlack);
+  f.screen.saveScreen();
+  f.screen.restoreScreen();
+  EXPECT_EQ(f.shown(77, 24, 3), "xLD");
+}
+
 TEST(TextScreen, ReadKeyDiscardsKeysWithoutCommandAndBeepsOnUntypableText) {
   Fixture f;
   f.term.pushKey(0x0F00);  // Shift+Tab
@@ -187,6 +208,30 @@ TEST(TextScreen, BlinkPhaseFollowsTheTickCount) {
   EXPECT_FALSE(f.screen.blinkPhaseOn());
   f.term.sleepMs(160);  // tick 16
   EXPECT_TRUE(f.screen.blinkPhaseOn());
+}
+
+TEST(TextScreen, AnIdleKeyWaitWakesOnlyAtBlinkTurnsOrAWakeUp) {
+  Fixture f;
+  f.term.idleLimitMs = 10'000;
+  // A screen loop without keys: each wait lasts to the next blink turn.
+  std::vector<std::uint64_t> ends;
+  while (f.term.nowMs() < 1000) {
+    EXPECT_FALSE(f.screen.keyWaiting());
+    ends.push_back(f.term.nowMs());
+  }
+  ASSERT_EQ(ends.size(), 7u);  // not one wake-up every few milliseconds
+  for (std::size_t i = 0; i < ends.size(); ++i) EXPECT_EQ(ends[i], 160 * (i + 1)) << i;
+  // A wake-up from the tick (here the one at 1180 ms) ends the wait at that
+  // tick; a key ends it when it arrives.
+  f.term.onTimeAdvance = [&](std::uint64_t now) {
+    if (now == 1180) f.term.wake();
+  };
+  EXPECT_FALSE(f.screen.keyWaiting());
+  EXPECT_EQ(f.term.nowMs(), 1180u);
+  f.term.pushKey('a', 30);
+  EXPECT_TRUE(f.screen.keyWaiting());
+  EXPECT_EQ(f.term.nowMs(), 1210u);
+  EXPECT_EQ(f.screen.readKey(), 'a');
 }
 
 TEST(TextScreen, BigTextAdvance) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/terminal/cell_text.h"
 #include "ui/ui_test_support.h"
 
 namespace dimoria::ui {
@@ -80,6 +83,32 @@ TEST(Window, ShadowsScrollAndHelpHints) {
   drawWindow(f.screen, c);
   EXPECT_EQ(f.term.cellAt(4, 6).ch, 0x14);
   EXPECT_EQ(f.term.cellAt(4, 6).attr, 0x01);
+}
+
+TEST(Window, AShadowOverTheDesktopIsDrawnOnExactlyItsCells) {
+  Fixture f;
+  f.screen.paintDesktop();
+  Window w = createWindow("", 0x0420, 13, 4, 72, 21, 15, 6);
+  drawWindow(f.screen, w);
+  // The colours each terminal column is drawn in, row y (1-based).
+  auto drawn = [&](int y) {
+    const platform::Cells& cells = f.term.shown();
+    std::vector<std::uint8_t> attrs(80);
+    for (const platform::Glyph& g : platform::rowGlyphs(&cells[static_cast<std::size_t>((y - 1) * 80)], 80)) {
+      for (int i = 0; i < g.cells; ++i) attrs[static_cast<std::size_t>(g.column + i)] = g.attr;
+    }
+    return attrs;
+  };
+  const std::uint8_t shade = 0x01, desktop = 0x10;
+  const auto below = drawn(22);  // row bottom + 1: columns left + 1 to right + 1
+  EXPECT_EQ(below[12], desktop);
+  for (int x = 14; x <= 73; ++x) EXPECT_EQ(below[static_cast<std::size_t>(x - 1)], shade) << x;
+  EXPECT_EQ(below[73], desktop);
+  for (int y = 5; y <= 21; ++y) {  // column right + 1
+    const auto row = drawn(y);
+    EXPECT_EQ(row[72], shade) << y;
+    EXPECT_EQ(row[73], desktop) << y;
+  }
 }
 
 TEST(Window, MessagesAndErrorLine) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,12 +52,17 @@ class SimPrinter final : public Printer {
     statusSequence.pop_front();
     return next;
   }
-  void write(std::string_view bytes) override { received.append(bytes); }
+  void write(std::string_view bytes) override {
+    received.append(bytes);
+    if (onWrite) onWrite();
+  }
   bool endJob() override {
     ++jobs;
     return true;
   }
 
+  // Runs after each write: a test's printer that takes time per line.
+  std::function<void()> onWrite;
   // Answered first, one a call, before statusByte.
   std::deque<std::uint8_t> statusSequence;
   std::uint8_t statusByte = kPrinterNotBusy | kPrinterSelected;

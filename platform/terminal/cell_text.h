@@ -1,7 +1,10 @@
 // What the terminal shows for a row of cells: code page 932 converted to
 // UTF-8, double-byte characters two columns wide, the console's own glyphs
 // (level bars, background tile, frame pieces) mapped to Unicode shapes and
-// every other control byte drawn as a visible stand-in.
+// every other control byte drawn as a visible stand-in. A double-byte
+// character whose Unicode form is one column wide (rules, frame pieces,
+// arrows, Greek letters) fills its two cells as two one-column glyphs, each
+// in its own cell's colours, as the bars and the tile do.
 #pragma once
 
 #include <cstdint>

@@ -43,6 +43,49 @@ TEST(CellText, ConsoleGlyphsAndControlBytes) {
   }
 }
 
+TEST(CellText, DoubleByteCharactersOneColumnWideFillBothCells) {
+  struct C {
+    std::vector<Cell> cells;
+    std::vector<std::string> texts;
+  } cases[] = {
+      // A heavy rule stays unbroken; frame pieces carry their right arm on.
+      {row({0x84, 0xAA, 0x84, 0xAA}), {"━", "━", "━", "━"}},
+      {row({0x84, 0xAC, 0x84, 0xAA, 0x84, 0xAD}), {"┏", "━", "━", "━", "┓", " "}},
+      {row({0x84, 0xAB}), {"┃", " "}},
+      {row({0x81, 0x5C}), {"―", "―"}},
+      // Arrows get their shaft: "←─,", "─→".
+      {row({0x81, 0xA9, ','}), {"←", "─", ","}},
+      {row({0x81, 0xA8}), {"─", "→"}},
+      {row({0x81, 0xAA}), {"↑", " "}},
+      {row({0x81, 0x7E}), {"×", " "}},
+  };
+  for (const auto& c : cases) {
+    auto g = rowGlyphs(c.cells.data(), static_cast<int>(c.cells.size()));
+    ASSERT_EQ(g.size(), c.texts.size()) << c.texts[0];
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      EXPECT_EQ(g[i].utf8, c.texts[i]) << c.texts[0] << " " << i;
+      EXPECT_EQ(g[i].cells, 1) << c.texts[0] << " " << i;
+      EXPECT_EQ(g[i].column, static_cast<int>(i));
+    }
+  }
+}
+
+TEST(CellText, EachHalfOfASplitCharacterKeepsItsCellsColours) {
+  // A shadow that starts on the second half of a desktop tile, and one that
+  // ends on the first half, shade exactly their own cells.
+  std::vector<Cell> r = {{0xF0, 0x10}, {0x60, 0x01}, {0xF0, 0x01}, {0x60, 0x10},
+                         {0x84, 0x10}, {0xAA, 0x01}, {0xF0, 0x10}, {0x44, 0x01}};
+  auto g = rowGlyphs(r.data(), static_cast<int>(r.size()));
+  ASSERT_EQ(g.size(), 8u);
+  for (std::size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i].attr, r[i].attr) << i;
+  // A character two columns wide stays one glyph in its first cell's colours.
+  auto k = row({0x93, 0xFA});
+  k[1].attr = 0x01;
+  auto wide = rowGlyphs(k.data(), 2);
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_EQ(wide[0].attr, 0x1F);
+}
+
 TEST(CellText, TrueColourRowSequence) {
   auto r = row({'A'}, 0x9E);
   EXPECT_EQ(trueColourRow(r.data(), 1, 4), "\x1b[5;1H\x1b[38;2;255;255;85;48;2;97;89;154mA");

@@ -55,6 +55,37 @@ std::uint16_t functionKeyWord(int n, std::uint8_t mods) {
   return static_cast<std::uint16_t>((base + n - 1) << 8);
 }
 
+void KeyDecoder::learn(std::string sequence, int n, std::uint8_t mods) {
+  if (sequence.size() < 2 || static_cast<std::uint8_t>(sequence[0]) != kEsc) return;
+  for (Learnt& l : learnt_) {
+    if (l.sequence == sequence) {
+      l.n = n;
+      l.mods = mods;
+      return;
+    }
+  }
+  auto at = learnt_.begin();
+  while (at != learnt_.end() && at->sequence.size() >= sequence.size()) ++at;
+  learnt_.insert(at, {std::move(sequence), n, mods});
+}
+
+KeyDecoder::Match KeyDecoder::matchLearnt(std::size_t start, std::uint8_t extraMods) {
+  const std::string_view held = std::string_view(held_).substr(start);
+  bool partial = false;
+  for (const Learnt& l : learnt_) {
+    if (held.substr(0, l.sequence.size()) == l.sequence) {
+      const auto mods = static_cast<std::uint8_t>(l.mods | extraMods);
+      held_.erase(0, start + l.sequence.size());
+      out_.push_back({functionKeyWord(l.n, mods), mods, false});
+      return Match::Whole;
+    }
+    if (held.size() < l.sequence.size() && std::string_view(l.sequence).substr(0, held.size()) == held) {
+      partial = true;
+    }
+  }
+  return partial ? Match::Partial : Match::None;
+}
+
 void KeyDecoder::feed(std::uint8_t byte) {
   held_.push_back(static_cast<char>(byte));
   parseHeld();
@@ -123,6 +154,14 @@ void KeyDecoder::parseHeld() {
   while (!held_.empty()) {
     auto b = static_cast<std::uint8_t>(held_[0]);
     if (b == kEsc) {
+      if (!learnt_.empty()) {
+        Match m = matchLearnt(0, 0);
+        if (m == Match::None && held_.size() > 1 && static_cast<std::uint8_t>(held_[1]) == kEsc) {
+          m = matchLearnt(1, kModAlt);
+        }
+        if (m == Match::Whole) continue;
+        if (m == Match::Partial) return;  // wait for the rest or the delay
+      }
       if (held_.size() == 1) return;  // wait: Esc alone or a sequence
       auto b1 = static_cast<std::uint8_t>(held_[1]);
       if (b1 == '[' || b1 == 'O') {
@@ -199,6 +238,8 @@ bool KeyDecoder::parseEscape(std::size_t start, std::uint8_t extraMods) {
   while (i < held_.size()) {
     auto c = static_cast<std::uint8_t>(held_[i]);
     if (c >= 0x40 && c <= 0x7E) break;
+    // rxvt ends its Shift keys with '$' after the number (Esc [ 2 $).
+    if (c == '$' && !ss3 && !params.empty() && params.find_first_not_of("0123456789") == std::string::npos) break;
     if (c < 0x20 || i - start > kLongestSequence) {
       // Not a sequence: drop what was read so far.
       held_.erase(0, i);
@@ -225,9 +266,21 @@ bool KeyDecoder::parseEscape(std::size_t start, std::uint8_t extraMods) {
   if (ss3 && p1 >= 2) mods = static_cast<std::uint8_t>(modsFromParam(p1) | extraMods);
   if (privateMarker) return true;  // mouse reports and replies: ignored
 
+  // rxvt's modified keys: the final byte names the modifiers of a "~" key.
+  char kind = final;
+  if (final == '^' || final == '@' || final == '$') {
+    mods = static_cast<std::uint8_t>(mods | (final == '^' ? kModCtrl : final == '$' ? kModShift : kModCtrl | kModShift));
+    kind = '~';
+  }
+  // rxvt's Shift+arrows (Esc [ a) and Ctrl+arrows (Esc O a).
+  if (final >= 'a' && final <= 'd' && params.empty()) {
+    mods = static_cast<std::uint8_t>(mods | (ss3 ? kModCtrl : kModShift));
+    kind = static_cast<char>(final - 'a' + 'A');
+  }
+
   KeyEvent e;
   e.modifiers = mods;
-  switch (final) {
+  switch (kind) {
     case 'A': e.word = cursorWord(0x48, mods); break;
     case 'B': e.word = cursorWord(0x50, mods); break;
     case 'C': e.word = cursorWord(0x4D, mods); break;

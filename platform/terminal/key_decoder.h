@@ -1,5 +1,6 @@
-// Turns the bytes an xterm-style terminal (xterm, tmux, screen, the Linux
-// console) sends into BIOS key words. Escape sequences for the function
+// Turns the bytes an xterm-style terminal (xterm, tmux, screen, rxvt, the
+// Linux console) sends into BIOS key words; the function keys of any other
+// terminal are learnt from its terminfo description (terminfo_keys.h). Escape sequences for the function
 // keys, the cursor block and their modifiers become the words the PC
 // keyboard gives; control bytes become their ctrl+letter words; UTF-8 text
 // becomes code page 932 bytes, one key per byte.
@@ -9,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal.h"
 
@@ -16,6 +18,10 @@ namespace dimoria::platform {
 
 class KeyDecoder {
  public:
+  // Teaches the sequence of function key n (1..12) with modifiers, as the
+  // terminal's description gives it; it is recognised before the built-in
+  // forms (Esc before it adds Alt). The longest sequence that matches wins.
+  void learn(std::string sequence, int n, std::uint8_t mods);
   void feed(std::uint8_t byte);
   // No byte followed within the Esc delay: what is held becomes keys (a
   // lone Esc is the Esc key).
@@ -25,11 +31,21 @@ class KeyDecoder {
   std::optional<KeyEvent> next();
 
  private:
+  enum class Match { None, Partial, Whole };
+  // Compares the held bytes from `start` with the learnt sequences: Whole
+  // emits the key, Partial means they may still become one.
+  Match matchLearnt(std::size_t start, std::uint8_t extraMods);
   void parseHeld();
   bool parseEscape(std::size_t start, std::uint8_t extraMods);
   void emitByte(std::uint8_t byte, std::uint8_t mods);
   void emitUtf8(const std::string& utf8);
 
+  struct Learnt {
+    std::string sequence;
+    int n;
+    std::uint8_t mods;
+  };
+  std::vector<Learnt> learnt_;  // longest first
   std::string held_;
   std::deque<KeyEvent> out_;
 };

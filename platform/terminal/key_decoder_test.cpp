@@ -69,6 +69,16 @@ TEST(KeyDecoder, SequencesGiveBiosWords) {
       {"capital", "F", 0x2146, kModShift},
       {"digit", "7", 0x0037, 0},
       {"Alt+x", "\x1bx", 0x2D00, kModAlt},
+      // rxvt's modified keys: '^' Ctrl, '$' Shift, '@' Ctrl+Shift.
+      {"Ctrl+F1 rxvt", "\x1b[11^", 0x5E00, kModCtrl},
+      {"Ctrl+F10 rxvt", "\x1b[21^", 0x6700, kModCtrl},
+      {"Ctrl+Shift+F1 rxvt", "\x1b[23@", 0x0000, kModCtrl | kModShift},
+      {"Shift+Insert rxvt", "\x1b[2$", 0x52E0, kModShift},
+      {"Shift+PgDn rxvt", "\x1b[6$", 0x51E0, kModShift},
+      {"Ctrl+Home rxvt", "\x1b[7^", 0x0000, kModCtrl},
+      {"Shift+Up rxvt", "\x1b[a", 0x48E0, kModShift},
+      {"Shift+Left rxvt", "\x1b[d", 0x4BE0, kModShift},
+      {"Ctrl+Down rxvt", "\x1bOb", 0x0000, kModCtrl},
   };
   for (const Case& c : cases) {
     auto out = decode(c.bytes);
@@ -123,6 +133,40 @@ TEST(KeyDecoder, TextOutsideCp932AndBrokenUtf8AreMarkedUnconvertible) {
   EXPECT_TRUE(d.pending());
   d.feed(0xA5);
   EXPECT_EQ(d.next()->word, 0x93);
+}
+
+TEST(KeyDecoder, LearntSequencesComeFirstAndWaitForTheirLastByte) {
+  KeyDecoder d;
+  d.learn("\x1bP", 1, 0);                 // a terminal whose F1 is Esc P
+  d.learn("\x1b[23~", 1, kModShift);      // the Linux console's Shift+F1
+  d.learn("\x1b[23;2~", 11, kModShift);   // longer: matched before the shorter
+  auto feed = [&](const std::string& bytes) {
+    for (char c : bytes) d.feed(static_cast<std::uint8_t>(c));
+  };
+  feed("\x1bP");
+  EXPECT_EQ(d.next()->word, 0x3B00);
+  feed("\x1b[23");
+  EXPECT_TRUE(d.pending());
+  EXPECT_FALSE(d.next());
+  feed("~");
+  auto shiftF1 = d.next();
+  ASSERT_TRUE(shiftF1);
+  EXPECT_EQ(shiftF1->word, 0x5400);
+  EXPECT_EQ(shiftF1->modifiers, kModShift);
+  feed("\x1b[23;2~");
+  EXPECT_EQ(d.next()->word, 0);  // Shift+F11: no command key
+  // Esc before a learnt sequence adds Alt; Esc alone is still Esc.
+  feed("\x1b\x1bP");
+  auto altF1 = d.next();
+  ASSERT_TRUE(altF1);
+  EXPECT_EQ(altF1->word, 0x6800);
+  feed("\x1b");
+  d.delayPassed();
+  EXPECT_EQ(d.next()->word, 0x011B);
+  // The rxvt Shift form ends its sequence: the next key is not swallowed.
+  feed("\x1b[2$x");
+  EXPECT_EQ(d.next()->word, 0x52E0);
+  EXPECT_EQ(d.next()->word, 0x2D78);
 }
 
 TEST(KeyDecoder, UnknownAndPrivateSequencesAreDropped) {

@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,13 +22,14 @@
 #include "platform/terminal/cell_text.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/terminfo_keys.h"
 #include "platform/text/sjis.h"
 
 namespace dimoria::platform {
 namespace {
 
 constexpr int kEscDelayMs = 25;
-constexpr int kPollSliceMs = 100;
+constexpr int kPollSliceMs = 200;
 
 volatile sig_atomic_t gStopSignal = 0;
 volatile sig_atomic_t gResized = 0;
@@ -48,6 +50,7 @@ void onCrash(int sig) {
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
     (void)ignored;
     if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+    tcflush(STDIN_FILENO, TCIFLUSH);
     gActive = 0;
   }
   signal(sig, SIG_DFL);
@@ -124,6 +127,9 @@ void restoreTerminal() {
   if (gDirect) writeAll("\x1b[0m");
   endwin();
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  // Keys typed while the console was busy were meant for it, not for the
+  // shell that gets the terminal next.
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
@@ -160,6 +166,8 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
     gAtexitDone = true;
   }
   std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  for (const TerminfoKey& k : currentTerminfoKeys(term)) t->decoder_.learn(k.sequence, k.key.n, k.key.mods);
+  t->wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   raw();
   noecho();
   nonl();
@@ -198,7 +206,18 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   return t;
 }
 
-NcursesTerminal::~NcursesTerminal() { restoreTerminal(); }
+NcursesTerminal::~NcursesTerminal() {
+  restoreTerminal();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void NcursesTerminal::wake() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  // Non-blocking: a counter that is already up needs nothing more.
+  ssize_t ignored = write(wakeFd_, &one, sizeof one);
+  (void)ignored;
+}
 
 void NcursesTerminal::exitProgram(int code, const std::string& message) {
   restoreTerminal();
@@ -217,6 +236,8 @@ void NcursesTerminal::suspend() {
   def_prog_mode();
   endwin();
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  // Nor for the program it is handed to.
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void NcursesTerminal::resume() {
@@ -273,8 +294,9 @@ void NcursesTerminal::sleepMs(int ms) {
 }
 
 // Reads bytes until the decoder holds a key or timeoutMs passed (-1: no
-// limit). A partial sequence waits kEscDelayMs for its next byte.
-bool NcursesTerminal::fill(int timeoutMs) {
+// limit). A partial sequence waits kEscDelayMs for its next byte. With
+// `wakeable` the wait also ends at a wake(); the wake-up is used up.
+bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
   const std::uint64_t start = nowMs();
   for (;;) {
     handleEvents();
@@ -287,7 +309,13 @@ bool NcursesTerminal::fill(int timeoutMs) {
     int wait;
     std::uint64_t now = nowMs();
     if (d.pending()) {
-      wait = kEscDelayMs;
+      // The delay runs from the last byte, across waits that a wake-up ended.
+      const std::uint64_t due = lastByteMs_ + kEscDelayMs;
+      if (now >= due) {
+        d.delayPassed();
+        continue;
+      }
+      wait = static_cast<int>(due - now);
     } else if (timeoutMs >= 0 && now >= start + static_cast<std::uint64_t>(timeoutMs)) {
       return false;
     } else {
@@ -295,13 +323,22 @@ bool NcursesTerminal::fill(int timeoutMs) {
                            : static_cast<int>(std::min<std::uint64_t>(start + static_cast<std::uint64_t>(timeoutMs) - now,
                                                                       kPollSliceMs));
     }
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r = poll(&p, 1, wait);
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const nfds_t count = wakeable && wakeFd_ >= 0 ? 2 : 1;
+    int r = poll(p, count, wait);
     if (r < 0) continue;  // a signal: handled at the top
     if (r == 0) {
       if (d.pending()) d.delayPassed();
       continue;
     }
+    if (count == 2 && (p[1].revents & POLLIN) != 0) {
+      std::uint64_t value = 0;
+      ssize_t ignored = read(wakeFd_, &value, sizeof value);
+      (void)ignored;
+      // A key that is already there is still the answer.
+      if ((p[0].revents & POLLIN) == 0) return false;
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     unsigned char buf[256];
     ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0) {
@@ -314,17 +351,18 @@ bool NcursesTerminal::fill(int timeoutMs) {
       exitProgram(128 + SIGHUP);
     }
     for (ssize_t i = 0; i < n; ++i) d.feed(buf[i]);
+    lastByteMs_ = nowMs();
   }
 }
 
 std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
-  if (!fill(timeoutMs)) return std::nullopt;
+  if (!fill(timeoutMs, false)) return std::nullopt;
   auto e = peeked_;
   peeked_.reset();
   return e;
 }
 
-bool NcursesTerminal::keyWaiting(int timeoutMs) { return fill(timeoutMs); }
+bool NcursesTerminal::keyWaiting(int timeoutMs) { return fill(timeoutMs, true); }
 
 void NcursesTerminal::present(const Cells& cells) {
   last_ = cells;

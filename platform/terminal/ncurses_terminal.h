@@ -4,7 +4,9 @@
 // or, on true-colour terminals, with 24-bit escape sequences written
 // directly. The terminal is restored on every way out: destruction,
 // exitProgram, std::exit (atexit), SIGTERM/SIGHUP/SIGINT/SIGQUIT (the next
-// key wait or pause ends the program with 128 + signal) and crashes.
+// key wait or pause ends the program with 128 + signal) and crashes. Keys
+// still pending when the terminal is restored or handed to another program
+// are discarded.
 #pragma once
 
 #include <memory>
@@ -30,6 +32,7 @@ class NcursesTerminal : public Terminal {
   void present(const Cells& cells) override;
   std::optional<KeyEvent> readKey(int timeoutMs) override;
   bool keyWaiting(int timeoutMs) override;
+  void wake() override;
   void bell() override;
   std::uint64_t nowMs() override;
   void sleepMs(int ms) override;
@@ -48,7 +51,8 @@ class NcursesTerminal : public Terminal {
 
  private:
   NcursesTerminal() = default;
-  bool fill(int timeoutMs);
+  // False when timeoutMs passed or, with `wakeable`, wake() was called.
+  bool fill(int timeoutMs, bool wakeable);
   void handleEvents();
   void draw(bool force);
   void drawCurses(bool force);
@@ -63,9 +67,12 @@ class NcursesTerminal : public Terminal {
   bool directValid_ = false;
   ColourMode mode_ = ColourMode::Mono;
   void (*onTerminate_)(int) = nullptr;
+  int wakeFd_ = -1;  // an eventfd: readable after wake()
+  std::uint64_t lastByteMs_ = 0;
 };
 
-// Puts the terminal back as it was found; safe to call more than once.
+// Puts the terminal back as it was found and discards the keys not read;
+// safe to call more than once.
 void restoreTerminal();
 
 }  // namespace dimoria::platform

@@ -66,18 +66,20 @@ std::optional<KeyEvent> SimTerminal::readKey(int timeoutMs) {
 }
 
 bool SimTerminal::keyWaiting(int timeoutMs) {
-  if (keys_.empty()) {
-    idle(static_cast<std::uint64_t>(std::max(timeoutMs, 0)));
-    return false;
+  const std::uint64_t limit = now_ + static_cast<std::uint64_t>(std::max(timeoutMs, 0));
+  for (;;) {
+    if (!keys_.empty() && keys_.front().due <= now_) return true;
+    if (woken_.exchange(false)) {
+      ++wokenWaits_;
+      return false;
+    }
+    if (now_ >= limit) break;
+    std::uint64_t next = std::min(limit, (now_ / kWakeStepMs + 1) * kWakeStepMs);
+    if (!keys_.empty()) next = std::min(next, keys_.front().due);
+    advanceTo(next);
   }
-  const Scripted& k = keys_.front();
-  if (k.due <= now_) return true;
-  std::uint64_t limit = now_ + static_cast<std::uint64_t>(std::max(timeoutMs, 0));
-  if (k.due <= limit) {
-    advanceTo(k.due);
-    return true;
-  }
-  advanceTo(limit);
+  ++timedOutWaits_;
+  idle(0);
   return false;
 }
 

@@ -2,8 +2,12 @@
 // read back, keys come from a script, and time moves only while the
 // program waits (for a key, a pause or a beep). A test that leaves the
 // program waiting with no keys left gets SimKeysExhausted instead of a hang.
+// A keyWaiting wait moves time on in steps that end on the multiples of
+// kWakeStepMs (the engine tick), so a wake() from onTimeAdvance ends it
+// there, as the tick ends a real wait.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +30,8 @@ struct SimExit : std::runtime_error {
 
 class SimTerminal : public Terminal {
  public:
+  static constexpr std::uint64_t kWakeStepMs = 20;
+
   // Queues a key that becomes available delayMs after the previous one
   // (or after now, when the previous one is already due).
   void pushKey(std::uint16_t word, int delayMs = 0, std::uint8_t modifiers = 0);
@@ -40,6 +46,9 @@ class SimTerminal : public Terminal {
   std::string textAt(int x, int y, int n) const;
   int presents() const { return presents_; }
   int bells() const { return bells_; }
+  // keyWaiting waits that ended by a wake() and that ran to their timeout.
+  int wokenWaits() const { return wokenWaits_; }
+  int timedOutWaits() const { return timedOutWaits_; }
 
   void setInteractive(bool on) { interactive_ = on; }
   // Called with the new time whenever virtual time moves.
@@ -50,6 +59,7 @@ class SimTerminal : public Terminal {
   void present(const Cells& cells) override;
   std::optional<KeyEvent> readKey(int timeoutMs) override;
   bool keyWaiting(int timeoutMs) override;
+  void wake() override { woken_ = true; }
   void bell() override { ++bells_; }
   std::uint64_t nowMs() override { return now_; }
   void sleepMs(int ms) override;
@@ -73,7 +83,10 @@ class SimTerminal : public Terminal {
   std::uint64_t idleSince_ = 0;
   int presents_ = 0;
   int bells_ = 0;
+  int wokenWaits_ = 0;
+  int timedOutWaits_ = 0;
   bool interactive_ = true;
+  std::atomic<bool> woken_{false};
 };
 
 }  // namespace dimoria::platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace dimoria::platform {
 namespace {
 
@@ -22,6 +24,33 @@ TEST(SimTerminal, KeysArriveOnVirtualTime) {
   EXPECT_EQ(seen, 150u);
   EXPECT_EQ(t.readKey(0)->word, 0x011B);
   EXPECT_THROW(t.readKey(-1), SimKeysExhausted);
+}
+
+TEST(SimTerminal, AWakeUpEndsTheKeyWaitAtTheTickThatGaveIt) {
+  SimTerminal t;
+  std::vector<std::uint64_t> steps;
+  t.onTimeAdvance = [&](std::uint64_t now) {
+    steps.push_back(now);
+    if (now == 60) t.wake();
+  };
+  EXPECT_FALSE(t.keyWaiting(150));
+  EXPECT_EQ(t.nowMs(), 60u);
+  EXPECT_EQ(steps, (std::vector<std::uint64_t>{20, 40, 60}));
+  EXPECT_EQ(t.wokenWaits(), 1);
+  // A wake-up given between waits ends the next one at once; readKey and
+  // pauses are not woken.
+  t.wake();
+  EXPECT_FALSE(t.keyWaiting(150));
+  EXPECT_EQ(t.nowMs(), 60u);
+  t.wake();
+  t.sleepMs(30);
+  EXPECT_FALSE(t.readKey(30));
+  EXPECT_EQ(t.nowMs(), 120u);
+  EXPECT_FALSE(t.keyWaiting(150));
+  EXPECT_EQ(t.nowMs(), 120u);
+  EXPECT_FALSE(t.keyWaiting(15));
+  EXPECT_EQ(t.nowMs(), 135u);
+  EXPECT_EQ(t.timedOutWaits(), 1);
 }
 
 TEST(SimTerminal, PollingWithoutKeysEndsInsteadOfHanging) {

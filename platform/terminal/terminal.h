@@ -42,7 +42,13 @@ class Terminal {
   // The next key; waits at most timeoutMs (-1: until a key arrives).
   virtual std::optional<KeyEvent> readKey(int timeoutMs) = 0;
   // True when a key can be read at once; waits at most timeoutMs for one.
+  // A wake() ends the wait early with false.
   virtual bool keyWaiting(int timeoutMs) = 0;
+  // Ends the keyWaiting wait in progress, or else the next one, at once;
+  // callable from any thread (the engine tick calls it when it changed what
+  // a screen shows). readKey and sleepMs are not woken. A terminal that
+  // keeps this default has waits that always last their timeout.
+  virtual void wake() {}
   virtual void bell() = 0;
   // Monotonic milliseconds since an arbitrary start.
   virtual std::uint64_t nowMs() = 0;

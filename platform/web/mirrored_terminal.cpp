@@ -6,14 +6,16 @@ namespace dimoria::platform {
 
 namespace {
 constexpr std::size_t kInjectedMax = 64;
-// An injected key is noticed within this while the keyboard is waited for.
-constexpr int kSliceMs = 10;
 }  // namespace
 
 bool MirroredTerminal::inject(const KeyEvent& key) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (injected_.size() >= kInjectedMax) return false;
-  injected_.push_back(key);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (injected_.size() >= kInjectedMax) return false;
+    injected_.push_back(key);
+  }
+  // Ends the keyboard wait in progress, so the key is taken at once.
+  inner_.wake();
   return true;
 }
 
@@ -37,21 +39,12 @@ bool MirroredTerminal::injectedWaiting() {
   return !injected_.empty();
 }
 
-// The keyboard is waited for in short slices so that a key from the web
-// view is taken within one slice; without a timeout it is waited for until
-// either source has a key.
+// A key from the web view wakes the keyboard's wait (inject), so the wait
+// ends as soon as either source has a key, or on any other wake-up.
 bool MirroredTerminal::keyWaiting(int timeoutMs) {
   if (injectedWaiting()) return true;
-  int left = timeoutMs;
-  for (;;) {
-    const int slice = left < 0 ? kSliceMs : std::min(left, kSliceMs);
-    if (inner_.keyWaiting(slice)) return true;
-    if (injectedWaiting()) return true;
-    if (left >= 0) {
-      left -= slice;
-      if (left <= 0) return false;
-    }
-  }
+  if (inner_.keyWaiting(timeoutMs)) return true;
+  return injectedWaiting();
 }
 
 std::optional<KeyEvent> MirroredTerminal::readKey(int timeoutMs) {
@@ -63,7 +56,20 @@ std::optional<KeyEvent> MirroredTerminal::readKey(int timeoutMs) {
       return key;
     }
   }
-  if (!keyWaiting(timeoutMs)) return std::nullopt;
+  // readKey itself is not woken: wait through keyWaiting, which is.
+  const std::uint64_t start = inner_.nowMs();
+  for (;;) {
+    // Without a timeout, waits of a second each until a key comes.
+    int left = 1000;
+    if (timeoutMs >= 0) {
+      const std::uint64_t spent = inner_.nowMs() - start;
+      if (spent >= static_cast<std::uint64_t>(timeoutMs) && timeoutMs > 0) return std::nullopt;
+      left = timeoutMs - static_cast<int>(spent);
+      if (left < 0) left = 0;
+    }
+    if (keyWaiting(left)) break;
+    if (left == 0) return std::nullopt;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!injected_.empty()) {

@@ -26,6 +26,7 @@ class MirroredTerminal final : public Terminal {
   void present(const Cells& cells) override;
   std::optional<KeyEvent> readKey(int timeoutMs) override;
   bool keyWaiting(int timeoutMs) override;
+  void wake() override { inner_.wake(); }
   void bell() override { inner_.bell(); }
   std::uint64_t nowMs() override { return inner_.nowMs(); }
   void sleepMs(int ms) override { inner_.sleepMs(ms); }

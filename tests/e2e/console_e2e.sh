@@ -298,6 +298,24 @@ time.sleep(30)' > "$home/held" &
     tmx_capture | grep -q '^rc=129$' || tmx_fail "exit status not 129"
     tmx_check_terminal_sane
     ;;
+  typeahead)
+    # Keys typed while the console is busy (here: the two seconds of the
+    # autostart notice, during which it reads no keys) are discarded when it
+    # ends; they never reach the shell behind it.
+    "$fixture" "$home" autostart || tmx_fail "no fixture show"
+    start_in_shell
+    tmx_wait_for 'オートスタートします' || tmx_fail "no autostart notice"
+    pid=$(console_pid)
+    [ -n "$pid" ] || tmx_fail "no console process"
+    tmx_type 'echo LEAKED-$((40+2))'
+    tmx_send Enter
+    sleep 0.2
+    kill -TERM "$pid"
+    expect_finished_once
+    sleep 0.5
+    tmx_capture | grep -q '^LEAKED-42' && tmx_fail "the typed keys ran in the shell"
+    tmx_check_terminal_sane
+    ;;
   *)
     echo "unknown case $case_name" >&2
     exit 2

@@ -111,13 +111,12 @@ case "$case_name" in
     report 1 'シーン名の印刷' '$KRB_SCN.PRN'
     report 6 'パッチの印刷' '$KRB_PAT.PRN'
     # Esc between lines stops the patch report, which still ends with its
-    # trailer; the file is the stopped report, whole.
+    # trailer; the file is the stopped report, whole. The Esc comes with F5,
+    # so it is waiting at the first check whatever the printer's speed.
     tmx_type 6
     tmx_wait_for 'パッチの印刷' || tmx_fail "item 6 did not open its screen again"
     tmx_wait_for '開始' || tmx_fail "no F5 label"
-    tmx_send F5
-    sleep 0.3
-    tmx_send Escape
+    tmx_send F5 Escape
     wait_gone '開始' || tmx_fail "the stopped report did not return to the menu"
     stopped="$home/\$KRB_PAT.PRN"
     cmp -s "$stopped" "$home/expected/\$KRB_PAT.PRN" && tmx_fail "Esc did not stop the report"

@@ -91,6 +91,25 @@ case "$case_name" in
     status=$(tmx_wait_exit) || tmx_fail "Esc did not end the demo"
     [ "$status" = 0 ] || tmx_fail "exit status $status"
     ;;
+  linux_keys)
+    # On the Linux text console (TERM=linux) the keys arrive in its own
+    # sequences, sent here byte for byte: F1, Shift+F1 and Shift+F10 (F11 and
+    # F20 in its terminfo entry), Alt+F10 as Esc before F10, and Ctrl+F1 as
+    # the keymap in docs/ makes it.
+    tmx_start "env TERM=linux $demo --echo"
+    tmx_wait_for 'key=0000' || tmx_fail "the demo did not draw"
+    send_bytes() { tmx send-keys -t "$TMX_SESSION" -H "$@"; }
+    send_bytes 1b 5b 5b 41
+    tmx_wait_for 'key=3B00' || tmx_fail "F1 (Esc [ [ A) did not arrive"
+    send_bytes 1b 5b 32 33 7e
+    tmx_wait_for 'key=5400' || tmx_fail "Shift+F1 (Esc [ 23 ~) did not arrive"
+    send_bytes 1b 5b 33 34 7e
+    tmx_wait_for 'key=5D00' || tmx_fail "Shift+F10 (Esc [ 34 ~) did not arrive"
+    send_bytes 1b 1b 5b 32 31 7e
+    tmx_wait_for 'key=7100' || tmx_fail "Alt+F10 did not arrive"
+    send_bytes 1b 5b 31 3b 35 50
+    tmx_wait_for 'key=5E00' || tmx_fail "Ctrl+F1 did not arrive"
+    ;;
   hold)
     tmx_start "$demo"
     tmx_wait_for 'OK$' || tmx_fail "no status"
