@@ -220,12 +220,22 @@ void jumpToCueNumber(FieldContext& c, std::string& buffer) {
   }
 }
 
-std::int16_t* scenePart(data::CueLine& line, int field) {
+// Parts A, B and C of a scene line are fields 8, 9 and 10 (packed: read and
+// written by value).
+std::int16_t scenePart(const data::CueLine& line, int field) {
   switch (field) {
-    case 8: return &line.body.scene.slotA;
-    case 9: return &line.body.scene.slotB;
-    case 10: return &line.body.scene.slotC;
-    default: return nullptr;
+    case 8: return line.body.scene.slotA;
+    case 9: return line.body.scene.slotB;
+    default: return line.body.scene.slotC;
+  }
+}
+
+void setScenePart(data::CueLine& line, int field, int slot) {
+  const auto v = static_cast<std::int16_t>(slot);
+  switch (field) {
+    case 8: line.body.scene.slotA = v; break;
+    case 9: line.body.scene.slotB = v; break;
+    default: line.body.scene.slotC = v; break;
   }
 }
 
@@ -475,7 +485,11 @@ bool enterField(FieldContext& c, std::uint16_t key) {
       if (type == data::CueScene || chase) {
         const auto v = typedNumber(c, buffer, "f1", 4, 0, 999);
         if (!v) return false;
-        (type == data::CueScene ? line.body.scene.crossTicks : line.body.chase.fadeTicks) = ticksOfTenths(*v);
+        if (type == data::CueScene) {
+          line.body.scene.crossTicks = ticksOfTenths(*v);
+        } else {
+          line.body.chase.fadeTicks = ticksOfTenths(*v);
+        }
         return changed();
       }
       if (mmc) {
@@ -520,7 +534,7 @@ bool enterField(FieldContext& c, std::uint16_t key) {
         if (point) return false;
         const int slot = enterSceneNumber(c, buffer, fieldX(c), fieldY(c));
         if (slot < 0) return false;
-        *scenePart(c.cueLine(), field) = static_cast<std::int16_t>(slot);
+        setScenePart(c.cueLine(), field, slot);
         return changed();
       }
       if (field == 8 && chase) {
@@ -551,13 +565,23 @@ bool enterField(FieldContext& c, std::uint16_t key) {
         const auto v = typedNumber(c, buffer, "d", 2, 0, max);
         if (!v) return false;
         const auto b = static_cast<std::uint8_t>(*v);
-        (field == 8 ? line.body.mmc.minutes : field == 9 ? line.body.mmc.seconds : line.body.mmc.frames) = b;
+        if (field == 8) {
+          line.body.mmc.minutes = b;
+        } else if (field == 9) {
+          line.body.mmc.seconds = b;
+        } else {
+          line.body.mmc.frames = b;
+        }
         return changed();
       }
       if (type == data::CueMidi && field != 10) {
         const auto v = typedNumber(c, buffer, "d", 3, 0, 127);
         if (!v) return false;
-        (field == 8 ? line.body.midi.data1 : line.body.midi.data2) = static_cast<std::uint8_t>(*v);
+        if (field == 8) {
+          line.body.midi.data1 = static_cast<std::uint8_t>(*v);
+        } else {
+          line.body.midi.data2 = static_cast<std::uint8_t>(*v);
+        }
         return changed();
       }
       return false;
@@ -613,13 +637,13 @@ bool fieldKey(FieldContext& c, int n) {
       const int slot = editors::sceneList(c.s);
       reloadAfterScreen(c);
       if (slot >= 0) {
-        *scenePart(c.cueLine(), field) = static_cast<std::int16_t>(slot);
+        setScenePart(c.cueLine(), field, slot);
         c.undoKind = 2;
       }
     } else if (n == 4) {
       searchScene(c);
     } else if (n == 8) {
-      editors::sceneEditor(c.s, *scenePart(line, field));
+      editors::sceneEditor(c.s, scenePart(line, field));
       reloadAfterScreen(c);
       c.undoKind = 0;
     }
@@ -654,7 +678,7 @@ void clearField(FieldContext& c) {
     timeRule(c);
     line.type = data::CueBlank;
   } else if (line.type == data::CueScene && field >= 8 && field <= 10) {
-    *scenePart(line, field) = -1;
+    setScenePart(line, field, -1);
   } else if (field == 8 && (line.type == data::CueChase || line.type == data::CueChaseFadeOut)) {
     line.body.chase.chase = -1;
     line.type = data::CueChaseFadeOut;
