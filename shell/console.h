@@ -120,7 +120,6 @@ class Console {
   std::unique_ptr<control::RunnerTimerStarts> timerStarts_;
   control::WeeklyTimer timer_;
   std::unique_ptr<control::ScreenServices> services_;
-  cue::CueViewState cueView_;
   bool equipmentProbed_ = false;
   int animation_ = 0;
   ShutdownSequence shutdown_;

@@ -236,7 +236,7 @@ TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
     before = h.terminal.shown();
     menuBefore = h.row(23).find(sjis(" 編集メニュー")) != std::string::npos;
   });
-  for (std::uint16_t k : {ui::fKey(6), ui::fKey(7), ui::fKey(3), ui::fKey(9)}) {
+  for (std::uint16_t k : {ui::fKey(6), ui::fKey(7), ui::fKey(9)}) {
     h.key(k, 5000 / 4);
   }
   h.at(12000, [&] { after = h.terminal.shown(); });
