@@ -200,7 +200,8 @@ bool enterTimePart(FieldContext& c, std::string& buffer) {
   time.minute = static_cast<std::uint8_t>(t / 600 % 60);
   time.second = static_cast<std::uint8_t>(t / 10 % 60);
   time.tenth = static_cast<std::uint8_t>(t % 10);
-  const int x = c.cursor.originX + fieldPlace(line.type, kFieldHours).column;
+  // The start time lies at the same place on every line, invalid ones too.
+  const int x = c.cursor.originX + common(kFieldHours, 0).column;
   if (!ui::editTimePart(c.s.screen, c.window, buffer, x, fieldY(c), c.field() - 1, time)) return false;
   line.startTime = time.hour * 36000 + time.minute * 600 + time.second * 10 + time.tenth;
   if (line.type == data::CueEmpty) line.type = data::CueBlank;

@@ -391,6 +391,16 @@ TEST(CueFields, MenuAndHelpTextFollowTheField) {
   EXPECT_EQ(fieldMenu(data::CueChaseFadeOut, 6), sjis("$$$$-テスト|$$$行挿入|行削除"));
   EXPECT_EQ(fieldMenu(99, 7), fieldMenu(0, 0));
   EXPECT_EQ(fieldMenu(data::CueMidi, 9), "");
+  // With Shift held the bar shows the Shift keys of the field's group, and
+  // the field's own labels again once it is let go.
+  t.h.key(ui::kKeyRight, 0, platform::kModShift);
+  t.h.key(ui::kKeyRight, 0);
+  t.h.screen.readKey();
+  t.e.drawMenu();
+  EXPECT_EQ(t.h.screen.menuLabels, sjis("ｱﾝﾄﾞｩ-|$$$$$$$内容入|内容除"));
+  t.h.screen.readKey();
+  t.e.drawMenu();
+  EXPECT_EQ(t.h.screen.menuLabels, sjis("$$ 一覧| 検索|テスト|$$ｼｰﾝ編|行挿入|行削除"));
   // The field cursor is green on the field's cells.
   EXPECT_EQ(t.h.terminal.cellAt(3 + 2 + 37, 6).attr >> 4, ui::kGreen);
   EXPECT_EQ(t.h.terminal.cellAt(3 + 2 + 41, 6).attr >> 4, 8);
