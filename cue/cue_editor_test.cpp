@@ -7,6 +7,7 @@
 #include "control/screen_harness.h"
 #include "cue/cue_editor_test_support.h"
 #include "cue/cue_fields.h"
+#include "editors/editor_test_support.h"
 #include "data/cue_line.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
@@ -189,6 +190,54 @@ TEST(CueEditor, LeavingWritesTheProgramAndTheOtherFiles) {
   EXPECT_EQ(h.fileBytes("DMRDATA.ENV").size(), static_cast<std::size_t>(data::kEnvFileSize));
   EXPECT_EQ(h.fileBytes("DMRDATA.TPR").size(), static_cast<std::size_t>(data::kTprFileSize));
   EXPECT_EQ(h.fileBytes("DMRDATA.DIN").size(), static_cast<std::size_t>(data::kDinFileSize));
+}
+
+TEST(CueEditor, ATimeThatRunsBackwardsRedrawsThePageInRed) {
+  Editor t;
+  putProgram(t.h, 0, {blankLine(10), blankLine(20)});
+  t.open();
+  // Line 1 (screen row 7) starts at 2.0 s; line 0 becomes 3.0 s.
+  auto timeColour = [&t] {
+    t.h.screen.refreshScreen();
+    return t.h.terminal.cellAt(3 + 2 + 7, 7).attr & 0x0F;
+  };
+  EXPECT_EQ(timeColour(), ui::kWhite);
+  t.press(ui::kKeyRight, 3);
+  t.enter("3");
+  EXPECT_EQ(+t.program().lines[0].startTime, 30);
+  EXPECT_EQ(timeColour(), ui::kRed);
+}
+
+TEST(CueEditor, ProgramNumbersOutsideOneToSixteenChangeNothing) {
+  Editor t;
+  t.open();
+  editors::ShownWhile shown(t.h, 0);
+  t.h.type("17");
+  t.h.key(ui::kKeyEnter);
+  t.press(ui::fKey(1));
+  EXPECT_TRUE(shown.shows("範囲外です"));
+  EXPECT_EQ(t.e.program(), 0);
+  EXPECT_EQ(t.h.show->settings.lastProgram, 0);
+  EXPECT_TRUE(t.h.shows("ﾌﾟﾛｸﾞﾗﾑ No.: 1"));
+}
+
+TEST(CueEditor, DisplayModeAndPlacesSurviveLeavingAndEntering) {
+  ScreenHarness h;
+  h.saveAll();
+  data::CueLine mmc{};
+  mmc.type = data::CueMmcStop;
+  mmc.body.mmc.deviceId = 200;  // stored by an older show: loads and shows
+  putProgram(h, 0, {blankLine(0), blankLine(1), mmc});
+  h.keys({ui::kKeyDown, ui::kKeyDown, ui::fKey(4), ui::kKeyEsc});
+  runCueEditor(h.services);
+  EXPECT_EQ(h.services.memory.get<CueViewState>().displayMode, 1);
+  CueEditor e(h.services);
+  e.open();
+  e.draw(true);
+  h.screen.refreshScreen();
+  EXPECT_EQ(e.line(), 2);
+  EXPECT_TRUE(h.shows("ｼｰﾝ A "));
+  EXPECT_TRUE(h.shows("MMC  STOP    ID:200"));
 }
 
 }  // namespace
