@@ -275,7 +275,10 @@ int Console::makeServices() {
   control::ScreenServices& s = *services_;
   s.optionK = environment_.optionK;
   s.optionX = environment_.optionX;
-  s.cueLine = [this](int p, int line) { return cue::cueLinePieces(*show_, cueView_, p, line); };
+  // The run screen dims lines by the display mode the cue editor keeps.
+  s.cueLine = [this, &s](int p, int line) {
+    return cue::cueLinePieces(*show_, s.memory.get<cue::CueViewState>(), p, line);
+  };
   s.runCommand = environment_.runCommand;
   if (tick_) {
     s.pauseTick = [this](bool paused) {

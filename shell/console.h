@@ -127,7 +127,6 @@ class Console {
   control::WeeklyTimer timer_;
   std::unique_ptr<control::ScreenServices> services_;
   std::atomic<bool> ready_{false};
-  cue::CueViewState cueView_;
   bool equipmentProbed_ = false;
   int animation_ = 0;
   ShutdownSequence shutdown_;

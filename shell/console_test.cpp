@@ -284,8 +284,8 @@ TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
     before = h.terminal.shown();
     menuBefore = h.row(23).find(sjis(" 編集メニュー")) != std::string::npos;
   });
-  for (std::uint16_t k : {ui::fKey(6), ui::fKey(7), ui::fKey(3)}) {
-    h.key(k, 5000 / 3);
+  for (std::uint16_t k : {ui::fKey(6), ui::fKey(7)}) {
+    h.key(k, 5000 / 2);
   }
   h.at(12000, [&] { after = h.terminal.shown(); });
   h.text("@debug");

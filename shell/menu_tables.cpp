@@ -2,6 +2,7 @@
 
 #include "control/run_screen.h"
 #include "control/timer_screens.h"
+#include "cue/cue_editor.h"
 #include "disk/data_init_menu.h"
 #include "disk/disk_menu.h"
 #include "disk/other_menu.h"
@@ -44,6 +45,7 @@ const MenuEntry kMainMenu[] = {
     {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
     {ui::fKey(1), [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
     {ui::fKey(2), [](ScreenServices& s) { editors::chaseEditor(s, -1); }, true},
+    {ui::fKey(3), cue::runCueEditor, true},
     {ui::fKey(4), control::editWeeklyTimer, true},
     {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},

@@ -105,6 +105,8 @@ std::optional<std::int32_t> decimalValue(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::int64_t v = 0;
   for (char c : text) {
+    // A full stop ends the number: a field started with "." reads as 0.
+    if (c == '.') break;
     if (c < '0' || c > '9') return std::nullopt;
     v = v * 10 + (c - '0');
     if (v > INT32_MAX) return std::nullopt;

@@ -32,7 +32,8 @@ void drawTimeParts(TextScreen& s, const platform::ClockReading& time, bool useFr
 bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y);
 
 // Values of field texts, exact in decimal, leading blanks skipped: nullopt
-// when the text is no number or does not fit 32 bits.
+// when the text is no number or does not fit 32 bits. A decimal text ends
+// at a full stop ("." alone is 0).
 std::optional<std::int32_t> decimalValue(std::string_view text);
 // floor(value x 10^digits) of a text of digits and at most one '.' taken
 // as far as it reads as a number ("." alone is 0).

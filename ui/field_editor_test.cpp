@@ -86,6 +86,14 @@ TEST(EditField, NumericCases) {
   }
 }
 
+TEST(EditField, ADecimalTextEndsAtAFullStop) {
+  // A caller may start a decimal field with ".": it reads as 0.
+  EXPECT_EQ(decimalValue("."), 0);
+  EXPECT_EQ(decimalValue("12."), 12);
+  EXPECT_EQ(decimalValue("1a"), std::nullopt);
+  EXPECT_EQ(decimalValue(""), std::nullopt);
+}
+
 TEST(EditField, OutOfRangeShowsTheErrorLine) {
   FieldFixture f;
   f.type("150");

@@ -73,7 +73,7 @@ constexpr Source kSources[] = {
     {54, "F5[テスト]", "キューをテスト"},
     {55, "Shift+ F9[内容挿]", "項目を後ろへずらして挿入"},
     {56, "Shift+F10[内容削]", "項目を削除して詰める"},
-    {57, "Delete", "項目を消去"},
+    {57, "Delete", "タイプを空白キューにする"},
     {58, "F1[ﾊﾟｰﾄ A]", "パートAのシーンを入力"},
     {59, "F2[ﾊﾟｰﾄ B]", "パートBのシーンを入力"},
     {60, "F3[ﾊﾟｰﾄ C]", "パートCのシーンを入力"},
@@ -94,8 +94,8 @@ constexpr Source kSources[] = {
     {75, "F9[行挿入]", "カーソル位置に空行を挿入"},
     {76, "F10[行削除]", "カーソル行を削除"},
     {77, "F1[無条件]", "範囲の指定をなくす"},
-    {80, "Delete", "入力を消去"},
-    {81, "Delete", "行の内容を消去"},
+    {80, "Delete", "シーン番号を消去"},
+    {81, "Delete", "チェイス番号を消去(ﾌｪｰﾄﾞｱｳﾄに)"},
     {87, "Shift+ F5[内ｸﾛｯｸ]", "内部クロック運転へ"},
     {92, "F1[ﾁｪｯｸON]", "チェック出力をONにする"},
     {93, "F2[ﾁｪｯｸOF]", "チェック出力をOFFにする"},
@@ -253,6 +253,18 @@ HELP_PAGE(kHelpContactStart, 120, 134, 169, 99, 121, 1, 2, 3, 4, 5, 6, 7, 8)
 HELP_PAGE(kHelpPatch, 120, 92, 93, 94, 95, 96, 97, 169, 0, 121, KEYS_1_TO_10)
 HELP_PAGE(kHelpChannelAttributes, 120, 115, 116, 169, 0, 121, KEYS_1_TO_10)
 HELP_PAGE(kHelpCueTest, 120, 107, 108, 109, 110, 111, 169, 99, 121, KEYS_1_TO_10)
+
+// The cue program editor's pages.
+HELP_PAGE(kHelpCueNumber, 120, 40, 41, 149, 114, 150, 151, 152, 153, 42, 43, 118, 87, 156, 154, 155, 13, 169, 99, 121, 44, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueTime, 120, 45, 46, 47, 48, 49, 42, 43, 118, 87, 156, 154, 155, 13, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueType, 120, 50, 51, 52, 53, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 57, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueComment, 120, 98, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 61, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueValue, 120, 58, 59, 60, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 61, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueSceneCurve, 120, 62, 63, 64, 65, 66, 42, 43, 118, 87, 55, 56, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueChaseCurve, 120, 62, 63, 64, 65, 42, 43, 118, 87, 55, 56, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueOther, 120, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueSceneNumber, 120, 16, 67, 54, 25, 42, 43, 118, 87, 55, 56, 169, 99, 121, 80, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueChaseNumber, 120, 22, 68, 54, 69, 42, 43, 118, 87, 55, 56, 169, 99, 121, 81, 0, KEYS_1_TO_10)
 
 #undef HELP_PAGE
 #undef KEYS_1_TO_10
