@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cue/cue_buffer.h"
 #include "cue/cue_display.h"
 #include "cue/cue_tools.h"
 #include "data/cue_line.h"
+#include "disk/data_sets.h"
+#include "platform/system/critical_error.h"
 #include "platform/text/sjis.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
@@ -230,8 +233,8 @@ void CueEditor::functionKey(int n) {
     switch (n) {
       case 1: chooseProgram(); break;
       case 2: copyProgram(); break;
-      // F3 reads a program from a data set: the data-set chooser is not
-      // wired in yet. F5 to F8 are the block tools.
+      case 3: readProgramFromDataSet(); break;
+      // F5 to F8 are the block tools.
       case 4:
         view_.displayMode = static_cast<std::int16_t>((view_.displayMode + 1) % 4);
         break;
@@ -288,6 +291,58 @@ void CueEditor::copyProgram() {
     for (int j = 0; j < k && b + j < data::kProgramLines; ++j) half0().lines[b + j] = from.lines[j];
   }
   ctx_.undoKind = 0;
+  ctx_.fullRedraw = true;
+}
+
+// F3 on field 0: program k of a data set's CUE and CUX replaces the current
+// program p, whatever its number was there.
+void CueEditor::readProgramFromDataSet() {
+  ui::TextScreen& sc = s_.screen;
+  ui::Window w = ui::createWindow("", 0x1301, 11, 3, 68, 20, 10, 8);
+  ui::drawWindow(sc, w);
+  if (disk::chooseDataSet(s_, w, "キュー・プログラムの読み込み元", 1) == 1) {
+    ui::showMessage(sc, w, sjis("読み込みﾌﾟﾛｸﾞﾗﾑ No.="));
+    std::string buffer;
+    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "d", 2, 1, data::kPrograms)) {
+      sc.setForeground(ui::kWhite);
+      sc.putString(" Ok?");
+      if (ui::confirmYesNo(sc, w, "") == 1) {
+        ui::showMessage(sc, w, sjis("読み込み中..."));
+        const int k = *ui::decimalValue(buffer) - 1;
+        platform::Files& files = s_.files.files();
+        files.criticalErrors().clear();
+        // The files are read whole: a program is its slice of them.
+        std::vector<unsigned char> cue(data::kPrograms * sizeof(data::CueProgram));
+        const platform::ReadResult read =
+            files.readFile(disk::dataSetFile(s_, "CUE"), cue.data(), cue.size());
+        const std::size_t end = static_cast<std::size_t>(k + 1) * sizeof(data::CueProgram);
+        if (read.opened) {
+          if (read.length >= end) {
+            std::memcpy(&half0(), cue.data() + end - sizeof(data::CueProgram),
+                        sizeof(data::CueProgram));
+            s_.show.store.storeProgram(ctx_.p);
+          }
+          std::vector<unsigned char> cux(data::kPrograms * 1000);
+          const platform::ReadResult numbers =
+              files.readFile(disk::dataSetFile(s_, "CUX"), cux.data(), cux.size());
+          if (numbers.opened && numbers.length >= static_cast<std::size_t>(k + 1) * 1000) {
+            std::memcpy(s_.show.cueNumbers.numbers[ctx_.p], cux.data() + k * 1000, 1000);
+          }
+          sc.beepOk();
+        } else {
+          const std::int16_t code = files.criticalErrorCode();
+          ui::showErrorText(sc, w,
+                            code != platform::kNoCriticalError
+                                ? platform::criticalErrorText(code)
+                                : sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
+        }
+        ctx_.undoKind = 0;
+        ctx_.fullRedraw = true;
+        sc.pauseMs(500);
+      }
+    }
+  }
+  ui::destroyWindow(sc, w);
   ctx_.fullRedraw = true;
 }
 

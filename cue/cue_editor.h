@@ -60,6 +60,7 @@ class CueEditor {
   void functionKey(int n);
   void chooseProgram();
   void copyProgram();
+  void readProgramFromDataSet();
   void insertLineKey();
   void deleteLineKey();
   void resetCursor();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "control/screen_harness.h"
 #include "cue/cue_editor_test_support.h"
@@ -238,6 +241,62 @@ TEST(CueEditor, DisplayModeAndPlacesSurviveLeavingAndEntering) {
   EXPECT_EQ(e.line(), 2);
   EXPECT_TRUE(h.shows("ｼｰﾝ A "));
   EXPECT_TRUE(h.shows("MMC  STOP    ID:200"));
+}
+
+}  // namespace
+}  // namespace dimoria::cue
+
+namespace dimoria::cue {
+namespace {
+
+// F3 on the cue number: program 3 of a data set's CUE and CUX replaces the
+// current program; a place without the CUE file says so and changes nothing.
+TEST(CueEditor, ReadingAProgramFromADataSetReplacesTheCurrentOne) {
+  struct Case {
+    bool withFiles;
+    bool replaced;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    Editor t;
+    const auto place = t.h.dir / "DATA_001";
+    std::filesystem::create_directories(place);
+    if (c.withFiles) {
+      std::vector<data::CueProgram> programs(data::kPrograms);
+      std::memset(programs.data(), 0, programs.size() * sizeof(data::CueProgram));
+      programs[2].lines[0] = blankLine(0);
+      programs[2].lines[1] = sceneLine(55, 4);
+      std::vector<std::int16_t> numbers(data::kPrograms * 500, 0);
+      numbers[2 * 500 + 1] = 325;
+      std::FILE* cue = std::fopen((place / "DMRDATA.CUE").c_str(), "wb");
+      std::fwrite(programs.data(), sizeof(data::CueProgram), programs.size(), cue);
+      std::fclose(cue);
+      std::FILE* cux = std::fopen((place / "DMRDATA.CUX").c_str(), "wb");
+      std::fwrite(numbers.data(), sizeof(std::int16_t), numbers.size(), cux);
+      std::fclose(cux);
+    }
+    putProgram(t.h, 0, {blankLine(1), blankLine(2), blankLine(3)});
+    t.open();
+    bool missingShown = false;
+    auto ticking = t.h.terminal.onTimeAdvance;
+    t.h.terminal.onTimeAdvance = [&](std::uint64_t ms) {
+      ticking(ms);
+      missingShown = missingShown || t.h.shows("ﾃﾞｰﾀﾌｧｲﾙがありません");
+    };
+    // DATA_001 is the entry below the floppy; its choice is confirmed, then
+    // program 3 is asked for and confirmed.
+    t.h.keys({ui::kKeyDown, ui::kKeyEnter, 'y', ui::kKeyEnter});
+    t.h.type("3");
+    t.h.keys({ui::kKeyEnter, 'y', ui::kKeyEnter});
+    t.h.key(ui::kKeyEnter, 200);  // acknowledges a message, if any
+    t.h.keys({ui::kKeyEsc});
+    t.press(ui::fKey(3));
+    const data::CueProgram p = t.program();
+    EXPECT_EQ(+p.lines[1].type, c.replaced ? data::CueScene : data::CueBlank) << c.withFiles;
+    const std::int32_t start = p.lines[1].startTime;
+    EXPECT_EQ(start, c.replaced ? 55 : 2) << c.withFiles;
+    EXPECT_EQ(t.h.show->cueNumbers.numbers[0][1] == 325, c.replaced) << c.withFiles;
+    EXPECT_EQ(missingShown, !c.replaced) << c.withFiles;
+  }
 }
 
 }  // namespace
