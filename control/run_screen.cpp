@@ -12,6 +12,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::control {
 
@@ -313,7 +314,7 @@ void Screen::run(int entryMode) {
   c_.runner.stopAllCues();
   c_.engine.triggersArmed = 0;
   closeWindow();
-  c_.files.saveSettings();
+  if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());
 }
 
 Screen::~Screen() {

@@ -53,6 +53,9 @@ ScreenHarness::ScreenHarness()
   engine->contacts = &contactSource;
   board.open();
   runner->setEquipment(equipment.get());
+  // The show directory holds the ten files of the empty show, as after
+  // start-up: saves in place then have their files.
+  saveAll();
   screen.hooks.toggleHold = [this] { return engine::toggleHold(*engine) != 0; };
   screen.hooks.freeTicks = &engine->freeTicks;
   screen.hooks.holdState = [this] { return engine->hold.load() != 0; };

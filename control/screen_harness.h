@@ -2,7 +2,8 @@
 // set of screen services over a simulated terminal, a simulated clock, the
 // virtual board and an empty show whose data files live in a temporary
 // directory of the test's own. Every 20 ms of virtual time runs one engine
-// tick while `ticking` is on. Keys are scripted; cells are read back.
+// tick while `ticking` is on. Keys are scripted; cells are read back. The
+// show directory starts with the ten data files of the empty show.
 //
 //   ScreenHarness h;
 //   h.scene(0, 12, {{0, 255}});        // the show as the test needs it
@@ -38,7 +39,7 @@ class ScreenHarness {
 
   // --- the show ---------------------------------------------------------
   // Scene `number` in `slot` with the given (channel 0-299, level) pairs
-  // and a name; written to the store only (saveAll writes the files).
+  // and a name; written to the store only (saveAll writes the files again).
   void scene(int slot, int number, std::initializer_list<std::pair<int, int>> levels,
              const char* nameUtf8 = "");
   // Writes all ten data files of the show as it is in memory.

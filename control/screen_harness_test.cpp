@@ -30,10 +30,13 @@ TEST(ScreenHarnessTest, ScreensRunOnVirtualTimeWithTicksAndCellsReadBack) {
   EXPECT_EQ(levels[9], 128);
   EXPECT_STREQ(name, "front");
 
-  // The data files are written only when asked, into the test's directory.
-  EXPECT_EQ(h.fileBytes("DMRDATA.SCN"), "");
+  // The show directory starts with the empty show's files; the store's
+  // changes reach them when asked.
+  const std::string before = h.fileBytes("DMRDATA.SCN");
+  EXPECT_EQ(before.size(), 2000u * sizeof(data::Scene));
   h.saveAll();
-  EXPECT_EQ(h.fileBytes("DMRDATA.SCN").size(), 2000u * sizeof(data::Scene));
+  EXPECT_NE(h.fileBytes("DMRDATA.SCN"), before);
+  EXPECT_EQ(h.fileBytes("DMRDATA.SCN").substr(0, 2), std::string("\x0c\x00", 2));
 }
 
 TEST(ScreenHarnessTest, MemoryKeepsOneObjectOfEachTypeForTheRun) {

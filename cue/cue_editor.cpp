@@ -16,6 +16,7 @@
 #include "ui/field_editor.h"
 #include "ui/help.h"
 #include "ui/keys.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::cue {
 
@@ -254,7 +255,7 @@ void CueEditor::chooseProgram() {
   std::string buffer;
   if (!ui::editField(s_.screen, window_, buffer, 14, 1, "d", 2, 1, data::kPrograms)) return;
   s_.runner.blackoutAll();
-  s_.files.saveProgram(ctx_.p);
+  if (!s_.files.saveProgram(ctx_.p)) ui::showSaveFailure(s_.screen, s_.files.files());
   memory_.savedRow[ctx_.p] = cursor_.row;
   memory_.savedTop[ctx_.p] = cursor_.top;
   ctx_.p = *ui::decimalValue(buffer) - 1;
@@ -485,10 +486,12 @@ void CueEditor::drawMenu() {
 }
 
 void CueEditor::close() {
-  s_.files.saveProgram(ctx_.p);
-  s_.files.saveSettings();
-  s_.files.saveTimers();
-  s_.files.saveContacts();
+  // Every file is written; the first that fails is shown.
+  bool saved = s_.files.saveProgram(ctx_.p);
+  saved = s_.files.saveSettings() && saved;
+  saved = s_.files.saveTimers() && saved;
+  saved = s_.files.saveContacts() && saved;
+  if (!saved) ui::showSaveFailure(s_.screen, s_.files.files());
   s_.runner.blackoutAll();
   ui::destroyListCursor(cursor_);
   ui::destroyWindow(s_.screen, window_);

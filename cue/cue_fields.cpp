@@ -17,6 +17,7 @@
 #include "ui/help.h"
 #include "ui/keys.h"
 #include "ui/pick_list.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::cue {
 
@@ -454,7 +455,7 @@ int enterSceneNumber(FieldContext& c, std::string buffer, int x, int y) {
   // The name 0x01 marks a scene made from a cue line until it is renamed.
   char name[21] = {0x01};
   store.putScene(slot, nullptr, name, nullptr);
-  c.s.files.saveScene(slot);
+  if (c.s.files.saveScene(slot) != 1) ui::showSaveFailure(c.s.screen, c.s.files.files());
   return slot;
 }
 

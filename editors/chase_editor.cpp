@@ -17,6 +17,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::editors {
 
@@ -59,7 +60,7 @@ class ChaseEditor {
         contents();
       }
     }
-    s_.files.saveChases();
+    if (!s_.files.saveChases()) ui::showSaveFailure(s_.screen, s_.files.files());
     s_.runner.blackoutAll();
     ui::drawWindowInactive(screen_, window_);
     ui::destroyListCursor(list_);

@@ -12,6 +12,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::editors {
 
@@ -171,7 +172,7 @@ class SceneListScreen {
     }
     if (ui::confirmYesNo(screen_, window_, sjis("削除していいですか? ")) != 1) return;
     s_.show.store.clearScene(slot);
-    s_.files.saveScene(slot);
+    if (s_.files.saveScene(slot) != 1) ui::showSaveFailure(s_.screen, s_.files.files());
     if (cursorIndex() >= count() - 1) ui::listUp(list_);
   }
 

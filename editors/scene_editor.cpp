@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/keys.h"
 #include "ui/pick_list.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::editors {
 
@@ -79,7 +80,7 @@ class SceneEditor {
       anyTimeKey(key) || (slot_ >= 0 && sceneKey(key));
     }
     writeBack();
-    s_.files.saveSettings();
+    if (!s_.files.saveSettings()) ui::showSaveFailure(s_.screen, s_.files.files());
     s_.runner.blackoutAll();
     ui::drawWindowInactive(screen_, window_);
     ui::destroyListCursor(grid_);
@@ -111,7 +112,9 @@ class SceneEditor {
   // The working copy goes back to its slot, and to the file when stored.
   void writeBack() {
     if (slot_ < 0) return;
-    if (s_.show.store.putSceneRecord(slot_, work_)) s_.files.saveScene(slot_);
+    if (s_.show.store.putSceneRecord(slot_, work_) && s_.files.saveScene(slot_) != 1) {
+      ui::showSaveFailure(s_.screen, s_.files.files());
+    }
   }
 
   // Makes the slot the scene being edited; a slot that cannot be read

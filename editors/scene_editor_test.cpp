@@ -246,10 +246,11 @@ TEST_F(SceneEditorTest, AllSlotsInUseRefuseANewNumber) {
 TEST_F(SceneEditorTest, FindOrCreateTakesTheFirstFreeSlot) {
   h.scene(0, 1, {});
   h.scene(2, 2, {});
+  const std::string before = h.fileBytes("DMRDATA.SCN");
   EXPECT_EQ(findOrCreateScene(h.services, 2), 2);
   EXPECT_EQ(findOrCreateScene(h.services, 9), 1);
   EXPECT_EQ(sceneIn(h, 1).number, 9);
-  EXPECT_EQ(h.fileBytes("DMRDATA.SCN"), "");  // in the store only
+  EXPECT_TRUE(h.fileBytes("DMRDATA.SCN") == before);  // in the store only
 }
 
 TEST_F(SceneEditorTest, UneditedMarkIsDroppedOnLoadAndKeptByCopy) {

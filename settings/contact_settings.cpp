@@ -12,6 +12,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::settings {
 
@@ -223,7 +224,7 @@ void editContactInputs(control::ScreenServices& s) {
       functionKey(c, key);
     }
   }
-  s.files.saveContacts();
+  if (!s.files.saveContacts()) ui::showSaveFailure(s.screen, s.files.files());
   ui::destroyListCursor(c.cursor);
   ui::destroyWindow(s.screen, c.window);
 }

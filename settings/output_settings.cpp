@@ -13,6 +13,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::settings {
 
@@ -187,10 +188,14 @@ void leave(GridScreen& g) {
         platform::GateHold hold(show.gate);
         std::memcpy(show.livePatch, show.patch.patch, sizeof show.livePatch);
       }
-      g.s.files.savePatch();
+      if (!g.s.files.savePatch()) ui::showSaveFailure(g.s.screen, g.s.files.files());
       break;
-    case Grid::Attributes: g.s.files.saveAttributes(); break;
-    case Grid::Limits: g.s.files.saveLimits(); break;
+    case Grid::Attributes:
+      if (!g.s.files.saveAttributes()) ui::showSaveFailure(g.s.screen, g.s.files.files());
+      break;
+    case Grid::Limits:
+      if (!g.s.files.saveLimits()) ui::showSaveFailure(g.s.screen, g.s.files.files());
+      break;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -28,12 +31,6 @@ const MenuEntry kEntries[] = {
     {ui::fKey(4), open<4>, true}, {ui::fKey(5), open<5>, true},
 };
 
-int filesIn(const std::filesystem::path& dir) {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;
-  return n;
-}
-
 TEST(SettingsMenuTest, BlacksOutAtEntryAndEscWritesNoFile) {
   control::ScreenHarness h;
   ASSERT_EQ(engine::probeBoard(*h.engine), 1);
@@ -42,12 +39,27 @@ TEST(SettingsMenuTest, BlacksOutAtEntryAndEscWritesNoFile) {
   h.runner->showLevelsNow(0, levels);
   h.terminal.sleepMs(100);
   ASSERT_EQ(h.board.frame()[2], 255);
+  // A second name for every data file: a file written anew (beside, then
+  // renamed) or rewritten would no longer be the same file, or have its bytes.
+  const auto kept = h.dir / "kept";
+  std::filesystem::create_directory(kept);
+  std::map<std::string, std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(h.dir)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    std::filesystem::create_hard_link(entry.path(), kept / name);
+    before[name] = h.fileBytes(name);
+  }
   h.key(ui::kKeyEsc, 200);
   runSettingsMenu(h.services, kEntries);
   EXPECT_EQ(h.board.frame()[2], 0);
   EXPECT_TRUE(h.shows(" 設定メニュー"));
   EXPECT_TRUE(h.shows("ｼｽﾃﾑ"));
-  EXPECT_EQ(filesIn(h.dir), 0);
+  EXPECT_EQ(before.size(), 10u);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_TRUE(std::filesystem::equivalent(h.dir / name, kept / name)) << name;
+    EXPECT_TRUE(h.fileBytes(name) == bytes) << name;
+  }
 }
 
 TEST(SettingsMenuTest, FunctionKeysOpenTheirScreensAndOtherKeysChangeNothing) {

@@ -12,6 +12,7 @@
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 #include "ui/window.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::settings {
 
@@ -267,7 +268,7 @@ void editTimePart(Screen& sc, char digit) {
 
 void leave(Screen& sc) {
   control::ScreenServices& s = sc.s;
-  s.files.saveSettings();
+  if (!s.files.saveSettings()) ui::showSaveFailure(s.screen, s.files.files());
   s.equipment.setUpSerialPorts(s.show.settings);
   // The clock may have moved to another day: the timer's states follow at
   // once instead of after its day-change count.

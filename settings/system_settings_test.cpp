@@ -262,8 +262,11 @@ TEST(SystemSettingsTest, TheSendFlavourReachesTheBoardBeforeTheScreenIsLeft) {
   ScreenHarness h;
   ScreenWatch watch(h);
   bool onBoardBeforeEnv = false;
+  const std::string envBefore = h.fileBytes("DMRDATA.ENV");
   watch.onStep = [&] {
-    if (h.board.sendFlavour() == 2 && h.fileBytes("DMRDATA.ENV").empty()) onBoardBeforeEnv = true;
+    if (h.board.sendFlavour() == 2 && h.fileBytes("DMRDATA.ENV") == envBefore) {
+      onBoardBeforeEnv = true;
+    }
   };
   h.keys({kKeyDown, kKeyDown, kKeyDown});  // the send flavour
   h.key(ui::fKey(3));
