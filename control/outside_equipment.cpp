@@ -9,8 +9,6 @@
 namespace dimoria::control {
 namespace {
 
-constexpr int kLineFormat8N1 = 3;
-
 bool isDataByte(int value) { return value >= 0 && value <= 0x7F; }
 
 bool isChannelStatus(std::uint8_t status) {
@@ -64,10 +62,10 @@ unsigned OutsideEquipment::setUpSerialPorts(const std::array<std::int16_t, 8>& b
   for (int i = 0; i < serialPortCount_; ++i) {
     const int port = serialPortIds_[i];
     const int code = baudCodes[static_cast<std::size_t>(i)];
-    serial_->serialSetLine(port, code, kLineFormat8N1);
+    serial_->serialSetLine(port, code, platform::SerialFormat8N1);
     if (platform::baudOfCode(code) == 0) unknown |= 1u << i;
-    serial_->serialSetupA(port, 3);
-    serial_->serialSetupB(port, 0);
+    serial_->serialSetupA(port, platform::SerialBothQueues);
+    serial_->serialSetupB(port, platform::SerialFlowNone);
     serial_->serialSetupC(port);
   }
   return unknown;
@@ -82,7 +80,7 @@ unsigned OutsideEquipment::setUpSerialPorts(const data::SystemSettings& settings
 void OutsideEquipment::shutDown() {
   if (serialPortCount_ > 0) {
     for (int i = 0; i < serialPortCount_; ++i) {
-      serial_->serialShutA(serialPortIds_[i], 2);
+      serial_->serialShutA(serialPortIds_[i], platform::SerialOutputQueue);
       serial_->serialShutB(serialPortIds_[i]);
     }
     serial_->serialPresent();  // the result is not looked at

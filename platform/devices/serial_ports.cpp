@@ -106,9 +106,9 @@ bool TermiosSerialPorts::serialSetLine(int id, int baudCode, int /*format*/) {
 void TermiosSerialPorts::serialSetupA(int id, int what) {
   const int fd = fdOf(id);
   if (fd < 0) return;
-  if ((what & 3) == 3) ::tcflush(fd, TCIOFLUSH);
-  else if (what & 1) ::tcflush(fd, TCIFLUSH);
-  else if (what & 2) ::tcflush(fd, TCOFLUSH);
+  if ((what & SerialBothQueues) == SerialBothQueues) ::tcflush(fd, TCIOFLUSH);
+  else if (what & SerialInputQueue) ::tcflush(fd, TCIFLUSH);
+  else if (what & SerialOutputQueue) ::tcflush(fd, TCOFLUSH);
 }
 
 void TermiosSerialPorts::serialSetupB(int id, int flow) {
@@ -118,8 +118,8 @@ void TermiosSerialPorts::serialSetupB(int id, int flow) {
   if (::tcgetattr(fd, &t) != 0) return;
   t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  if (flow == 1) t.c_cflag |= CRTSCTS;
-  if (flow == 2) t.c_iflag |= IXON | IXOFF;
+  if (flow == SerialFlowRtsCts) t.c_cflag |= CRTSCTS;
+  if (flow == SerialFlowXonXoff) t.c_iflag |= IXON | IXOFF;
   ::tcsetattr(fd, TCSANOW, &t);
 }
 

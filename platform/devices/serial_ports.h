@@ -15,6 +15,15 @@
 namespace dimoria::platform {
 
 constexpr int kSerialPortsMax = 8;
+
+// The set-up codes of the serial calls, with the values the driver uses.
+// serialSetupA / serialShutA: the directions whose queues are discarded.
+enum SerialQueues : int { SerialInputQueue = 1, SerialOutputQueue = 2, SerialBothQueues = 3 };
+// serialSetupB: flow control.
+enum SerialFlow : int { SerialFlowNone = 0, SerialFlowRtsCts = 1, SerialFlowXonXoff = 2 };
+// serialSetLine: the line format; 8 data bits, no parity, 1 stop bit is the
+// only one in use.
+enum SerialLineFormat : int { SerialFormat8N1 = 3 };
 // The longest a write keeps the run loop waiting for room in a port's
 // output queue; what does not fit by then is dropped.
 constexpr std::chrono::milliseconds kSerialReadyWait{50};

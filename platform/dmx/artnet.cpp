@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dmx/net_log.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -67,7 +68,7 @@ bool ArtnetBoard::open() {
   }
   if (options_.output) {
     sequence_ = 0;
-    output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame); });
+    output_.start([this](const std::uint8_t frame[kDmxSlots]) { sendFrame(frame); });
   }
   merger_ = ArtnetMerger{};
   if (listening_) receiveThread_.start([this] { receiveOnce(); });
@@ -121,7 +122,7 @@ void ArtnetBoard::answerPoll(const UdpSource& source) {
   }
 }
 
-void ArtnetBoard::sendFrame(const std::uint8_t frame[512]) {
+void ArtnetBoard::sendFrame(const std::uint8_t frame[kDmxSlots]) {
   sequence_ = nextArtnetSequence(sequence_);
   auto packet = encodeArtDmx(static_cast<std::uint16_t>(options_.universe), sequence_, frame);
   sender_.sendToAll(packet.data(), packet.size());
@@ -165,9 +166,9 @@ void ArtnetBoard::receiveOnce() {
     input_.countIgnored();  // a third sender while two are merged
     return;
   }
-  std::uint8_t levels[512];
+  std::uint8_t levels[kDmxSlots];
   merger_.levels(levels, now);
-  input_.frameArrived(levels, 512, kArtnetFreshnessTicks);
+  input_.frameArrived(levels, kDmxSlots, kArtnetFreshnessTicks);
 }
 
 }  // namespace dimoria::platform

@@ -14,6 +14,7 @@
 #include "platform/dmx/udp_socket.h"
 #include "platform/protocols/artnet_codec.h"
 #include "platform/protocols/artnet_merger.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -58,7 +59,7 @@ class ArtnetBoard : public NetworkBoard {
   std::uint64_t pollsAnswered() const { return pollsAnswered_.load(); }
 
  private:
-  void sendFrame(const std::uint8_t frame[512]);
+  void sendFrame(const std::uint8_t frame[kDmxSlots]);
   void receiveOnce();
   void answerPoll(const UdpSource& source);
   bool fromOwnSender(const UdpEndpoint& from) const;

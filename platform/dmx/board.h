@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/protocols/dmx_slots.h"
+
 namespace dimoria::platform {
 
 class Board {
@@ -32,11 +34,11 @@ class Board {
 
   virtual std::uint8_t readFreshness() = 0;
   virtual void writeFreshness(std::uint8_t value) = 0;
-  virtual void readInputLevels(std::uint8_t out[512]) = 0;
+  virtual void readInputLevels(std::uint8_t out[kDmxSlots]) = 0;
   virtual void zeroInputLevels() = 0;
 
   // A new output frame (ticks that do level work).
-  virtual void writeOutputLevels(const std::uint8_t frame[512]) = 0;
+  virtual void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) = 0;
   // Called once at the end of every tick, whether it wrote a frame or not,
   // so a network transport can repeat an unchanged frame as keep-alive.
   virtual void tickDone() {}

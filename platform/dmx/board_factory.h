@@ -9,6 +9,7 @@
 
 #include "platform/dmx/board.h"
 #include "platform/config/config.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -39,9 +40,9 @@ class SplitBoard : public Board {
   std::uint8_t readHandshake() override { return output_->readHandshake(); }
   std::uint8_t readFreshness() override { return input_->readFreshness(); }
   void writeFreshness(std::uint8_t value) override { input_->writeFreshness(value); }
-  void readInputLevels(std::uint8_t out[512]) override { input_->readInputLevels(out); }
+  void readInputLevels(std::uint8_t out[kDmxSlots]) override { input_->readInputLevels(out); }
   void zeroInputLevels() override { input_->zeroInputLevels(); }
-  void writeOutputLevels(const std::uint8_t frame[512]) override {
+  void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override {
     output_->writeOutputLevels(frame);
   }
   void tickDone() override { output_->tickDone(); }

@@ -1,4 +1,5 @@
 #include "platform/dmx/net_board.h"
+#include "platform/protocols/dmx_slots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +8,10 @@ namespace dimoria::platform {
 
 void InputLevels::frameArrived(const std::uint8_t* slots, std::size_t count,
                                std::uint8_t freshness) {
-  count = std::min<std::size_t>(count, 512);
+  count = std::min<std::size_t>(count, kDmxSlots);
   std::lock_guard lock(mutex_);
   std::memcpy(levels_, slots, count);
-  std::memset(levels_ + count, 0, 512 - count);
+  std::memset(levels_ + count, 0, kDmxSlots - count);
   freshness_ = freshness;
   frames_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -25,19 +26,19 @@ void InputLevels::writeFreshness(std::uint8_t value) {
   freshness_ = value;
 }
 
-void InputLevels::read(std::uint8_t out[512]) {
+void InputLevels::read(std::uint8_t out[kDmxSlots]) {
   std::lock_guard lock(mutex_);
-  std::memcpy(out, levels_, 512);
+  std::memcpy(out, levels_, kDmxSlots);
 }
 
 void InputLevels::zero() {
   std::lock_guard lock(mutex_);
-  std::memset(levels_, 0, 512);
+  std::memset(levels_, 0, kDmxSlots);
 }
 
-void FrameSender::writeOutput(const std::uint8_t frame[512]) {
+void FrameSender::writeOutput(const std::uint8_t frame[kDmxSlots]) {
   std::lock_guard lock(mutex_);
-  std::memcpy(frame_, frame, 512);
+  std::memcpy(frame_, frame, kDmxSlots);
   hasFrame_ = true;
   wroteThisTick_ = true;
 }
@@ -58,7 +59,7 @@ void FrameSender::tickDone() {
   if (notify) wake_.notify_one();
 }
 
-bool FrameSender::takeDue(std::uint8_t out[512], Clock::time_point now) {
+bool FrameSender::takeDue(std::uint8_t out[kDmxSlots], Clock::time_point now) {
   std::lock_guard lock(mutex_);
   if (!hasFrame_) return false;
   // Wall-time repeats start after the first frame went out on a tick.
@@ -66,13 +67,13 @@ bool FrameSender::takeDue(std::uint8_t out[512], Clock::time_point now) {
   if (!due_ && (neverSent || now - lastTaken_ < idleResend_)) return false;
   due_ = false;
   lastTaken_ = now;
-  std::memcpy(out, frame_, 512);
+  std::memcpy(out, frame_, kDmxSlots);
   return true;
 }
 
-bool FrameSender::lastFrame(std::uint8_t out[512]) {
+bool FrameSender::lastFrame(std::uint8_t out[kDmxSlots]) {
   std::lock_guard lock(mutex_);
-  std::memcpy(out, frame_, 512);
+  std::memcpy(out, frame_, kDmxSlots);
   return hasFrame_;
 }
 
@@ -96,7 +97,7 @@ void FrameSender::stop() {
 }
 
 void FrameSender::run() {
-  std::uint8_t frame[512];
+  std::uint8_t frame[kDmxSlots];
   for (;;) {
     {
       std::unique_lock lock(mutex_);

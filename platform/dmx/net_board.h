@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/dmx/board.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -34,7 +35,7 @@ class InputLevels {
 
   std::uint8_t readFreshness();
   void writeFreshness(std::uint8_t value);
-  void read(std::uint8_t out[512]);
+  void read(std::uint8_t out[kDmxSlots]);
   void zero();
 
   std::uint64_t framesReceived() const { return frames_.load(std::memory_order_relaxed); }
@@ -43,7 +44,7 @@ class InputLevels {
 
  private:
   std::mutex mutex_;
-  std::uint8_t levels_[512] = {};
+  std::uint8_t levels_[kDmxSlots] = {};
   std::uint8_t freshness_ = 0;
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> ignored_{0};
@@ -58,7 +59,7 @@ class InputLevels {
 class FrameSender {
  public:
   using Clock = std::chrono::steady_clock;
-  using Send = std::function<void(const std::uint8_t frame[512])>;
+  using Send = std::function<void(const std::uint8_t frame[kDmxSlots])>;
   static constexpr int kKeepAliveTicks = 45;
 
   // 800 ms: a paused tick (the disk menu) still gives receivers a frame
@@ -70,13 +71,13 @@ class FrameSender {
   FrameSender& operator=(const FrameSender&) = delete;
 
   // Tick side: copy bytes only.
-  void writeOutput(const std::uint8_t frame[512]);
+  void writeOutput(const std::uint8_t frame[kDmxSlots]);
   void tickDone();
 
   // Consumer side: true with the frame when one is due at `now`.
-  bool takeDue(std::uint8_t out[512], Clock::time_point now);
+  bool takeDue(std::uint8_t out[kDmxSlots], Clock::time_point now);
   // The last frame written; false while none was.
-  bool lastFrame(std::uint8_t out[512]);
+  bool lastFrame(std::uint8_t out[kDmxSlots]);
 
   // Runs `send` on a thread of its own for every due frame.
   void start(Send send);
@@ -93,7 +94,7 @@ class FrameSender {
   const std::chrono::milliseconds idleResend_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::uint8_t frame_[512] = {};
+  std::uint8_t frame_[kDmxSlots] = {};
   bool hasFrame_ = false;
   bool wroteThisTick_ = false;
   bool due_ = false;
@@ -113,9 +114,9 @@ class NetworkBoard : public Board {
   std::uint8_t readHandshake() override { return 0; }
   std::uint8_t readFreshness() override { return input_.readFreshness(); }
   void writeFreshness(std::uint8_t value) override { input_.writeFreshness(value); }
-  void readInputLevels(std::uint8_t out[512]) override { input_.read(out); }
+  void readInputLevels(std::uint8_t out[kDmxSlots]) override { input_.read(out); }
   void zeroInputLevels() override { input_.zero(); }
-  void writeOutputLevels(const std::uint8_t frame[512]) override { output_.writeOutput(frame); }
+  void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override { output_.writeOutput(frame); }
   void tickDone() override { output_.tickDone(); }
   void writeSendFlavour(std::uint8_t value) override { flavour_.store(value); }
 

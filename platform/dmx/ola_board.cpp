@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/system/log.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -73,14 +74,14 @@ struct OlaBoard::Worker {
       board.input_.countIgnored();
       return;
     }
-    std::uint8_t levels[512];
+    std::uint8_t levels[kDmxSlots];
     unsigned length = sizeof levels;
     data.Get(levels, &length);
     board.input_.frameArrived(levels, length, kOlaFreshnessTicks);
   }
 
-  void send(const std::uint8_t frame[512]) {
-    ola::DmxBuffer buffer(frame, 512);
+  void send(const std::uint8_t frame[kDmxSlots]) {
+    ola::DmxBuffer buffer(frame, kDmxSlots);
     client->SendDMX(static_cast<unsigned>(options.outputUniverse), buffer,
                     ola::client::SendDMXArgs());
     board.output_.countSent();
@@ -96,7 +97,7 @@ struct OlaBoard::Worker {
     bool up = connect();
     firstAttempt.set_value(up);
     if (!up) return;
-    std::uint8_t frame[512];
+    std::uint8_t frame[kDmxSlots];
     if (options.output && board.output_.lastFrame(frame)) send(frame);
     auto nextRetry = Clock::now();
     while (!stopping.load()) {

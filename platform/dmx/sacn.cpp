@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/system/log.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -126,7 +127,7 @@ bool SacnBoard::openOutput(const std::string& interfaceAddress) {
     discoveryThread_.start([this] { discoveryOnce(); });
   }
   sequence_ = 0;
-  output_.start([this](const std::uint8_t frame[512]) { sendFrame(frame, 0); });
+  output_.start([this](const std::uint8_t frame[kDmxSlots]) { sendFrame(frame, 0); });
   return true;
 }
 
@@ -174,7 +175,7 @@ void SacnBoard::close() {
   discoverySender_.close();
   if (options_.output) {
     output_.stop();
-    std::uint8_t frame[512];
+    std::uint8_t frame[kDmxSlots];
     output_.lastFrame(frame);
     for (int i = 0; i < 3; ++i) sendFrame(frame, kSacnOptionTerminated);
     sender_.close();
@@ -198,7 +199,7 @@ void SacnBoard::discoveryOnce() {
   discoveries_.fetch_add(1);
 }
 
-void SacnBoard::sendFrame(const std::uint8_t frame[512], std::uint8_t options) {
+void SacnBoard::sendFrame(const std::uint8_t frame[kDmxSlots], std::uint8_t options) {
   SacnHeader h;
   h.cid = options_.cid;
   h.sourceName = options_.sourceName;
@@ -243,9 +244,9 @@ void SacnBoard::receiveOnce() {
     input_.countIgnored();
     return;
   }
-  std::uint8_t levels[512];
+  std::uint8_t levels[kDmxSlots];
   if (merger_.levels(levels, now))
-    input_.frameArrived(levels, 512, kSacnFreshnessTicks);
+    input_.frameArrived(levels, kDmxSlots, kSacnFreshnessTicks);
   else
     input_.writeFreshness(0);  // the last source ended its stream
 }

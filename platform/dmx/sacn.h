@@ -14,6 +14,7 @@
 #include "platform/dmx/udp_socket.h"
 #include "platform/protocols/e131_codec.h"
 #include "platform/protocols/e131_merger.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -72,7 +73,7 @@ class SacnBoard : public NetworkBoard {
  private:
   bool openOutput(const std::string& interfaceAddress);
   bool openInput(const std::string& interfaceAddress);
-  void sendFrame(const std::uint8_t frame[512], std::uint8_t options);
+  void sendFrame(const std::uint8_t frame[kDmxSlots], std::uint8_t options);
   void receiveOnce();
   void discoveryOnce();
 

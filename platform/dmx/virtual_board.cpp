@@ -1,4 +1,5 @@
 #include "platform/dmx/virtual_board.h"
+#include "platform/protocols/dmx_slots.h"
 
 #include <cstring>
 
@@ -21,16 +22,16 @@ void VirtualBoard::readSignature(char out[8]) {
   std::memcpy(out, "KRBZNE", 6);
 }
 
-void VirtualBoard::readInputLevels(std::uint8_t out[512]) { std::memcpy(out, input_, sizeof input_); }
+void VirtualBoard::readInputLevels(std::uint8_t out[kDmxSlots]) { std::memcpy(out, input_, sizeof input_); }
 
 void VirtualBoard::zeroInputLevels() { std::memset(input_, 0, sizeof input_); }
 
-void VirtualBoard::writeOutputLevels(const std::uint8_t frame[512]) {
+void VirtualBoard::writeOutputLevels(const std::uint8_t frame[kDmxSlots]) {
   std::memcpy(frame_, frame, sizeof frame_);
   ++framesWritten_;
 }
 
-void VirtualBoard::feedInput(const std::uint8_t levels[512], std::uint8_t freshness) {
+void VirtualBoard::feedInput(const std::uint8_t levels[kDmxSlots], std::uint8_t freshness) {
   std::memcpy(input_, levels, sizeof input_);
   freshness_ = freshness;
 }

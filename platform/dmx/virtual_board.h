@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dmx/board.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -19,14 +20,14 @@ class VirtualBoard : public Board {
   std::uint8_t readHandshake() override { return 0; }
   std::uint8_t readFreshness() override { return freshness_; }
   void writeFreshness(std::uint8_t value) override { freshness_ = value; }
-  void readInputLevels(std::uint8_t out[512]) override;
+  void readInputLevels(std::uint8_t out[kDmxSlots]) override;
   void zeroInputLevels() override;
-  void writeOutputLevels(const std::uint8_t frame[512]) override;
+  void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override;
   void writeSendFlavour(std::uint8_t value) override { sendFlavour_ = value; }
 
   // An input frame as a transport delivers it: levels plus the freshness
   // count it sets. Call under the engine mutex while the tick runs.
-  void feedInput(const std::uint8_t levels[512], std::uint8_t freshness);
+  void feedInput(const std::uint8_t levels[kDmxSlots], std::uint8_t freshness);
 
   const std::uint8_t* frame() const { return frame_; }
   std::uint32_t framesWritten() const { return framesWritten_; }
@@ -34,8 +35,8 @@ class VirtualBoard : public Board {
   bool isOpen() const { return open_; }
 
  private:
-  std::uint8_t frame_[512];
-  std::uint8_t input_[512];
+  std::uint8_t frame_[kDmxSlots];
+  std::uint8_t input_[kDmxSlots];
   std::uint8_t freshness_ = 0;
   std::uint8_t sendFlavour_ = 0;
   std::uint32_t framesWritten_ = 0;

@@ -1,4 +1,5 @@
 #include "platform/protocols/artnet_codec.h"
+#include "platform/protocols/dmx_slots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,7 @@ constexpr std::uint8_t kArtnetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 
 std::array<std::uint8_t, kArtDmxPacketSize> encodeArtDmx(std::uint16_t portAddress,
                                                          std::uint8_t sequence,
-                                                         const std::uint8_t levels[512]) {
+                                                         const std::uint8_t levels[kDmxSlots]) {
   std::array<std::uint8_t, kArtDmxPacketSize> p{};
   std::memcpy(p.data(), kArtnetId, 8);
   p[8] = kArtnetOpDmx & 0xff;  // op-code little-endian
@@ -22,9 +23,9 @@ std::array<std::uint8_t, kArtDmxPacketSize> encodeArtDmx(std::uint16_t portAddre
   p[13] = 0;                                           // physical input port
   p[14] = static_cast<std::uint8_t>(portAddress & 0xff);        // SubUni
   p[15] = static_cast<std::uint8_t>((portAddress >> 8) & 0x7f);  // Net
-  p[16] = 512 >> 8;  // length big-endian, even
-  p[17] = 512 & 0xff;
-  std::memcpy(p.data() + kArtDmxHeaderSize, levels, 512);
+  p[16] = kDmxSlots >> 8;  // length big-endian, even
+  p[17] = kDmxSlots & 0xff;
+  std::memcpy(p.data() + kArtDmxHeaderSize, levels, kDmxSlots);
   return p;
 }
 
@@ -40,7 +41,7 @@ std::optional<ArtDmx> parseArtDmx(const std::uint8_t* b, std::size_t size) {
   if (b[15] & 0x80) return std::nullopt;
   ArtDmx d;
   d.length = static_cast<std::uint16_t>(b[16] << 8 | b[17]);
-  if (d.length < 1 || d.length > 512 || size < kArtDmxHeaderSize + d.length) return std::nullopt;
+  if (d.length < 1 || d.length > kDmxSlots || size < kArtDmxHeaderSize + d.length) return std::nullopt;
   d.sequence = b[12];
   d.physical = b[13];
   d.portAddress = static_cast<std::uint16_t>(b[15] << 8 | b[14]);

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/protocols/dmx_slots.h"
+
 namespace dimoria::platform {
 
 inline constexpr std::uint16_t kArtnetPort = 6454;
 inline constexpr std::size_t kArtDmxHeaderSize = 18;
-inline constexpr std::size_t kArtDmxPacketSize = kArtDmxHeaderSize + 512;
+inline constexpr std::size_t kArtDmxPacketSize = kArtDmxHeaderSize + kDmxSlots;
 inline constexpr std::uint16_t kArtnetOpDmx = 0x5000;
 inline constexpr std::uint16_t kArtnetProtocolVersion = 14;
 inline constexpr std::uint8_t kArtnetFreshnessTicks = 200;  // 4 s data loss
@@ -22,7 +24,7 @@ inline constexpr std::uint8_t kArtnetFreshnessTicks = 200;  // 4 s data loss
 // re-ordering at the receiver, 1 to 255 count.
 std::array<std::uint8_t, kArtDmxPacketSize> encodeArtDmx(std::uint16_t portAddress,
                                                          std::uint8_t sequence,
-                                                         const std::uint8_t levels[512]);
+                                                         const std::uint8_t levels[kDmxSlots]);
 
 // The next sequence number after `s`: 1 to 255, never 0.
 std::uint8_t nextArtnetSequence(std::uint8_t s);
@@ -32,7 +34,7 @@ struct ArtDmx {
   std::uint8_t physical = 0;
   std::uint16_t portAddress = 0;
   std::uint16_t length = 0;  // 1 to 512
-  std::array<std::uint8_t, 512> slots{};
+  std::array<std::uint8_t, kDmxSlots> slots{};
 };
 
 // Parses an ArtDmx packet; nullopt for other op-codes, protocol versions

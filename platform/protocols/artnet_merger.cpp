@@ -1,4 +1,5 @@
 #include "platform/protocols/artnet_merger.h"
+#include "platform/protocols/dmx_slots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,16 +20,16 @@ bool ArtnetMerger::accept(const std::string& source, const ArtDmx& dmx, Clock::t
   }
   it->lastSeen = now;
   it->levels.fill(0);
-  std::copy_n(dmx.slots.begin(), std::min<std::size_t>(dmx.length, 512), it->levels.begin());
+  std::copy_n(dmx.slots.begin(), std::min<std::size_t>(dmx.length, kDmxSlots), it->levels.begin());
   return true;
 }
 
-bool ArtnetMerger::levels(std::uint8_t out[512], Clock::time_point now) {
+bool ArtnetMerger::levels(std::uint8_t out[kDmxSlots], Clock::time_point now) {
   expire(now);
   if (sources_.empty()) return false;
-  std::memset(out, 0, 512);
+  std::memset(out, 0, kDmxSlots);
   for (const Source& s : sources_)
-    for (int i = 0; i < 512; ++i) out[i] = std::max(out[i], s.levels[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < kDmxSlots; ++i) out[i] = std::max(out[i], s.levels[i]);
   return true;
 }
 

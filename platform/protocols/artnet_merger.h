@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/protocols/artnet_codec.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -23,14 +24,14 @@ class ArtnetMerger {
   // third source while two are live.
   bool accept(const std::string& source, const ArtDmx& dmx, Clock::time_point now);
   // The merged levels of the live sources; false when none is live.
-  bool levels(std::uint8_t out[512], Clock::time_point now);
+  bool levels(std::uint8_t out[kDmxSlots], Clock::time_point now);
   int liveSources(Clock::time_point now) const;
 
  private:
   struct Source {
     std::string address;
     Clock::time_point lastSeen;
-    std::array<std::uint8_t, 512> levels;
+    std::array<std::uint8_t, kDmxSlots> levels;
   };
   void expire(Clock::time_point now);
   std::vector<Source> sources_;

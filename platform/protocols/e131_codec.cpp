@@ -1,4 +1,5 @@
 #include "platform/protocols/e131_codec.h"
+#include "platform/protocols/dmx_slots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +48,7 @@ bool flagsLengthFits(const std::uint8_t* p, std::size_t length) {
 }  // namespace
 
 std::array<std::uint8_t, kSacnPacketSize> encodeSacnPacket(const SacnHeader& h,
-                                                           const std::uint8_t levels[512]) {
+                                                           const std::uint8_t levels[kDmxSlots]) {
   std::array<std::uint8_t, kSacnPacketSize> p{};
   std::uint8_t* b = p.data();
   put16(b + 0, 0x0010);
@@ -71,7 +72,7 @@ std::array<std::uint8_t, kSacnPacketSize> encodeSacnPacket(const SacnHeader& h,
   put16(b + 121, 1);    // address increment
   put16(b + 123, 513);  // start code + 512 slots
   b[kSlots] = 0;
-  std::memcpy(b + kSlots + 1, levels, 512);
+  std::memcpy(b + kSlots + 1, levels, kDmxSlots);
   return p;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/protocols/dmx_slots.h"
+
 namespace dimoria::platform {
 
 inline constexpr std::uint16_t kSacnPort = 5568;
@@ -30,13 +32,13 @@ struct SacnHeader {
 
 // Writes a full 512-slot data packet with start code 0.
 std::array<std::uint8_t, kSacnPacketSize> encodeSacnPacket(const SacnHeader& header,
-                                                           const std::uint8_t levels[512]);
+                                                           const std::uint8_t levels[kDmxSlots]);
 
 struct SacnPacket {
   SacnHeader header;
   std::uint8_t startCode = 0;
   std::uint16_t slotCount = 0;  // 0 to 512, without the start code
-  std::array<std::uint8_t, 512> slots{};
+  std::array<std::uint8_t, kDmxSlots> slots{};
 };
 
 // Parses an E1.31 data packet; nullopt when anything about it is wrong

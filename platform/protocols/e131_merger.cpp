@@ -1,4 +1,5 @@
 #include "platform/protocols/e131_merger.h"
+#include "platform/protocols/dmx_slots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,15 +84,15 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now, TableFu
   return true;
 }
 
-bool SacnMerger::levels(std::uint8_t out[512], Clock::time_point now) {
+bool SacnMerger::levels(std::uint8_t out[kDmxSlots], Clock::time_point now) {
   expire(now);
   if (sources_.empty()) return false;
   std::uint8_t top = 0;
   for (const Source& s : sources_) top = std::max(top, s.priority);
-  std::memset(out, 0, 512);
+  std::memset(out, 0, kDmxSlots);
   for (const Source& s : sources_) {
     if (s.priority != top) continue;
-    for (int i = 0; i < 512; ++i) out[i] = std::max(out[i], s.levels[i]);
+    for (std::size_t i = 0; i < kDmxSlots; ++i) out[i] = std::max(out[i], s.levels[i]);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/protocols/e131_codec.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
@@ -43,7 +44,7 @@ class SacnMerger {
   std::function<void(bool warning, const std::string& text)> onEvent;
 
   // The merged levels; false when no source is live.
-  bool levels(std::uint8_t out[512], Clock::time_point now);
+  bool levels(std::uint8_t out[kDmxSlots], Clock::time_point now);
   int liveSources(Clock::time_point now) const;
 
  private:
@@ -53,7 +54,7 @@ class SacnMerger {
     std::uint8_t priority;
     std::uint8_t sequence;
     Clock::time_point lastSeen;
-    std::array<std::uint8_t, 512> levels;
+    std::array<std::uint8_t, kDmxSlots> levels;
   };
   void expire(Clock::time_point now);
   void tell(bool warning, const std::string& text) {

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "platform/terminal/terminal.h"
+#include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
 
 inline constexpr int kWebPlayers = 16;
-inline constexpr int kWebDmxSlots = 512;
+inline constexpr int kWebDmxSlots = kDmxSlots;
 inline constexpr int kWebControlChannels = 300;
 
 struct WebPlayer {
