@@ -65,7 +65,7 @@ test-asan:
 test-tsan:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=thread -DDIMORIA_BENCHMARKS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build build/tsan -j $(JOBS) --target tsan_tests
-	cd build/tsan && ctest $(CTEST_FLAGS) -L tsan
+	cd build/tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/cmake/tsan.supp $$TSAN_OPTIONS" ctest $(CTEST_FLAGS) -L tsan
 
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIMORIA_SANITIZE=address,undefined -DDIMORIA_LIBFUZZER=ON -DDIMORIA_BENCHMARKS=OFF $(WERROR) $(CMAKE_FLAGS)
