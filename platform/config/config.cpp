@@ -531,11 +531,41 @@ bool isLoopbackAddress(const std::string& address) {
   return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-std::string configPath(const std::string& showDirectory) {
-  const char* named = std::getenv("DIMORIA_CONFIG");
+namespace {
+
+std::string joined(const std::string& directory, const char* name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string configPathFrom(const std::string& showDirectory, const char* named,
+                           const char* xdgConfigHome, const char* home,
+                           const std::string& systemDirectory) {
   if (named && named[0] != '\0') return named;
-  if (!showDirectory.empty() && showDirectory.back() == '/') return showDirectory + "dimoria.toml";
-  return showDirectory + "/dimoria.toml";
+  const std::string inShow = joined(showDirectory, "dimoria.toml");
+  if (regularFile(inShow)) return inShow;
+  std::string user;
+  if (xdgConfigHome && xdgConfigHome[0] == '/') {
+    user = joined(xdgConfigHome, "dimoria/dimoria.toml");
+  } else if (home && home[0] == '/') {
+    user = joined(home, ".config/dimoria/dimoria.toml");
+  }
+  if (!user.empty() && regularFile(user)) return user;
+  const std::string system = joined(systemDirectory, "dimoria.toml");
+  if (regularFile(system)) return system;
+  return inShow;
+}
+
+std::string configPath(const std::string& showDirectory) {
+  return configPathFrom(showDirectory, std::getenv("DIMORIA_CONFIG"),
+                        std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), "/etc/dimoria");
 }
 
 }  // namespace dimoria::platform

@@ -88,8 +88,14 @@ struct ConfigResult {
 ConfigResult parseConfig(const std::string& text, const std::string& fileName);
 // Reads the file; a missing file gives the defaults.
 ConfigResult loadConfigFile(const std::string& path);
-// The file to read: $DIMORIA_CONFIG when set, else dimoria.toml in the show
-// directory.
+// The file to read: $DIMORIA_CONFIG when set; else dimoria.toml in the show
+// directory when it is there; else $XDG_CONFIG_HOME/dimoria/dimoria.toml
+// (~/.config/dimoria/ without it), else /etc/dimoria/dimoria.toml, when
+// there; else the show directory's (missing: every default).
 std::string configPath(const std::string& showDirectory);
+// The same from the given environment and system directory.
+std::string configPathFrom(const std::string& showDirectory, const char* named,
+                           const char* xdgConfigHome, const char* home,
+                           const std::string& systemDirectory);
 
 }  // namespace dimoria::platform

@@ -392,3 +392,44 @@ TEST(ConfigWeb, LoopbackAddresses) {
 
 }  // namespace
 }  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(ConfigLookup, ShowDirectoryThenUserThenSystemThenTheShowsDefault) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() /
+                        ("dimoria-lookup-" + std::to_string(::getpid()));
+  const fs::path show = root / "show", xdg = root / "xdg", home = root / "home",
+                 etc = root / "etc";
+  for (const auto& d : {show, xdg / "dimoria", home / ".config/dimoria", etc}) {
+    fs::create_directories(d);
+  }
+  const auto touch = [](const fs::path& p) { std::ofstream(p) << "\n"; };
+  const std::string s = show.string();
+  // Nothing anywhere: the show directory's file, to be read as defaults.
+  EXPECT_EQ(configPathFrom(s, nullptr, xdg.c_str(), home.c_str(), etc.string()),
+            (show / "dimoria.toml").string());
+  touch(etc / "dimoria.toml");
+  EXPECT_EQ(configPathFrom(s, nullptr, xdg.c_str(), home.c_str(), etc.string()),
+            (etc / "dimoria.toml").string());
+  touch(home / ".config/dimoria/dimoria.toml");
+  EXPECT_EQ(configPathFrom(s, nullptr, nullptr, home.c_str(), etc.string()),
+            (home / ".config/dimoria/dimoria.toml").string());
+  touch(xdg / "dimoria/dimoria.toml");
+  EXPECT_EQ(configPathFrom(s, nullptr, xdg.c_str(), home.c_str(), etc.string()),
+            (xdg / "dimoria/dimoria.toml").string());
+  touch(show / "dimoria.toml");
+  EXPECT_EQ(configPathFrom(s, nullptr, xdg.c_str(), home.c_str(), etc.string()),
+            (show / "dimoria.toml").string());
+  // $DIMORIA_CONFIG wins whatever exists; a relative XDG_CONFIG_HOME is ignored.
+  EXPECT_EQ(configPathFrom(s, "/named.toml", xdg.c_str(), home.c_str(), etc.string()),
+            "/named.toml");
+  fs::remove(show / "dimoria.toml");
+  EXPECT_EQ(configPathFrom(s, nullptr, "relative", home.c_str(), etc.string()),
+            (home / ".config/dimoria/dimoria.toml").string());
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace dimoria::platform
