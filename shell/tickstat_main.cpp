@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,22 +16,28 @@
 #include "engine/engine.h"
 #include "platform/system/tick_thread.h"
 #include "platform/dmx/virtual_board.h"
+#include "platform/config/config.h"
+#include "platform/web/web_server.h"
 
 using namespace dimoria;
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-tickstat [--seconds S]\n"
+    "usage: dimoria-tickstat [--seconds S] [--web ADDRESS:PORT]\n"
     "       dimoria-tickstat --help\n"
     "Runs the engine tick on its real thread for S seconds (default 10, 1 to\n"
     "86400) and prints whether it got real-time priority, then the wake-up\n"
-    "lateness (median, p99, max) and the drift of the tick count.\n";
+    "lateness (median, p99, max) and the drift of the tick count. With --web\n"
+    "the web view's server runs beside it on a loopback address, reading the\n"
+    "engine's frame as the console's does, so its cost under load shows in\n"
+    "the tick's figures.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long seconds = 10;
+  std::optional<platform::Config::Web> web;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help") {
@@ -43,6 +51,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dimoria-tickstat: --seconds needs a number from 1 to 86400\n");
         return 2;
       }
+    } else if (a == "--web" && i + 1 < argc) {
+      const std::string text = std::string("[web]\nlisten = \"") + argv[++i] + "\"\n";
+      const platform::ConfigResult parsed = platform::parseConfig(text, "--web");
+      if (!parsed.config || !platform::isLoopbackAddress(parsed.config->web.address)) {
+        std::fprintf(stderr, "dimoria-tickstat: --web needs a loopback ADDRESS:PORT%s%s\n",
+                     parsed.config ? "" : ": ", parsed.config ? "" : parsed.error.c_str());
+        return 2;
+      }
+      web = parsed.config->web;
     } else {
       std::fprintf(stderr, "dimoria-tickstat: unknown argument: %s\n%s", a.c_str(), kUsage);
       return 2;
@@ -60,6 +77,23 @@ int main(int argc, char** argv) {
   engine->board = &board;
   engine::probeBoard(*engine);
 
+  std::unique_ptr<platform::WebServer> server;
+  if (web) {
+    platform::WebServer::Sources sources;
+    sources.snapshot = [&](platform::WebFrame& frame) {
+      platform::GateHold hold(show->gate);
+      std::memcpy(frame.dmx.data(), engine->frame, frame.dmx.size());
+      std::memcpy(frame.control.data(), engine->mix, frame.control.size());
+      frame.hold = engine->hold.load() != 0;
+    };
+    server = std::make_unique<platform::WebServer>(*web, sources);
+    std::string error;
+    if (!server->start(&error)) {
+      std::fprintf(stderr, "dimoria-tickstat: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   std::vector<std::int64_t> lateness;
   lateness.reserve(static_cast<std::size_t>(seconds) * 60 + 64);
   platform::TickThread thread([&] { engine->tick(); });
@@ -75,6 +109,7 @@ int main(int argc, char** argv) {
   // Drift is counted against the deadlines passed before the stop request.
   const std::int64_t elapsed = platform::monotonicNanos() - begin;
   thread.stop();
+  if (server) server->stop();
 
   const std::uint64_t ticks = thread.ticksRun();
   const std::int64_t expected = elapsed / platform::TickThread::kPeriodNs;
