@@ -13,6 +13,7 @@
 #include "ui/list_cursor.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/format.h"
 
 namespace dimoria::control {
 
@@ -21,14 +22,7 @@ namespace {
 constexpr int kWindowFg = 10;
 constexpr int kWindowBg = 8;
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-  char text[96];
-  std::snprintf(text, sizeof text, fmt, args...);
-  return text;
-}
-
-const std::string& s(const char* utf8) { return platform::sjis(utf8); }
+using platform::sjis;
 
 struct StateLook {
   const char* text;
@@ -158,7 +152,7 @@ void Screen::draw() {
   const char* mode = p.mode == data::RunOnce     ? "一回  "
                      : p.mode == data::RunRepeat ? "繰返し"
                                                  : "      ";
-  put(37, 4, {{s(mode), 15, 9}});
+  put(37, 4, {{sjis(mode), 15, 9}});
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
@@ -176,11 +170,11 @@ void Screen::drawFixed() {
   put(1, 4, {{std::string(74, ' '), 15, 9}});
   for (int row = 5; row <= 21; ++row) put(36, row, {{"\x05", 15, kWindowBg}});
   put(1, 20, {{std::string(35, '\x06'), 15, kWindowBg}});
-  put(1, 1, {{s("Ｐrog."), 14, 9}, {s(" 現ｷｭｰ"), 1, 7}});
-  put(7, 2, {{s(" 次ｷｭｰ"), 10, 1}});
+  put(1, 1, {{sjis("Ｐrog."), 14, 9}, {sjis(" 現ｷｭｰ"), 1, 7}});
+  put(7, 2, {{sjis(" 次ｷｭｰ"), 10, 1}});
   put(16, 4, {{"CLK:", 15, 9}});
   put(59, 4, {{"TIME:", 15, 9}});
-  put(37, 5, {{s("PRG MD ST ｷｭｰ  ｼｰﾝ        ﾁｪｲｽ        "), 15, kWindowBg}});
+  put(37, 5, {{sjis("PRG MD ST ｷｭｰ  ｼｰﾝ        ﾁｪｲｽ        "), 15, kWindowBg}});
 }
 
 void Screen::drawTexts() {
@@ -202,19 +196,19 @@ void Screen::drawTexts() {
     put(13, 1 + row, pieces);
   }
 
-  TextPieces label{{s(memory_.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
+  TextPieces label{{sjis(memory_.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
                    {"     Ch.:", 11, kWindowBg}};
   const int channel = gridChannel();
   const int channels = memory_.dmxView ? data::kDmxChannels : data::kControlChannels;
   if (channel >= 0 && channel < channels) {
-    label.push_back({format("%3d", channel + 1), 14, kWindowBg});
-    label.push_back({format(":%s", data::levelText(levels_[channel])), 10, kWindowBg});
+    label.push_back({ui::formatText("%3d", channel + 1), 14, kWindowBg});
+    label.push_back({ui::formatText(":%s", data::levelText(levels_[channel])), 10, kWindowBg});
   } else {
     label.push_back({"       ", 11, kWindowBg});
   }
   put(2, 5, label);
-  put(2, 2, {{fullWidth(format("%2d", n_ + 1)), 14, 9}});
-  put(65, 4, {{format("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
+  put(2, 2, {{fullWidth(ui::formatText("%2d", n_ + 1)), 14, 9}});
+  put(65, 4, {{ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
                      10, 9}});
   drawPlayerTable();
 }
@@ -233,7 +227,7 @@ void Screen::drawPlayerTable() {
       char name[21] = {};
       c_.show.store.getScene(p.sceneSlotA, &number, name, nullptr);
       if (number != -1) {
-        row.sceneCell = format("%4d", number);
+        row.sceneCell = ui::formatText("%4d", number);
         row.sceneFromCueLine = name[0] == 0x01;
       }
     }
@@ -284,7 +278,7 @@ bool Screen::handleKey(std::uint16_t key, int shift) {
       c_.runner.resumeRun(n_);
       break;
     case ui::fKey(10):
-      if (ui::confirmYesNo(c_.screen, window_, s("暗転してもいいですか ? ")) == 1) {
+      if (ui::confirmYesNo(c_.screen, window_, sjis("暗転してもいいですか ? ")) == 1) {
         c_.runner.blackoutAll();
       }
       break;
@@ -322,11 +316,11 @@ Screen::~Screen() {
 }
 
 void Screen::openWindow() {
-  window_ = ui::createWindow(s("内部クロック実行"), ui::kFrameBlock, 3, 1, 78, 23, kWindowFg,
+  window_ = ui::createWindow(sjis("内部クロック実行"), ui::kFrameBlock, 3, 1, 78, 23, kWindowFg,
                              kWindowBg);
   // Questions on the message line stop short of the vertical rule.
   window_.messageWidth = 33;
-  ui::drawMenuBarAndStatus(c_.screen, s(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
+  ui::drawMenuBarAndStatus(c_.screen, sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
   open_ = true;
 }
 
@@ -378,7 +372,7 @@ TextPiece barCell(int value, int role, int bg) {
 
 TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   TextPieces pieces;
-  pieces.push_back({format(" %2d", i + 1), 14, i == n ? 2 : kWindowBg});
+  pieces.push_back({ui::formatText(" %2d", i + 1), 14, i == n ? 2 : kWindowBg});
   pieces.push_back({": ", 15, kWindowBg});
   pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", 15, kWindowBg});
   const StateLook& look = stateLook(row.state);
@@ -393,7 +387,7 @@ TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   pieces.push_back(barCell(row.fromWeight, 1, kWindowBg));
   pieces.push_back(barCell(row.toWeight, 2, kWindowBg));
   pieces.push_back({"  ", 15, kWindowBg});
-  pieces.push_back({row.chase == -1 ? std::string("   ") : format("%3d", row.chase + 1), 15,
+  pieces.push_back({row.chase == -1 ? std::string("   ") : ui::formatText("%3d", row.chase + 1), 15,
                     kWindowBg});
   pieces.push_back({" ", 15, kWindowBg});
   pieces.push_back(barCell(row.master, 0, kWindowBg));
@@ -406,8 +400,8 @@ TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
 TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool blinkOn) {
   TextPieces pieces;
   const std::uint32_t seconds = tenths / 10;
-  pieces.push_back({format("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
-                        format(":%01u", tenths % 10),
+  pieces.push_back({ui::formatText("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
+                        ui::formatText(":%01u", tenths % 10),
                     10, 9});
   if (holdOn) {
     pieces.push_back({blinkOn ? " Hold " : "      ", 12, 9});

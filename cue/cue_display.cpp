@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/draw_pieces.h"
+#include "ui/format.h"
 #include "data/cue_line.h"
 #include "platform/text/sjis.h"
 
@@ -15,13 +16,6 @@ using ui::TextPiece;
 using ui::TextPieces;
 
 namespace {
-
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-  char text[128];
-  std::snprintf(text, sizeof text, fmt, args...);
-  return text;
-}
 
 // A NUL-terminated text field read no further than its width, so a damaged
 // record without its NUL prints its bytes and nothing beyond.
@@ -45,7 +39,7 @@ struct LineBuilder {
   }
 };
 
-std::string ticksText(const char* fmt, unsigned ticks) { return format(fmt, ticks / 50.0); }
+std::string ticksText(const char* fmt, unsigned ticks) { return ui::formatText(fmt, ticks / 50.0); }
 
 void sceneNumber(LineBuilder& b, data::Show& show, int slot) {
   std::string text = "    ";
@@ -55,7 +49,7 @@ void sceneNumber(LineBuilder& b, data::Show& show, int slot) {
     char name[21] = {};
     show.store.getScene(slot, &number, name, nullptr);
     if (number != -1) {
-      text = format("%4d", number);
+      text = ui::formatText("%4d", number);
       fromCueLine = name[0] == 0x01;
     }
   }
@@ -77,13 +71,13 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
     const int hi = std::max(block.startLine, block.endLine);
     if (i >= lo && i <= hi) b.bg = 6;
   }
-  const std::string emptyBody = format("%-54s", ".. .. .. . .....");
+  const std::string emptyBody = ui::formatText("%-54s", ".. .. .. . .....");
   if (i < 0) {
     b.always("...... " + emptyBody, 1);
     return b.pieces;
   }
   if (i >= data::kProgramLines) {
-    b.always(format("%-72s", " "), 1);
+    b.always(ui::formatText("%-72s", " "), 1);
     return b.pieces;
   }
   const data::CueProgram& half0 = show.cueBuffer.halves[0];
@@ -95,15 +89,15 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
     return b.pieces;
   }
   if (t < 0 || t > 15) {
-    b.always(number + " " + format("%-54s", platform::sjis("??:??:??:? 【不正データ】").c_str()), 12);
+    b.always(number + " " + ui::formatText("%-54s", platform::sjis("??:??:??:? 【不正データ】").c_str()), 12);
     return b.pieces;
   }
   b.selected = lineSelected(half0, i, view.displayMode);
   b.put(number + " ", 14);
   const std::int32_t start = line.startTime;
-  const std::string time = format("%02d:%02d:%02d", start / 36000, (start / 600) % 60,
+  const std::string time = ui::formatText("%02d:%02d:%02d", start / 36000, (start / 600) % 60,
                                   (start / 10) % 60) +
-                           format(":%01d", start % 10);
+                           ui::formatText(":%01d", start % 10);
   // The time runs backwards here: shown red even on a dimmed line.
   const bool backwards = i > 0 && half0.lines[i - 1].startTime > start;
   const int timeColour = backwards ? 4 : (b.selected ? 15 : 1);
@@ -112,7 +106,7 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
 
   switch (t) {
     case data::CueBlank:
-      b.always(format("%-43s", "_____"), 1);
+      b.always(ui::formatText("%-43s", "_____"), 1);
       break;
     case data::CueScene: {
       const auto& s = line.body.scene;
@@ -138,7 +132,7 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
       b.put(std::string(1, c.fadeCurve), 15);
       b.put(" No.", 10);
       const std::int16_t chase = c.chase;
-      b.put(chase == -1 ? std::string("   ") : format("%3d", chase + 1), 15, true);
+      b.put(chase == -1 ? std::string("   ") : ui::formatText("%3d", chase + 1), 15, true);
       if (chase == -1) {
         b.put(std::string(19, ' '), 15);
       } else {
@@ -153,51 +147,51 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
     }
     case data::CueComment:
       b.always(platform::sjis("ｺﾒﾝﾄ  ━━━━━【"), 14);
-      b.always(format("%-10s", fieldText(line.body.comment.text, 10).c_str()), 15);
+      b.always(ui::formatText("%-10s", fieldText(line.body.comment.text, 10).c_str()), 15);
       b.always(platform::sjis("】━━━━━ "), 14);
       break;
     case data::CueMmcStop:
     case data::CueMmcPlay:
       b.put(t == data::CueMmcStop ? "MMC  STOP   " : "MMC  PLAY   ", 11);
       b.put(" ID:", 10);
-      b.put(format("%3d%24s", line.body.mmc.deviceId, ""), 15);
+      b.put(ui::formatText("%3d%24s", line.body.mmc.deviceId, ""), 15);
       break;
     case data::CueMmcDeferredPlay:
     case data::CueMmcLocate: {
       const auto& m = line.body.mmc;
       b.put(t == data::CueMmcDeferredPlay ? "MMC  DEFPLAY" : "MMC  LOCATE ", 11);
       b.put(" ID:", 10);
-      b.put(format("%3d", m.deviceId), 15);
+      b.put(ui::formatText("%3d", m.deviceId), 15);
       b.put(" TC:", 10);
-      b.put(format("%02d:%02d:%02d:%02d%9s", m.hours, m.minutes, m.seconds, m.frames, ""), 15);
+      b.put(ui::formatText("%02d:%02d:%02d:%02d%9s", m.hours, m.minutes, m.seconds, m.frames, ""), 15);
       break;
     }
     case data::CueLdStop:
     case data::CueLdPlay:
       b.put(t == data::CueLdStop ? "LD   STOP   " : "LD   PLAY   ", 11);
       b.put(" ADR:", 10);
-      b.put(format("%1u%25s", line.body.ld.port + 1u, ""), 15);
+      b.put(ui::formatText("%1u%25s", line.body.ld.port + 1u, ""), 15);
       break;
     case data::CueLdSearch: {
       const std::uint32_t frame = line.body.ld.frame;
       b.put("LD   SEARCH ", 11);
       b.put(" ADR:", 10);
-      b.put(format("%1u", line.body.ld.port + 1u), 15);
+      b.put(ui::formatText("%1u", line.body.ld.port + 1u), 15);
       b.put(" FRM:", 10);
-      b.put(format("%07lu%13s", static_cast<unsigned long>(frame), ""), 15);
+      b.put(ui::formatText("%07lu%13s", static_cast<unsigned long>(frame), ""), 15);
       break;
     }
     case data::CueSerialSend: {
       const auto& s = line.body.serial;
       b.put("RS-232 SEND ", 11);
       b.put(" ADR:", 10);
-      b.put(format("%1u", s.port + 1u), 15);
+      b.put(ui::formatText("%1u", s.port + 1u), 15);
       b.put(" MES:", 10);
       const std::string message = fieldText(s.message, 9);
       if (!message.empty()) {
-        b.put(format("%-9s%11s", message.c_str(), ""), 15);
+        b.put(ui::formatText("%-9s%11s", message.c_str(), ""), 15);
       } else {
-        b.put(format("%-9s%11s", "NULL(00H)", ""), 13);
+        b.put(ui::formatText("%-9s%11s", "NULL(00H)", ""), 13);
       }
       break;
     }
@@ -215,16 +209,16 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
         default: break;
       }
       b.put(" Ch.:", 10);
-      if (m.status != 0) b.put(format("%02d", m.channel + 1), 15); else b.always("__", 1);
+      if (m.status != 0) b.put(ui::formatText("%02d", m.channel + 1), 15); else b.always("__", 1);
       b.put(" Data:", 10);
-      if (m.status != 0) b.put(format("%3d", m.data1), 15); else b.always("___", 1);
+      if (m.status != 0) b.put(ui::formatText("%3d", m.data1), 15); else b.always("___", 1);
       if (m.status != 0 && m.status != 0xC0) {
         b.put(":", 10);
-        b.put(format("%3d", m.data2), 15);
+        b.put(ui::formatText("%3d", m.data2), 15);
       } else {
         b.put("    ", 15);
       }
-      b.put(format("%11s", ""), 15);
+      b.put(ui::formatText("%11s", ""), 15);
       break;
     }
     default:

@@ -15,7 +15,7 @@
 namespace dimoria::disk {
 namespace {
 
-const std::string& sj(const char* utf8) { return platform::sjis(utf8); }
+using platform::sjis;
 
 // The files of a data set, in the order every save and load handles them.
 constexpr const char* kDataSetFiles[] = {"ENV", "SCN", "CHS", "CUE", "TPR",
@@ -155,7 +155,7 @@ void readPlace(control::ScreenServices& s, const std::string& directory, bool fl
 class Chooser {
  public:
   Chooser(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode)
-      : s_(s), sc_(s.screen), w_(w), title_(sj(titleUtf8)), mode_(mode),
+      : s_(s), sc_(s.screen), w_(w), title_(sjis(titleUtf8)), mode_(mode),
         entries_(kPlaceEntries) {
     cursor_ = ui::createListCursor(w_, 1, 1, 1, kPageRows, kPlaceEntries, kPlaceEntries);
   }
@@ -211,7 +211,7 @@ class Chooser {
  private:
   void draw() {
     if (!w_.isCurrent) ui::drawWindow(sc_, w_);
-    ui::drawMenuBarAndStatus(sc_, sj(" 作成|$ 削除|再取得| 確定|$$$$ 中断"));
+    ui::drawMenuBarAndStatus(sc_, sjis(" 作成|$ 削除|再取得| 確定|$$$$ 中断"));
     if (ui::listIndex(cursor_) == 0) ui::highlightMenuKey(sc_, 3);
     ui::selectWindow(sc_, w_);
     sc_.gotoXY(2, 1);
@@ -224,7 +224,7 @@ class Chooser {
       sc_.setBackground(i == cursor_.row ? sc_.scheme.selectionColour : w_.bodyColour);
       if (k == 0) {
         sc_.setForeground(ui::kYellow);
-        sc_.putString(sj("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ "));
+        sc_.putString(sjis("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ "));
       } else if (k < placeCount_) {
         sc_.setForeground(ui::kLightCyan);
         sc_.print("%-12.12s", entries_[static_cast<std::size_t>(k)].dirName.c_str());
@@ -236,7 +236,7 @@ class Chooser {
       const DataSetEntry& e = entries_[static_cast<std::size_t>(k)];
       if (e.state < 0) {
         sc_.setForeground(ui::kLightRed);
-        sc_.print("%-38s  ", sj("準備ができてません").c_str());
+        sc_.print("%-38s  ", sjis("準備ができてません").c_str());
       } else if (e.state == 0) {
         sc_.setForeground(ui::kBlue);
         sc_.print(" %-38s ", "----- no data  -----");
@@ -250,7 +250,7 @@ class Chooser {
   void readPlaces() {
     platform::Files& f = fileService(s_);
     ui::selectWindow(sc_, w_);
-    ui::showMessage(sc_, w_, sj("ﾃﾞｨｽｸの状態を取得してます"));
+    ui::showMessage(sc_, w_, sjis("ﾃﾞｨｽｸの状態を取得してます"));
     sc_.refreshScreen();
     for (auto& e : entries_) e = DataSetEntry{};
     entries_[0].dirName = "A:\\";
@@ -273,7 +273,7 @@ class Chooser {
     free_ = f.freeSpace(s_.showDirectory).value_or(0);
     ui::clearMessage(sc_, w_);
     char text[64];
-    std::snprintf(text, sizeof text, sj("空き %lu KB").c_str(),
+    std::snprintf(text, sizeof text, sjis("空き %lu KB").c_str(),
                   static_cast<unsigned long>(free_ / 1024));
     ui::showMessage(sc_, w_, text);
   }
@@ -288,7 +288,7 @@ class Chooser {
         m.placeDirectory = join(s_.showDirectory, e.dirName);
         taken = true;
       } else {
-        ui::showErrorText(sc_, w_, sj("ﾃﾞｰﾀﾌｧｲﾙがありません"));
+        ui::showErrorText(sc_, w_, sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
       }
     } else {
       m.placeIsFloppy = true;
@@ -309,21 +309,21 @@ class Chooser {
       } else if (f.criticalErrorCode() != platform::kNoCriticalError) {
         ui::showErrorText(sc_, w_, platform::criticalErrorText(f.criticalErrorCode()));
       } else if (mode_ == 0) {
-        ui::showErrorText(sc_, w_, sj("ﾃﾞｰﾀﾌｧｲﾙがありません"));
+        ui::showErrorText(sc_, w_, sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
       } else {
         taken = true;
       }
     }
     if (!taken) return false;
-    return ui::confirmYesNo(sc_, w_, sj("よろしいですか? ")) == 1;
+    return ui::confirmYesNo(sc_, w_, sjis("よろしいですか? ")) == 1;
   }
 
   bool createPlace() {
     if (free_ < kPlaceSpace) {
-      ui::showErrorText(sc_, w_, sj("空き領域が足りません"));
+      ui::showErrorText(sc_, w_, sjis("空き領域が足りません"));
       return false;
     }
-    if (ui::confirmYesNo(sc_, w_, sj("新規保存場所を作りますか? ")) != 1) return false;
+    if (ui::confirmYesNo(sc_, w_, sjis("新規保存場所を作りますか? ")) != 1) return false;
     for (int n = 1; n <= 99; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "DATA_%03d", n);
@@ -341,13 +341,13 @@ class Chooser {
       }
       return false;
     }
-    ui::showErrorText(sc_, w_, sj("これ以上作れません"));
+    ui::showErrorText(sc_, w_, sjis("これ以上作れません"));
     return false;
   }
 
   // True when the places are to be read again.
   bool deletePlace(int k) {
-    if (ui::confirmYesNo(sc_, w_, sj("このデータを削除しますか? ")) != 1) return false;
+    if (ui::confirmYesNo(sc_, w_, sjis("このデータを削除しますか? ")) != 1) return false;
     platform::Files& f = fileService(s_);
     const std::string directory = join(s_.showDirectory, entries_[static_cast<std::size_t>(k)].dirName);
     bool deleted = true;
@@ -361,7 +361,7 @@ class Chooser {
       }
     }
     if (!deleted) {
-      ui::showErrorText(sc_, w_, sj("削除できませんでした"));
+      ui::showErrorText(sc_, w_, sjis("削除できませんでした"));
     } else {
       f.removeDirectory(directory);
       if (k >= placeCount_ - 1) ui::listUp(cursor_);
@@ -392,7 +392,7 @@ bool reportCopyFailure(control::ScreenServices& s, ui::Window& w) {
 void showFileMessage(control::ScreenServices& s, ui::Window& w, const char* verbUtf8,
                      const char* extension) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s %s.%s", sj(verbUtf8).c_str(), data::kDataBaseName,
+  std::snprintf(text, sizeof text, "%s %s.%s", sjis(verbUtf8).c_str(), data::kDataBaseName,
                 extension);
   ui::showMessage(s.screen, w, text);
 }
@@ -464,7 +464,7 @@ bool fileErrorText(control::ScreenServices& s, std::string& text) {
   }
   const int result = s.memory.get<DiskMemory>().lastCopyResult;
   if (result <= 0 || result > 5) return false;
-  text = sj(kCopyTexts[result]);
+  text = sjis(kCopyTexts[result]);
   return true;
 }
 
@@ -475,7 +475,7 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
   data::SystemSettings& settings = s.show.settings;
   std::string buffer(settings.dataSetName,
                      strnlen(settings.dataSetName, sizeof settings.dataSetName));
-  ui::showMessage(sc, w, sj("データ名="));
+  ui::showMessage(sc, w, sjis("データ名="));
   if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "s", 20, 0, 0)) {
     {
       platform::GateHold hold(s.show.gate);
@@ -486,7 +486,7 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
     s.files.saveSettings();
   }
   char question[80];
-  std::snprintf(question, sizeof question, sj("データ名=[%-20s] OK?").c_str(),
+  std::snprintf(question, sizeof question, sjis("データ名=[%-20s] OK?").c_str(),
                 std::string(settings.dataSetName,
                             strnlen(settings.dataSetName, sizeof settings.dataSetName))
                     .c_str());
@@ -540,25 +540,25 @@ int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
   DiskMemory& m = s.memory.get<DiskMemory>();
   ui::ListCursor cursor = ui::createListCursor(w, 2, 4, 1, 10, 10, 10);
   ui::drawWindow(sc, w);
-  ui::showMessage(sc, w, sj("データを選択して下さい"));
+  ui::showMessage(sc, w, sjis("データを選択して下さい"));
   cursor.rows = kDataKinds;
   const int nameWidth = (w.right - w.left) - cursor.originX - 14;
   auto draw = [&] {
-    ui::drawMenuBarAndStatus(sc, sj(" 選択| 解除|$$ 実行|$$$$ 中断"));
+    ui::drawMenuBarAndStatus(sc, sjis(" 選択| 解除|$$ 実行|$$$$ 中断"));
     if (!w.isCurrent) ui::drawWindow(sc, w);
     ui::selectWindow(sc, w);
     for (int i = 0; i < kDataKinds; ++i) {
       sc.gotoXY(cursor.originX, cursor.originY + i);
       if (m.kindSelected[i]) {
         sc.setBlackOn(ui::kYellow);
-        sc.putString(sj("選択＞"));
+        sc.putString(sjis("選択＞"));
       } else {
         sc.setBackground(w.bodyColour);
-        sc.putString(sj("　　　"));
+        sc.putString(sjis("　　　"));
       }
       sc.setForeground(ui::kWhite);
       sc.setBackground(i == ui::listIndex(cursor) ? sc.scheme.selectionColour : w.bodyColour);
-      sc.print("%-*s", nameWidth, sj(kKinds[i].nameUtf8).c_str());
+      sc.print("%-*s", nameWidth, sjis(kKinds[i].nameUtf8).c_str());
     }
   };
   int result = 0;
@@ -579,7 +579,7 @@ int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
     } else if (key == ui::kKeyEnter || key == ui::fKey(5)) {
       if (std::none_of(std::begin(m.kindSelected), std::end(m.kindSelected),
                        [](bool b) { return b; })) {
-        ui::showErrorText(sc, w, sj("選択されていません"));
+        ui::showErrorText(sc, w, sjis("選択されていません"));
       } else if (ui::confirmStart(sc, w) == 1) {
         result = 1;
         break;
@@ -594,7 +594,7 @@ int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
 }
 
 void loadSelectedData(control::ScreenServices& s, ui::Window& w) {
-  const std::string& title = sj("選択データの読み込み");
+  const std::string& title = sjis("選択データの読み込み");
   std::memset(w.title, 0, sizeof w.title);
   std::memcpy(w.title, title.data(), std::min(title.size(), sizeof w.title - 1));
   if (chooseDataSet(s, w, "選択読み込み場所の指定", 0) != 1) return;

@@ -11,7 +11,7 @@
 namespace dimoria::disk {
 namespace {
 
-const std::string& sj(const char* utf8) { return platform::sjis(utf8); }
+using platform::sjis;
 
 // Two rule glyphs (0x06) of the window frames; with "<" or ">" an arrow.
 const std::string kRule = "\x06\x06";
@@ -51,20 +51,20 @@ void formatFloppy(control::ScreenServices& s) {
     return;
   }
   sc.beepError();
-  ui::messageBox(sc, "ERROR!", sj("フォーマットに失敗しました"), 0);
+  ui::messageBox(sc, "ERROR!", sjis("フォーマットに失敗しました"), 0);
 }
 
 void runDiskMenu(control::ScreenServices& s) {
   ui::TextScreen& sc = s.screen;
-  ui::Window w = ui::createWindow(sj("ディスク操作"), 0x1301, 11, 3, 68, 20, ui::kLightGreen,
+  ui::Window w = ui::createWindow(sjis("ディスク操作"), 0x1301, 11, 3, 68, 20, ui::kLightGreen,
                                   ui::kDarkGrey);
   ui::PickList list;
   ui::createPickList(list, &w, "", 21, 5);
-  const std::string& media = sj(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ");
-  ui::addPickItem(list, sj("データの保存") + std::string(9, ' ') + kRule + ">" + media);
-  ui::addPickItem(list, sj("データの読み込み") + std::string(5, ' ') + "<" + kRule + media);
-  ui::addPickItem(list, sj("選択データの読み込み") + " <" + kRule + media);
-  ui::addPickItem(list, sj("フロッピーディスクのフォーマット・初期化"));
+  const std::string& media = sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ");
+  ui::addPickItem(list, sjis("データの保存") + std::string(9, ' ') + kRule + ">" + media);
+  ui::addPickItem(list, sjis("データの読み込み") + std::string(5, ' ') + "<" + kRule + media);
+  ui::addPickItem(list, sjis("選択データの読み込み") + " <" + kRule + media);
+  ui::addPickItem(list, sjis("フロッピーディスクのフォーマット・初期化"));
   ui::drawWindow(sc, w);
   {
     const TickPause pause(s);
@@ -78,7 +78,7 @@ void runDiskMenu(control::ScreenServices& s) {
       } else if (choice == 2) {
         loadSelectedData(s, w);
       } else if (choice == 3) {
-        if (ui::messageBox(sc, sj("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"), sj("開始しますか ?"), 1) == 1) {
+        if (ui::messageBox(sc, sjis("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"), sjis("開始しますか ?"), 1) == 1) {
           formatFloppy(s);
         }
       } else {

@@ -25,7 +25,7 @@ namespace dimoria::shell {
 
 namespace {
 
-const std::string& s(const char* utf8) { return platform::sjis(utf8); }
+using platform::sjis;
 
 constexpr int kMessageRow = 23;
 
@@ -99,7 +99,7 @@ void Console::waitAnimation() {
   sc.refreshScreen();
 }
 
-void Console::fatal(const char* utf8) { screen_->fatalError(s(utf8)); }
+void Console::fatal(const char* utf8) { screen_->fatalError(sjis(utf8)); }
 
 StartupDialogs Console::dialogs() {
   StartupDialogs d;
@@ -145,7 +145,7 @@ int Console::showWaitMessage() {
   sc.resetTextWindow();
   clearRow23();
   sc.setForeground(ui::kWhite);
-  sc.putString(s("しばらくお待ちください..."));
+  sc.putString(sjis("しばらくお待ちください..."));
   return 0;
 }
 
@@ -222,7 +222,7 @@ int Console::probeEquipment() {
 
 int Console::probeInterfaceBoard() {
   ui::TextScreen& sc = *screen_;
-  sc.putString(s("   DMXｲﾝﾀｰﾌｪｲｽ:"));
+  sc.putString(sjis("   DMXｲﾝﾀｰﾌｪｲｽ:"));
   const bool answered = engine::probeBoard(*engine_) == 1;
   if (answered) {
     row23({{"OK", ui::kYellow}});
@@ -315,7 +315,7 @@ void Console::autostart() {
   for (int i = 0; i < 4; ++i) {
     clearRow23();
     sc.setForeground(i % 2 == 0 ? ui::kYellow : ui::kLightRed);
-    sc.putString(s("オートスタートします  ＞＞＞＞＞"));
+    sc.putString(sjis("オートスタートします  ＞＞＞＞＞"));
     sc.pauseMs(500);
   }
   clearRow23();

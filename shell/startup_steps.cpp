@@ -5,7 +5,7 @@
 namespace dimoria::shell {
 
 namespace {
-const std::string& s(const char* utf8) { return platform::sjis(utf8); }
+using platform::sjis;
 void call(const std::function<void()>& f) {
   if (f) f();
 }
@@ -14,7 +14,7 @@ void call(const std::function<void()>& f) {
 bool acceptBoardProbe(bool answered, const StartupDialogs& d) {
   if (answered) return true;
   call(d.beepError);
-  return d.messageBox(s("拡張ボードが応答しません！"), s("このまま起動しますか？"), 1);
+  return d.messageBox(sjis("拡張ボードが応答しません！"), sjis("このまま起動しますか？"), 1);
 }
 
 LoadResult loadOrInitialise(const std::function<bool()>& loadAll,
@@ -22,20 +22,20 @@ LoadResult loadOrInitialise(const std::function<bool()>& loadAll,
                             const StartupDialogs& d) {
   if (loadAll()) return LoadResult::Loaded;
   call(d.beepError);
-  if (!d.messageBox(s("データファイルが読み込めません！"), s("初期化していいですか ?"), 1)) {
+  if (!d.messageBox(sjis("データファイルが読み込めません！"), sjis("初期化していいですか ?"), 1)) {
     return LoadResult::Refused;
   }
-  if (!d.messageBox(s("全てのデータを消去・初期化します"), s("ほんとうにいいですか ?"), 1)) {
+  if (!d.messageBox(sjis("全てのデータを消去・初期化します"), sjis("ほんとうにいいですか ?"), 1)) {
     return LoadResult::PartlyLoaded;
   }
   call(d.saveScreen);
-  d.messageBox(s("全てのデータが初期化中です..."), "", 2);
+  d.messageBox(sjis("全てのデータが初期化中です..."), "", 2);
   initialiseAllData();
   call(d.restoreScreen);
   call(d.beepOk);
-  d.messageBox("", s("全てのデータが初期化されました"), 0);
+  d.messageBox("", sjis("全てのデータが初期化されました"), 0);
   if (loadAll()) return LoadResult::Loaded;
-  d.messageBox("ERROR!", s("データファイルが読み込めません"), 0);
+  d.messageBox("ERROR!", sjis("データファイルが読み込めません"), 0);
   return LoadResult::Refused;
 }
 

@@ -98,8 +98,16 @@ void logMessage(LogLevel level, std::string_view text) {
     case Sink::Socket: {
       // The datagram syslog(3) would send, without the time stamp (the
       // receiver adds its own).
-      const std::string datagram = "<" + std::to_string(LOG_USER | priorityOf(level)) + ">" +
-                                   kIdent + "[" + std::to_string(::getpid()) + "]: " + line;
+      // Built step by step: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+      // one expression.
+      std::string datagram = "<";
+      datagram += std::to_string(LOG_USER | priorityOf(level));
+      datagram += '>';
+      datagram += kIdent;
+      datagram += '[';
+      datagram += std::to_string(::getpid());
+      datagram += "]: ";
+      datagram += line;
       // A log that cannot take the message loses it; the console goes on.
       (void)::sendto(s.fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                      reinterpret_cast<const sockaddr*>(&s.address), sizeof s.address);

@@ -41,6 +41,10 @@ TEST(ShutdownSignals, JobControlStopsFromOutsideAreIgnored) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // A group of its own beside the test's, in the test's session: never
+      // an orphaned group, whose stop signals the kernel would discard
+      // (as when the suite runs detached from any terminal).
+      setpgid(0, 0);
       if (ignoring) ignoreJobControlStops();
       const char byte = 1;
       if (write(ready[1], &byte, 1) != 1) _exit(3);
