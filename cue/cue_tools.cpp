@@ -212,7 +212,6 @@ void shiftTimes(FieldContext& c, int direction) {
     }
   }
   changed(c, kUndoNone);
-  c.window.isCurrent = 0;
 }
 
 void checkTimeOrder(FieldContext& c) {
