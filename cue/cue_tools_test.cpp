@@ -305,16 +305,37 @@ TEST(CueTools, ContentInsertAndDeleteMoveContentsWhileTimesStay) {
   EXPECT_EQ(+p.lines[10].startTime, 90);
 }
 
-TEST(CueTools, ContentInsertOnAFullProgramIsRefused) {
-  Editor t;
-  putBlanks(t.h, data::kProgramLines);
-  t.open();
-  t.press(ui::kKeyRight, 5);
-  t.h.key(ui::kKeyEnter);
-  t.press(shiftFKey(9));
-  EXPECT_TRUE(t.h.shows("最大行数を超過"));
-  EXPECT_EQ(+t.program().lines[499].startTime, 4990);
-  EXPECT_EQ(+t.program().lines[0].type, data::CueBlank);
+TEST(CueTools, InsertsThatWouldPushTheLastLineOutOfAFullProgramAreRefused) {
+  struct Case {
+    const char* name;
+    int field;
+    std::function<void(Editor&)> command;
+  };
+  const std::vector<Case> cases = {
+      {"content insert", 5,
+       [](Editor& t) {
+         t.h.key(ui::kKeyEnter);
+         t.press(shiftFKey(9));
+       }},
+      {"comma-cue insert", 0,
+       [](Editor& t) {
+         t.h.type("5");
+         t.h.key(ui::kKeyEnter);
+         t.press(shiftFKey(9));
+       }},
+      {"comma cue by point", 0, [](Editor& t) { t.enter(".5"); }},
+  };
+  for (const Case& c : cases) {
+    Editor t;
+    putBlanks(t.h, data::kProgramLines);
+    t.open();
+    t.press(ui::kKeyDown);
+    t.press(ui::kKeyRight, c.field);
+    const Image before = imageOf(t);
+    c.command(t);
+    EXPECT_TRUE(t.h.shows("最大行数を超過")) << c.name;
+    EXPECT_TRUE(same(imageOf(t), before)) << c.name;
+  }
 }
 
 TEST(CueTools, BlockCutAndPasteMovesExactlyTheSelectedLines) {
@@ -406,6 +427,35 @@ TEST(CueTools, SceneSearchStepsToTheLinesThatUseTheScene) {
   // Nothing after line 2: the cursor step is taken back.
   EXPECT_EQ(t.e.line(), 2);
   EXPECT_EQ(t.e.field(), 9);
+}
+
+TEST(CueTools, ChaseSearchFindsChaseStartsOfTheNumberOnly) {
+  Editor t;
+  auto chaseLine = [](std::int16_t type, std::int16_t chase) {
+    data::CueLine l{};
+    l.type = type;
+    l.body.chase.chase = chase;
+    return l;
+  };
+  putProgram(t.h, 0, {chaseLine(data::CueChase, 2), chaseLine(data::CueChaseFadeOut, 2),
+                      chaseLine(data::CueChase, 1), chaseLine(data::CueChase, 2)});
+  t.open();
+  t.press(ui::kKeyRight, 8);
+  t.h.type("3");
+  t.h.key(ui::kKeyEnter);
+  std::vector<int> lines;
+  std::uint64_t due = t.h.terminal.nowMs() + 50 + 100;
+  for (std::uint16_t key : {fKey(1), fKey(1), fKey(2)}) {
+    t.h.key(key, 1000);
+    due += 1000;
+    t.h.at(due + 900, [&] { lines.push_back(t.e.line()); });
+  }
+  t.h.key(ui::kKeyEsc, 1000);
+  t.press(fKey(4));
+  // Forward from line 1 finds line 3, then nothing after it (the step is
+  // taken back); back from line 2 finds line 0.
+  EXPECT_EQ(lines, (std::vector<int>{3, 3, 0}));
+  EXPECT_EQ(t.e.field(), 8);
 }
 
 }  // namespace
