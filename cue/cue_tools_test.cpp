@@ -61,6 +61,7 @@ TEST(CueTools, UndoTakesBackEachKindOfCommandOnceThenRefuses) {
   };
   const std::vector<Case> cases = {
       {"cursor move", 1, 0, [](Editor& t) { t.press(ui::kKeyDown); }},
+      {"jump to cue 4.0", 0, 0, [](Editor& t) { t.enter("4"); }},
       {"field change", 0, 6, [](Editor& t) { t.enter("12"); }},
       {"delete line", 1, 0,
        [](Editor& t) {
