@@ -12,8 +12,8 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
-#include "ui/save_failure.h"
 #include "ui/format.h"
+#include "ui/save_failure.h"
 
 namespace dimoria::control {
 
@@ -44,24 +44,17 @@ struct PlayerView {
   std::uint32_t showTime;
 };
 
-class Screen {
- public:
-  explicit Screen(ScreenServices& c) : c_(c), memory_(c.memory.get<RunScreenMemory>()) {}
-  ~Screen();
-  void run(int entryMode);
+}  // namespace
 
- private:
-  void enter(int entryMode);
+struct RunDesk::Impl {
+  Impl(ScreenServices& c) : c_(c), memory_(c.memory.get<RunScreenMemory>()) {}
   void buildGrid();
-  void pass();
+  void pass(int n);
   void draw();
   void drawFixed();
   void drawTexts();
   void drawPlayerTable();
-  bool handleKey(std::uint16_t key, int shift);  // false: leave
   void snapshot();
-  void openWindow();
-  void closeWindow();
   void put(int x, int y, const TextPieces& pieces);
   void buildGridCursor(int rows, int channels);
   void drawGrid(const data::Level* values);
@@ -78,33 +71,46 @@ class Screen {
   // skip the drawing, so a waiting screen costs almost nothing.
   bool drawDue_ = true;
   std::uint32_t drawnTicks_ = 0;
-  int idle_ = data::kPrograms;
-  int states_[data::kPrograms] = {};
   PlayerView players_[data::kPrograms] = {};
   data::Level levels_[data::kDmxChannels] = {};
   platform::ClockReading reading_{};
 };
 
-void Screen::enter(int entryMode) {
-  openWindow();
-  buildGrid();
-  if (entryMode == kEntryFromMenu) {
-    for (int p = 0; p < data::kPrograms; ++p) {
-      const int count = c_.show.store.countProgramLines(p);
-      engine::Player& player = c_.engine.players[p];
-      player.lineCount = static_cast<std::int16_t>(count);
-      player.topLine = 0;
-      player.endLine = static_cast<std::int16_t>(count - 1);
-    }
-  }
-  c_.engine.triggersArmed = 1;
-  n_ = 0;
-  redrawFixed_ = true;
+RunDesk::RunDesk(ScreenServices& s, std::string_view title, std::uint16_t style,
+                 std::string_view menuLabels)
+    : impl_(std::make_unique<Impl>(s)) {
+  Impl& d = *impl_;
+  d.window_ = ui::createWindow(title, style, 3, 1, 78, 23, kWindowFg, kWindowBg);
+  // Questions on the message line stop short of the vertical rule.
+  d.window_.messageWidth = 33;
+  ui::drawMenuBarAndStatus(s.screen, menuLabels);
+  d.open_ = true;
+  d.buildGrid();
+}
+
+RunDesk::~RunDesk() { close(); }
+
+void RunDesk::pass(int n) { impl_->pass(n); }
+void RunDesk::markDue() { impl_->drawDue_ = true; }
+void RunDesk::switchView() {
+  impl_->memory_.dmxView = impl_->memory_.dmxView ? 0 : 1;
+  impl_->buildGrid();
+}
+ui::ListCursor& RunDesk::grid() { return impl_->grid_; }
+ui::Window& RunDesk::window() { return impl_->window_; }
+
+void RunDesk::close(bool inactive) {
+  Impl& d = *impl_;
+  if (!d.open_) return;
+  if (inactive) ui::drawWindowInactive(d.c_.screen, d.window_);
+  ui::destroyListCursor(d.grid_);
+  ui::destroyWindow(d.c_.screen, d.window_);
+  d.open_ = false;
 }
 
 // The grid is built to match the kept view, so its label, its size and the
 // array it shows always agree.
-void Screen::buildGrid() {
+void RunDesk::Impl::buildGrid() {
   if (memory_.dmxView) {
     buildGridCursor(52, data::kDmxChannels);
   } else {
@@ -113,7 +119,7 @@ void Screen::buildGrid() {
   redrawFixed_ = true;
 }
 
-void Screen::snapshot() {
+void RunDesk::Impl::snapshot() {
   platform::GateHold hold(c_.show.gate);
   for (int p = 0; p < data::kPrograms; ++p) {
     const engine::Player& pl = c_.engine.players[p];
@@ -125,7 +131,9 @@ void Screen::snapshot() {
               memory_.dmxView ? data::kDmxChannels : data::kControlChannels);
 }
 
-void Screen::pass() {
+void RunDesk::Impl::pass(int n) {
+  if (n != n_) drawDue_ = true;
+  n_ = n;
   const std::uint32_t ticks = c_.engine.freeTicks.load(std::memory_order_relaxed);
   if (drawDue_ || redrawFixed_ || ticks != drawnTicks_) {
     platform::readClock(c_.clock, reading_);
@@ -134,17 +142,9 @@ void Screen::pass() {
     drawnTicks_ = ticks;
     drawDue_ = false;
   }
-  idle_ = 0;
-  for (int p = 0; p < data::kPrograms; ++p) {
-    states_[p] = c_.runner.advance(p);
-    if (states_[p] == StateReady || states_[p] == StateOver) ++idle_;
-  }
-  const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
-  if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
-  pollWeeklyTimerStep(c_);
 }
 
-void Screen::draw() {
+void RunDesk::Impl::draw() {
   const PlayerView& p = players_[n_];
   const bool holdOn = c_.engine.hold.load() != 0;
   put(20, 4, showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
@@ -165,7 +165,7 @@ void Screen::draw() {
   }
 }
 
-void Screen::drawFixed() {
+void RunDesk::Impl::drawFixed() {
   drawGrid(levels_);
   put(1, 4, {{std::string(74, ' '), 15, 9}});
   for (int row = 5; row <= 21; ++row) put(36, row, {{"\x05", 15, kWindowBg}});
@@ -177,7 +177,7 @@ void Screen::drawFixed() {
   put(37, 5, {{sjis("PRG MD ST ｷｭｰ  ｼｰﾝ        ﾁｪｲｽ        "), 15, kWindowBg}});
 }
 
-void Screen::drawTexts() {
+void RunDesk::Impl::drawTexts() {
   const PlayerView& p = players_[n_];
   // The cue lines of program n: the buffer is loaded with it first, since
   // the scheduler left another program there.
@@ -213,7 +213,7 @@ void Screen::drawTexts() {
   drawPlayerTable();
 }
 
-void Screen::drawPlayerTable() {
+void RunDesk::Impl::drawPlayerTable() {
   for (int i = 0; i < data::kPrograms; ++i) {
     const PlayerView& p = players_[i];
     PlayerRow row{};
@@ -241,17 +241,91 @@ void Screen::drawPlayerTable() {
   }
 }
 
+void RunDesk::Impl::put(int x, int y, const TextPieces& pieces) {
+  ui::selectWindow(c_.screen, window_);
+  c_.screen.gotoXY(x, y);
+  c_.screen.setForeground(kWindowFg);
+  c_.screen.setBackground(kWindowBg);
+  ui::putPieces(c_.screen, pieces);
+}
+
+// A new grid redraws the window with the grid's column header; the run
+// screen then draws its fixed parts again.
+void RunDesk::Impl::buildGridCursor(int rows, int channels) {
+  grid_ = ui::createListCursor(window_, 6, 7, 10, 13, rows, channels);
+  grid_.cellFormat = 0;
+  grid_.cellWidth = 2;
+  grid_.active = 1;
+  static const data::Level kDark[data::kDmxChannels] = {};
+  window_.isCurrent = 0;
+  ui::drawLevelGrid(c_.screen, grid_, kDark, false);
+}
+
+void RunDesk::Impl::drawGrid(const data::Level* values) {
+  ui::drawLevelGrid(c_.screen, grid_, values, false);
+}
+
+int RunDesk::Impl::gridChannel() { return grid_.active ? ui::listIndex(grid_) : -1; }
+
+
+namespace {
+
+class Screen {
+ public:
+  explicit Screen(ScreenServices& c) : c_(c) {}
+  void run(int entryMode);
+
+ private:
+  void enter(int entryMode);
+  void pass();
+  bool handleKey(std::uint16_t key, int shift);  // false: leave
+
+  ScreenServices& c_;
+  std::unique_ptr<RunDesk> desk_;
+  int n_ = 0;
+  int idle_ = data::kPrograms;
+  int states_[data::kPrograms] = {};
+};
+
+void Screen::enter(int entryMode) {
+  desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
+                                    sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
+  if (entryMode == kEntryFromMenu) {
+    for (int p = 0; p < data::kPrograms; ++p) {
+      const int count = c_.show.store.countProgramLines(p);
+      engine::Player& player = c_.engine.players[p];
+      player.lineCount = static_cast<std::int16_t>(count);
+      player.topLine = 0;
+      player.endLine = static_cast<std::int16_t>(count - 1);
+    }
+  }
+  c_.engine.triggersArmed = 1;
+  n_ = 0;
+}
+
+void Screen::pass() {
+  desk_->pass(n_);
+  idle_ = 0;
+  for (int p = 0; p < data::kPrograms; ++p) {
+    states_[p] = c_.runner.advance(p);
+    if (states_[p] == StateReady || states_[p] == StateOver) ++idle_;
+  }
+  const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
+  if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
+  pollWeeklyTimerStep(c_);
+}
+
 bool Screen::handleKey(std::uint16_t key, int shift) {
-  drawDue_ = true;
+  desk_->markDue();
   if (shift == 1) {
-    ui::listKey(grid_, key);
+    ui::listKey(desk_->grid(), key);
     return true;
   }
   engine::Player& player = c_.engine.players[n_];
   switch (key) {
     case ui::kKeyEsc:
       if (idle_ == data::kPrograms) return false;
-      return ui::confirmFinish(c_.screen, window_) != 1;
+      return ui::confirmFinish(c_.screen, desk_->window()) != 1;
     case ui::fKey(1):
       player.mode = data::RunOnce;
       break;
@@ -259,8 +333,7 @@ bool Screen::handleKey(std::uint16_t key, int shift) {
       player.mode = data::RunRepeat;
       break;
     case ui::fKey(4):
-      memory_.dmxView = memory_.dmxView ? 0 : 1;
-      buildGrid();
+      desk_->switchView();
       break;
     case ui::fKey(5):
       c_.runner.startRun(n_);
@@ -278,7 +351,7 @@ bool Screen::handleKey(std::uint16_t key, int shift) {
       c_.runner.resumeRun(n_);
       break;
     case ui::fKey(10):
-      if (ui::confirmYesNo(c_.screen, window_, sjis("暗転してもいいですか ? ")) == 1) {
+      if (ui::confirmYesNo(c_.screen, desk_->window(), sjis("暗転してもいいですか ? ")) == 1) {
         c_.runner.blackoutAll();
       }
       break;
@@ -307,54 +380,9 @@ void Screen::run(int entryMode) {
   }
   c_.runner.stopAllCues();
   c_.engine.triggersArmed = 0;
-  closeWindow();
+  desk_->close();
   if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());
 }
-
-Screen::~Screen() {
-  if (open_) closeWindow();
-}
-
-void Screen::openWindow() {
-  window_ = ui::createWindow(sjis("内部クロック実行"), ui::kFrameBlock, 3, 1, 78, 23, kWindowFg,
-                             kWindowBg);
-  // Questions on the message line stop short of the vertical rule.
-  window_.messageWidth = 33;
-  ui::drawMenuBarAndStatus(c_.screen, sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
-  open_ = true;
-}
-
-void Screen::closeWindow() {
-  ui::destroyListCursor(grid_);
-  ui::destroyWindow(c_.screen, window_);
-  open_ = false;
-}
-
-void Screen::put(int x, int y, const TextPieces& pieces) {
-  ui::selectWindow(c_.screen, window_);
-  c_.screen.gotoXY(x, y);
-  c_.screen.setForeground(kWindowFg);
-  c_.screen.setBackground(kWindowBg);
-  ui::putPieces(c_.screen, pieces);
-}
-
-// A new grid redraws the window with the grid's column header; the run
-// screen then draws its fixed parts again.
-void Screen::buildGridCursor(int rows, int channels) {
-  grid_ = ui::createListCursor(window_, 6, 7, 10, 13, rows, channels);
-  grid_.cellFormat = 0;
-  grid_.cellWidth = 2;
-  grid_.active = 1;
-  static const data::Level kDark[data::kDmxChannels] = {};
-  window_.isCurrent = 0;
-  ui::drawLevelGrid(c_.screen, grid_, kDark, false);
-}
-
-void Screen::drawGrid(const data::Level* values) {
-  ui::drawLevelGrid(c_.screen, grid_, values, false);
-}
-
-int Screen::gridChannel() { return grid_.active ? ui::listIndex(grid_) : -1; }
 
 }  // namespace
 

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "control/screen_services.h"
+#include "ui/list_cursor.h"
 #include "ui/text_piece.h"
+#include "ui/window.h"
 
 namespace dimoria::control {
 
@@ -25,6 +29,34 @@ struct RunScreenMemory {
 
 constexpr int kEntryFromMenu = 0;
 constexpr int kEntryStarted = 2;  // a contact input or timer line started a program
+
+// The desk the run screen and the cue test show: the player table, the
+// current, next and following cue of one program, the show clock, the wall
+// clock and the level grid in the kept view. Made, it has drawn its window
+// and menu bar; closed (or destroyed), both are gone.
+class RunDesk {
+ public:
+  RunDesk(ScreenServices& s, std::string_view title, std::uint16_t style,
+          std::string_view menuLabels);
+  ~RunDesk();
+  RunDesk(const RunDesk&) = delete;
+  RunDesk& operator=(const RunDesk&) = delete;
+
+  // One drawing pass for program n: draws when a tick, a key or another
+  // program made it due.
+  void pass(int n);
+  void markDue();
+  // Control levels <-> DMX output levels; the grid is built anew.
+  void switchView();
+  ui::ListCursor& grid();
+  ui::Window& window();
+  // With `inactive` the window is first drawn inactive.
+  void close(bool inactive = false);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Runs the screen until the operator leaves.
 void runInternalClock(ScreenServices& s, int entryMode);

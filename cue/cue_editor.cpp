@@ -67,9 +67,11 @@ void runCueEditor(control::ScreenServices& s) {
 CueEditor::CueEditor(control::ScreenServices& s)
     : s_(s),
       window_(ui::createWindow(sjis("キュー・プログラムの編集"), 0x1301, 3, 2, 78, 23, 10, 8)),
-      ctx_{s, window_, cursor_},
+      ctx_{s, window_, cursor_, 0, 0, false, nullptr},
       memory_(s.memory.get<CueEditorMemory>()),
-      view_(s.memory.get<CueViewState>()) {}
+      view_(s.memory.get<CueViewState>()) {
+  ctx_.drawScreen = [this] { drawLines(true); };
+}
 
 data::CueProgram& CueEditor::half0() { return s_.show.cueBuffer.halves[0]; }
 
@@ -191,8 +193,10 @@ bool CueEditor::commandKey(std::uint16_t key) {
     functionKey(n);
     return true;
   }
-  // Shift+F1 undo and the other Shift function keys are the editing tools.
-  if (isShiftFunctionKey(key)) return true;
+  if (isShiftFunctionKey(key)) {
+    shiftToolKey(key);
+    return true;
+  }
   const int type = lineType();
   switch (key) {
     case ui::kKeyEsc:
@@ -235,19 +239,56 @@ void CueEditor::functionKey(int n) {
       case 1: chooseProgram(); break;
       case 2: copyProgram(); break;
       case 3: readProgramFromDataSet(); break;
-      // F5 to F8 are the block tools.
       case 4:
         view_.displayMode = static_cast<std::int16_t>((view_.displayMode + 1) % 4);
         break;
+      case 5: startBlock(ctx_); break;
+      case 6: confirmBlock(ctx_); break;
+      case 7: cutBlock(ctx_); break;
+      case 8: pasteBlock(ctx_); break;
       default: break;
     }
     return;
   }
-  // Fields 1 to 4: the time tools (shift, reverse check, capture, sort).
-  if (field <= kFieldTenths) return;
+  if (field <= kFieldTenths) {
+    switch (n) {
+      case 1: shiftTimes(ctx_, 1); break;
+      case 2: shiftTimes(ctx_, -1); break;
+      case 4: checkTimeOrder(ctx_); break;
+      case 5: captureTimes(ctx_); break;
+      case 7: sortByTime(ctx_); break;
+      default: break;
+    }
+    return;
+  }
   if (fieldKey(ctx_, n)) {
     cursor_.cols = static_cast<std::int16_t>(fieldCount(lineType()));
     ui::listRight(cursor_);
+  }
+}
+
+// Shift+F1 undo anywhere; Shift+F8 to F10 by field: the cue-number tools
+// on fields 0 to 4, content insert and delete from field 5 on.
+void CueEditor::shiftToolKey(std::uint16_t key) {
+  if (key == ui::shiftFKey(1)) {
+    undo(ctx_);
+    return;
+  }
+  const bool numbers = !validType(lineType()) || cursor_.col <= kFieldTenths;
+  if (key == ui::shiftFKey(8) && numbers) renumberCues(ctx_);
+  if (key == ui::shiftFKey(9)) {
+    if (numbers) {
+      insertCommaCue(ctx_);
+    } else {
+      insertContent(ctx_);
+    }
+  }
+  if (key == ui::shiftFKey(10)) {
+    if (numbers) {
+      deleteCueWithNumber(ctx_);
+    } else {
+      deleteContent(ctx_);
+    }
   }
 }
 
@@ -388,6 +429,12 @@ void CueEditor::drawFrame() {
 }
 
 void CueEditor::draw(bool full) {
+  drawLines(full);
+  drawFieldHelp(s_.screen, window_, lineType(), cursor_.col);
+  drawMenu();
+}
+
+void CueEditor::drawLines(bool full) {
   ui::TextScreen& sc = s_.screen;
   if (!drawn_ || !window_.isCurrent || sc.frontWindow != &window_) {
     drawFrame();
@@ -461,8 +508,6 @@ void CueEditor::draw(bool full) {
   lastProgram_ = ctx_.p;
   lastRows_ = cursor_.rows;
   lastMode_ = view_.displayMode;
-  drawFieldHelp(sc, window_, t, cursor_.col);
-  drawMenu();
 }
 
 void CueEditor::drawMenu() {

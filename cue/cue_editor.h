@@ -58,6 +58,9 @@ class CueEditor {
   void moveKey(std::uint16_t key);
   bool commandKey(std::uint16_t key);
   void functionKey(int n);
+  void shiftToolKey(std::uint16_t key);
+  // The screen without the field help and the menu bar.
+  void drawLines(bool full);
   void chooseProgram();
   void copyProgram();
   void readProgramFromDataSet();

@@ -472,8 +472,14 @@ bool enterField(FieldContext& c, std::uint16_t key) {
   };
 
   if (field == kFieldCueNumber) {
-    // "." inserts a comma cue, a tool of the editing tools.
-    if (!point) jumpToCueNumber(c, buffer);
+    if (point) {
+      // ".5" on the line numbered 13.0 below 12.0 makes a blank cue 12.5.
+      if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "f1", 6, 1, 99999)) {
+        enterCommaCue(c, *ui::scaledValue(buffer, 1));
+      }
+    } else {
+      jumpToCueNumber(c, buffer);
+    }
     return false;
   }
   if (field >= kFieldHours && field <= kFieldTenths) return enterTimePart(c, buffer) && changed();

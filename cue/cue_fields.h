@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "control/screen_services.h"
@@ -48,11 +49,14 @@ struct FieldContext {
   ui::Window& window;
   ui::ListCursor& cursor;
   int p = 0;
-  // What the last command was, for the undo of the editing tools: 0 none,
-  // 1 a cursor move, 2 a field change, 3 a line deleted, 4 a line inserted.
+  // What the last command was, for the undo of the editing tools (the
+  // kinds are in cue/cue_tools.h): 0 none, 1 a cursor move, 2 a field
+  // change, 3 a line deleted, 4 a line inserted ...
   int undoKind = 0;
   // Set when more than the cursor line changed.
   bool fullRedraw = false;
+  // Draws the editor screen as it now is (tools that keep their own loop).
+  std::function<void()> drawScreen;
 
   int line() const { return cursor.top + cursor.row; }
   int field() const { return cursor.col; }

@@ -25,6 +25,8 @@ inline constexpr std::uint16_t kKeyAltF10 = 0x7100;
 inline constexpr std::uint16_t kKeyCtrlA = 0x0001;  // line start
 inline constexpr std::uint16_t kKeyCtrlF = 0x0006;  // line end
 inline constexpr std::uint16_t kKeyCtrlY = 0x0019;  // delete a step
+inline constexpr std::uint16_t kKeyCtrlN = 0x000E;  // search forward
+inline constexpr std::uint16_t kKeyCtrlP = 0x0010;  // search backward
 inline constexpr std::uint16_t kKeySpace = 0x0020;
 
 // F1..F10 alone, with Shift and with Ctrl (n = 1..10).
