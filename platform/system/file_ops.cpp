@@ -14,20 +14,11 @@
 
 #include "platform/system/files.h"
 
+#include "platform/system/path_text.h"
+
 namespace dimoria::platform {
 namespace {
 
-std::string parentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string join(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;

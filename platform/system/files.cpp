@@ -12,20 +12,11 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/system/path_text.h"
+
 namespace dimoria::platform {
 namespace {
 
-std::string parentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The "<pid>_<n>" that ends a temporary file name from `at`: the pid, or 0
 // when the rest of the name is not of that form.

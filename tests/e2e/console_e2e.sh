@@ -5,22 +5,7 @@ set -u
 dimoria=$1
 fixture=$2
 case_name=$3
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-# The sACN receiver's loopback address, one of the run's own, so consoles of
-# other runs on this machine that send to 127.0.0.1 do not mix in.
-sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
-
-home=$(mktemp -d)
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
-# LeakSanitizer cannot follow a process inside tmux reliably.
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home XDG_STATE_HOME=$home/state"
+source "$(dirname "$0")/case_setup.sh"
 
 
 # The console inside the shell, its exit status shown after it as "rc=N".

@@ -11,18 +11,7 @@ set -u
 dimoria=$1
 fixture=$2
 case_name=$3
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
+source "$(dirname "$0")/case_setup.sh"
 
 frames="$home/frames.txt"
 address="127.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"

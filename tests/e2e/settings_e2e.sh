@@ -13,26 +13,15 @@ set -u
 dimoria=$1
 fixture=$2
 case_name=$3
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
-# LeakSanitizer cannot follow a process inside tmux reliably.
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
+source "$(dirname "$0")/case_setup.sh"
 frames="$home/frames.txt"
 # A loopback address of this run's own: consoles of other tests that send to
 # 127.0.0.1 at the same time never reach this receiver.
 receiver_address="127.83.$(($$ % 250)).$((RANDOM % 250 + 1))"
 
 # wait_frame FROM CONDITION [SECONDS]: 0 once a frame after line FROM of the
-# frames file meets the awk CONDITION ($2 slot 1, $3 slot 3, $4 slot 20).
+# frames file meets the awk CONDITION ($3 slot 1, $4 slot 3, $5 slot 20;
+# $2 is the stream-terminated flag).
 wait_frame() {
   local deadline=$((SECONDS + ${3:-$TMX_TIMEOUT}))
   while [ "$SECONDS" -le "$deadline" ]; do
@@ -52,7 +41,7 @@ play_scene_one() {
   local from
   from=$(frame_count)
   tmx_send F5
-  wait_frame "$from" '$2 == 255' 12 || tmx_fail "scene 1 did not come in: $(tail -1 "$frames")"
+  wait_frame "$from" '$3 == 255' 12 || tmx_fail "scene 1 did not come in: $(tail -1 "$frames")"
   # A few frames more, so the one checked is the settled output.
   sleep 0.3
   tail -1 "$frames"
@@ -76,7 +65,7 @@ start_console_with_receiver() {
   "$fixture" "$home" || tmx_fail "no fixture show"
   printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$receiver_address" \
     >"$home/dimoria.toml"
-  python3 "$here/sacn_channels.py" "$receiver_address" 5568 "$frames" 1,3,20 &
+  python3 "$here/sacn_receiver.py" "$receiver_address" 5568 "$frames" 1,3,20 &
   receiver_pid=$!
   for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
   [ -e "$frames" ] || tmx_fail "the receiver did not start"
@@ -111,18 +100,18 @@ case "$case_name" in
     tmx_wait_for '出力 ch\.: +20 ' || tmx_fail "the cursor is not on channel 20"
     from=$(frame_count)
     tmx_send F1
-    wait_frame "$from" '$4 == 255 && $2 == 0' || tmx_fail "no check output on slot 20"
+    wait_frame "$from" '$5 == 255 && $3 == 0' || tmx_fail "no check output on slot 20"
     tmx_wait_for 'CHK' || tmx_fail "the cell does not show CHK"
     from=$(frame_count)
     tmx_send F2
-    wait_frame "$from" '$4 == 0' || tmx_fail "F2 did not end the check"
+    wait_frame "$from" '$5 == 0' || tmx_fail "F2 did not end the check"
     from=$(frame_count)
     tmx_send F1
-    wait_frame "$from" '$4 == 255' || tmx_fail "no second check output"
+    wait_frame "$from" '$5 == 255' || tmx_fail "no second check output"
     from=$(frame_count)
     tmx_send Escape
     tmx_wait_for '設定メニュー' || tmx_fail "not back in the settings menu"
-    wait_frame "$from" '$4 == 0' || tmx_fail "leaving the screen did not end the check"
+    wait_frame "$from" '$5 == 0' || tmx_fail "leaving the screen did not end the check"
     tmx_send Escape
     tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
     quit_console
@@ -150,7 +139,7 @@ case "$case_name" in
     tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
 
     line=$(play_scene_one)
-    read -r _ slot1 slot3 slot20 _ <<<"$line"
+    read -r _ _ slot1 slot3 slot20 <<<"$line"
     [ "$slot1 $slot3 $slot20" = "255 0 255" ] ||
       tmx_fail "after the patch: slots 1, 3, 20 = $slot1 $slot3 $slot20, wanted 255 0 255"
 
@@ -169,7 +158,7 @@ case "$case_name" in
     tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
 
     line=$(play_scene_one)
-    read -r _ slot1 slot3 slot20 _ <<<"$line"
+    read -r _ _ slot1 slot3 slot20 <<<"$line"
     [ "$slot1 $slot3 $slot20" = "255 0 128" ] ||
       tmx_fail "after the limit: slots 1, 3, 20 = $slot1 $slot3 $slot20, wanted 255 0 128"
 
