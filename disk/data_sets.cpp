@@ -315,7 +315,17 @@ class Chooser {
       }
     }
     if (!taken) return false;
-    return ui::confirmYesNo(sc_, w_, sjis("よろしいですか? ")) == 1;
+    if (ui::confirmYesNo(sc_, w_, sjis("よろしいですか? ")) != 1) return false;
+    // A save into the place that a kill cut short is finished, and the
+    // temporary files of processes that ended are removed, before the place
+    // is used.
+    const std::string directory = placeDirectory(s_);
+    if (!directory.empty()) {
+      platform::Files& f = fileService(s_);
+      f.finishInterruptedReplacement(directory);
+      f.removeStaleTempFiles(directory);
+    }
+    return true;
   }
 
   bool createPlace() {
@@ -509,30 +519,85 @@ void loadDataSet(control::ScreenServices& s, ui::Window& w) {
   reload(s);
 }
 
+namespace {
+
+// Reads a data-set file whole; false with the copy result of the failure
+// (1: not opened, 3: not read) kept as the last copy's result.
+bool readWhole(control::ScreenServices& s, const std::string& path,
+               std::vector<unsigned char>& bytes) {
+  platform::Files& f = fileService(s);
+  DiskMemory& m = s.memory.get<DiskMemory>();
+  f.criticalErrors().clear();
+  const auto size = path.empty() ? std::nullopt : f.sizeOf(path);
+  if (!size) {
+    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::SourceNotOpened);
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(*size));
+  const platform::ReadResult read = f.readFile(path, bytes.data(), bytes.size());
+  if (!read.opened || !read.complete || read.length != bytes.size()) {
+    m.lastCopyResult = static_cast<std::int16_t>(read.opened ? platform::CopyResult::ReadFailed
+                                                             : platform::CopyResult::SourceNotOpened);
+    return false;
+  }
+  m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::Copied);
+  return true;
+}
+
+}  // namespace
+
+// The data set's files are read and written beside the working files, and
+// renamed over them only when every one is there (a journal lets the next
+// start finish renames a kill cut short): a failure or a kill leaves the
+// whole old show or the whole loaded one. The side copies keep the files
+// as they were before the load; after a failed load there are none.
 bool readDataSet(control::ScreenServices& s, ui::Window& w) {
   std::string working[kDataSetFileCount];
   for (int i = 0; i < kDataSetFileCount; ++i) working[i] = keepSideCopy(s, kDataSetFiles[i]);
+  platform::Files& f = fileService(s);
+  DiskMemory& m = s.memory.get<DiskMemory>();
 
+  platform::FileReplacement replacement(f);
+  bool missing[kDataSetFileCount] = {};
   bool finished = true;
-  for (int i = 0; i < kDataSetFileCount; ++i) {
+  for (int i = 0; i < kDataSetFileCount && finished; ++i) {
     const char* extension = kDataSetFiles[i];
     showFileMessage(s, w, "読み込み中...", extension);
-    const int result = copyFile(s, dataSetFile(s, extension), working[i]);
+    std::vector<unsigned char> bytes;
+    const bool read = readWhole(s, dataSetFile(s, extension), bytes);
     const bool optional = std::strcmp(extension, "LMT") == 0 || std::strcmp(extension, "CUX") == 0;
-    if (optional) {
+    if (!read && optional) {
       // Not in the data set: the working file goes (its side copy keeps
       // it) and the reload supplies the defaults.
-      if (result != 0) fileService(s).removeFile(working[i]);
+      missing[i] = true;
+      m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::Copied);
       continue;
     }
-    if (reportCopyFailure(s, w)) {
-      // Every working file is put back as it was before the load.
-      for (int j = 0; j < kDataSetFileCount; ++j) putBack(s, kDataSetFiles[j], working[j]);
-      finished = false;
-      break;
+    if (read && !replacement.add(working[i], bytes.data(), bytes.size())) {
+      m.lastCopyResult = static_cast<std::int16_t>(f.lastFailureWasDiskFull()
+                                                       ? platform::CopyResult::DiskFull
+                                                       : platform::CopyResult::WriteFailed);
     }
+    if (reportCopyFailure(s, w)) finished = false;
   }
-  return finished;
+  if (finished && !replacement.commit()) {
+    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::WriteFailed);
+    reportCopyFailure(s, w);
+    finished = false;
+  }
+  if (!finished) {
+    // Nothing of the working files changed: the side copies go again.
+    replacement.discard();
+    for (const char* extension : kDataSetFiles) {
+      const std::string side = sideCopy(s, extension);
+      if (f.exists(side)) f.removeFile(side);
+    }
+    return false;
+  }
+  for (int i = 0; i < kDataSetFileCount; ++i) {
+    if (missing[i] && f.exists(working[i])) f.removeFile(working[i]);
+  }
+  return true;
 }
 
 int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {

@@ -431,3 +431,49 @@ TEST_F(DataSetsTest, AKillDuringSavesAndLoadsNeverLeavesATruncatedFile) {
 
 }  // namespace
 }  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// Opening a place for a load cleans it first: the temporary files that
+// processes which ended left there go; other files stay.
+TEST_F(DataSetsTest, OpeningAPlaceRemovesTheTemporaryFilesOfEndedProcesses) {
+  makeDataSet("DATA_001", 11, "one");
+  const fs::path place = h.dir / "DATA_001";
+  // pid 2^22 + 1 is above the kernel's largest: no such process runs.
+  const fs::path stale = place / ".DMRDATA.SCN.tmp4194305_0";
+  const fs::path own = place / "notes.txt";
+  std::ofstream(stale) << "half a scene file";
+  std::ofstream(own) << "kept";
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  loadDataSet(h.services, w);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(own));
+}
+
+}  // namespace
+}  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// A load replaces the ten files as one: a kill after four of the renames
+// leaves a journal with which the next start finishes them, so the show is
+// the whole loaded one, never half of each.
+TEST_F(DataSetsTest, ALoadKilledInItsRenamesIsFinishedWholeAtTheNextStart) {
+  makeDataSet("DATA_001", 11, "one");
+  const auto loaded = filesOf(h.dir / "DATA_001");
+  ASSERT_NE(filesOf(h.dir), loaded);
+  h.fileService.setStopAfterRenames(4);
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  loadDataSet(h.services, w);
+  const auto mixed = filesOf(h.dir);
+  EXPECT_NE(mixed, loaded);  // the kill came in the middle
+  EXPECT_GT(h.fileService.finishInterruptedReplacement(h.dir.string()), 0);
+  EXPECT_EQ(filesOf(h.dir), loaded);
+}
+
+}  // namespace
+}  // namespace dimoria::disk
