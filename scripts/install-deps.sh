@@ -17,8 +17,9 @@ build_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # The fuzz build (clang, libFuzzer), tmux for the terminal tests, the DMX
-# and OSC peers (olad, oscsend, tshark), python3 for the test receivers and
-# systemd-analyze and groff for the unit file and the man pages.
+# and OSC peers (olad, oscsend, tshark), python3 for the test receivers,
+# systemd-analyze and groff for the unit file and the man pages, headless
+# Chromium with Selenium for the web view and cupsd for the printer.
 test_packages=(
   clang libclang-rt-14-dev
   tmux tshark ola liblo-tools python3 systemd groff-base unifont
