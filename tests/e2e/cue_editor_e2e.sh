@@ -10,24 +10,12 @@ dimoria=$1
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
 
-frames="$home/frames.txt"
 midi="$home/midi.bin"
-address="127.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 start_receiver() {
   printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n[midi]\noutput = "raw:%s"\n' \
-    "$address" "$midi" >"$home/dimoria.toml"
+    "$sacn_address" "$midi" >"$home/dimoria.toml"
   : >"$midi"
-  python3 "$here/sacn_receiver.py" "$address" 5568 "$frames" 1 &
-  receiver_pid=$!
-  for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-  [ -e "$frames" ] || tmx_fail "the receiver did not start"
-}
-
-stop_receiver() {
-  sleep 0.3
-  kill "$receiver_pid" 2>/dev/null
-  wait "$receiver_pid" 2>/dev/null
-  receiver_pid=""
+  receiver_start 1
 }
 
 start_console() {
@@ -205,7 +193,7 @@ PY
     tmx_send y Enter
     tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
     quit_console
-    stop_receiver
+    receiver_stop
     # The last rise of channel 1 from dark to 50 % is the run's (the scene
     # editor put the scene on stage at once before).
     awk '

@@ -13,8 +13,6 @@ fixture=$2
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
 
-frames="$home/frames.txt"
-address="127.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 
 now() { date +%s.%N; }
 
@@ -56,11 +54,8 @@ leave_editor() {
 case "$case_name" in
   tools)
     "$fixture" "$home" scenes || tmx_fail "no fixture show"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$address" >"$home/dimoria.toml"
-    python3 "$here/sacn_receiver.py" "$address" 5568 "$frames" &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-    [ -e "$frames" ] || tmx_fail "the receiver did not start"
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$sacn_address" >"$home/dimoria.toml"
+    receiver_start
     export TMX_START_SHELL=1
     tmx_start "$dimoria; echo rc=\$?"
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
@@ -165,10 +160,7 @@ PY
     tmx_wait_for 'キュー・プログラムの編集' || tmx_fail "the cue test was not left"
     leave_editor
     quit_console
-    sleep 0.3
-    kill "$receiver_pid" 2>/dev/null
-    wait "$receiver_pid" 2>/dev/null
-    receiver_pid=""
+    receiver_stop
     tail -n +"$((mark + 1))" "$frames" | python3 -c '
 import sys
 levels = [int(l.split()[1]) for l in sys.stdin if l.strip()]

@@ -11,22 +11,10 @@ fixture=$2
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
 
-frames="$home/frames.txt"
-address="127.$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 # Each frame line: time, terminated flag, DMX 1 to 12.
 start_receiver() {
-  printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$address" >"$home/dimoria.toml"
-  python3 "$here/sacn_receiver.py" "$address" 5568 "$frames" 1,2,3,4,5,6,7,8,9,10,11,12 &
-  receiver_pid=$!
-  for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-  [ -e "$frames" ] || tmx_fail "the receiver did not start"
-}
-
-stop_receiver() {
-  sleep 0.3
-  kill "$receiver_pid" 2>/dev/null
-  wait "$receiver_pid" 2>/dev/null
-  receiver_pid=""
+  printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$sacn_address" >"$home/dimoria.toml"
+  receiver_start 1,2,3,4,5,6,7,8,9,10,11,12
 }
 
 # wire_is "L1 ... L12": 0 once the newest frame carries these levels.
@@ -109,7 +97,7 @@ assert after[323:] == before[323:], "bytes outside slot 0 changed"
 print("slot 0 holds scene 12; the rest of the file is unchanged")
 PY
     quit_console
-    stop_receiver
+    receiver_stop
     ;;
   chase)
     "$fixture" "$home" scenes || tmx_fail "no fixture show"
@@ -168,7 +156,7 @@ assert all(data[i * 122:(i + 1) * 122] == empty for i in range(2, 200)), "other 
 print("chases 1 and 2 hold their steps; the others are empty")
 PY
     quit_console
-    stop_receiver
+    receiver_stop
     ;;
   chasetest)
     "$fixture" "$home" scenes || tmx_fail "no fixture show"
@@ -203,7 +191,7 @@ PY
     tmx_send Escape
     tmx_wait_for '編集メニュー' || tmx_fail "the main menu was not drawn again"
     quit_console
-    stop_receiver
+    receiver_stop
     # DMX 1 steps 30, 40, 50, 60, 30 ... every 0.5 s while the chase runs:
     # each change within one tick plus one pass of the step time.
     awk '
