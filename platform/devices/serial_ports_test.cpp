@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/devices/test_devices.h"
@@ -96,11 +97,16 @@ TEST(SerialPorts, WritesBytesVerbatimAndOnlyToTheNamedPort) {
 TEST(SerialPorts, PulledAdapterDropsBytesUntilItIsBackAndListed) {
   testing::PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  const std::string path = pty.path();
+  // The port is configured by a name of its own, which goes with the
+  // adapter: the pty's number may be given to another pty at once.
+  testing::TempDir dir;
+  const std::string path = dir.file("ttyUSB0");
+  std::filesystem::create_symlink(pty.path(), path);
   TermiosSerialPorts ports({path});
   std::int16_t ids[8] = {};
   ASSERT_EQ(ports.serialListPorts(ids, 8), 1);
   pty.hangUp();
+  std::filesystem::remove(path);
   LogCapture log;
   openLog(log.path());
   const std::uint8_t sa[] = {'S', 'A', '\r'};
