@@ -58,6 +58,7 @@ TEST(EngineOverSacn, CuesReachTheWireAsTheEngineMixedThem) {
   CueRunner runner(engine);
 
   Capture capture;
+  capture.toPortOnly = true;
   ASSERT_TRUE(capture.start(port, 2,
                             {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-o",
                              "acn.dmx_display_zeros:TRUE"},

@@ -50,6 +50,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
   SacnBoard board(o);
 
   Capture capture;
+  capture.toPortOnly = true;
   ASSERT_TRUE(capture.start(port, 5,
                             {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-o",
                              "acn.dmx_display_zeros:TRUE"},
@@ -104,6 +105,7 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
   ArtnetBoard board(o);
 
   Capture capture;
+  capture.toPortOnly = true;
   ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
                             {"artnet.header.opcode", "artnet.header.protver",
                              "artnet.output.sequence", "artnet.output.universe",
@@ -164,6 +166,7 @@ TEST(SacnWire, WithoutDestinationsTheGroupOfTheUniverseCarriesTheFramesToEveryLo
   ASSERT_TRUE(plain.joinMulticast(group, "127.0.0.1"));
 
   Capture capture;
+  capture.toPortOnly = true;
   ASSERT_TRUE(capture.start(port, 1, {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE"},
                             {"ip.dst", "udp.dstport", "acn.dmx.universe"}))
       << capture.errors();
@@ -201,6 +204,7 @@ TEST(SacnWire, UniverseDiscoveryGoesToTheDiscoveryGroupAndIsDissected) {
   // is dissected by a small Lua dissector kept with the tests.
   const std::string lua = std::string(DIMORIA_SOURCE_DIR) + "/platform/dmx/testdata/e131_discovery.lua";
   Capture capture;
+  capture.toPortOnly = true;
   ASSERT_TRUE(capture.start(port, 2, {"-X", "lua_script:" + lua, "-Y", "e131disc"},
                             {"ip.dst", "e131disc.source_name", "e131disc.page",
                              "e131disc.last_page", "e131disc.universe", "e131disc.cid"}))

@@ -127,7 +127,9 @@ bool Capture::start(int port, int count, const std::vector<std::string>& extra,
                     const std::vector<std::string>& fields) {
   dir_ = makeTempDir("tshark");
   std::vector<std::string> argv = {"tshark", "-i", "lo", "-l", "-n", "-f",
-                                   "udp port " + std::to_string(port), "-c",
+                                   (toPortOnly ? "udp dst port " : "udp port ") +
+                                       std::to_string(port),
+                                   "-c",
                                    std::to_string(count)};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.insert(argv.end(), {"-T", "fields", "-E", "separator=/t"});

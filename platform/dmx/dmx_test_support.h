@@ -61,6 +61,11 @@ class Capture {
   std::vector<std::vector<std::string>> finish(std::chrono::milliseconds timeout);
   std::string errors() const;
 
+  // Only packets sent to the port, not from it: a capture of what a board
+  // sends is then never joined by another test's packets whose ephemeral
+  // source port happens to be the same number.
+  bool toPortOnly = false;
+
  private:
   Child child_;
   std::string dir_;
