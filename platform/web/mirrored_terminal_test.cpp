@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/terminal/sim_terminal.h"
@@ -22,10 +23,14 @@ TEST(MirroredTerminal, InjectedKeysComeFirstAndTheKeyboardStillWorks) {
 TEST(MirroredTerminal, AKeyFromAnotherThreadEndsAWait) {
   SimTerminal sim;
   sim.idleLimitMs = 1000u * 1000u;
+  // Virtual time moves only as fast as real time lets the sender run: a
+  // busy machine may start the thread late.
+  sim.onTimeAdvance = [](std::uint64_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   MirroredTerminal t(sim);
-  std::thread sender([&] { t.inject({0x1C0D, 0, false}); });
+  std::jthread sender([&] { t.inject({0x1C0D, 0, false}); });
   const auto key = t.readKey(-1);
-  sender.join();
   ASSERT_TRUE(key);
   EXPECT_EQ(key->word, 0x1C0D);
 }
