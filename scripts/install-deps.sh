@@ -12,7 +12,7 @@ set -euo pipefail
 # Benchmark are found at configure time, so every build needs them.
 build_packages=(
   build-essential cmake ninja-build pkg-config file
-  libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev libcpp-httplib-dev
+  libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev libmicrohttpd-dev libcpp-httplib-dev
   libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -27,7 +27,7 @@ test_packages=(
 )
 # The shared libraries of the executables and the screen font.
 run_packages=(
-  libncursesw6 libtomlplusplus3 libola1 librtmidi6 libcpp-httplib0.11 libcups2 unifont
+  libncursesw6 libtomlplusplus3 libola1 librtmidi6 libmicrohttpd12 libcups2 unifont
 )
 
 modes=("$@")

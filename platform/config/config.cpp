@@ -186,6 +186,24 @@ bool splitListen(const std::string& text, std::string& address, int& port) {
   return true;
 }
 
+// A DNS name as a browser sends it in Host: labels of letters, digits and
+// '-', separated by dots, at most 253 bytes.
+bool isHostName(const std::string& name) {
+  if (name.empty() || name.size() > 253 || name.front() == '.' || name.back() == '.') return false;
+  std::size_t label = 0;
+  for (const char ch : name) {
+    if (ch == '.') {
+      if (label == 0) return false;
+      label = 0;
+      continue;
+    }
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                    ch == '-';
+    if (!ok || ++label > 63) return false;
+  }
+  return true;
+}
+
 // The line of web.listen in the file being parsed, for the check that
 // needs the token too.
 std::uint32_t& webListenLine() {
@@ -406,6 +424,19 @@ const std::map<std::string, Section>& schema() {
         {"max_clients",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            assign(c.web.maxClients, p.integer(n, k, 1, 16));
+         }},
+        {"hosts",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           auto list = p.strings(n, k);
+           if (!list) return;
+           for (std::size_t i = 0; i < list->size(); ++i) {
+             if (!isHostName((*list)[i])) {
+               p.fail((*n.as_array())[i], k + "[" + std::to_string(i) + "]",
+                      "\"" + (*list)[i] + "\" is not a host name (letters, digits, '-' and '.')");
+               return;
+             }
+           }
+           c.web.hosts = *list;
          }}}},
   };
   return sections;

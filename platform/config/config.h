@@ -73,6 +73,7 @@ struct Config {
     std::string token;       // required unless listening on loopback
     bool keys = false;       // whether the page may send keys
     int maxClients = 4;      // 1 to 16 live views at once
+    std::vector<std::string> hosts;  // Host names served besides the listen address
   } web;
 };
 

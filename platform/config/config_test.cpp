@@ -353,6 +353,11 @@ TEST(ConfigWeb, ListenTokenAndKeys) {
       "[web]\nlisten = \"0.0.0.0:8080\"\ntoken = \"0123456789abcdef\"\n", "w.toml");
   ASSERT_TRUE(remote.config) << remote.error;
   EXPECT_EQ(remote.config->web.token, "0123456789abcdef");
+
+  const ConfigResult hosts =
+      parseConfig("[web]\nhosts = [\"console.local\", \"FOH-1\"]\n", "w.toml");
+  ASSERT_TRUE(hosts.config) << hosts.error;
+  EXPECT_EQ(hosts.config->web.hosts, (std::vector<std::string>{"console.local", "FOH-1"}));
 }
 
 TEST(ConfigWeb, Refusals) {
@@ -375,6 +380,11 @@ TEST(ConfigWeb, Refusals) {
       {"[web]\nkeys = \"yes\"\n", "w.toml:2: web.keys: must be true or false"},
       {"[web]\nmax_clients = 0\n", "w.toml:2: web.max_clients: must be 1 to 16"},
       {"[web]\nport = 80\n", "w.toml:2: web.port: unknown key"},
+      {"[web]\nhosts = \"a.local\"\n", "w.toml:2: web.hosts: must be an array of strings"},
+      {"[web]\nhosts = [\"ok.local\",\n  \"evil.example:80\"]\n",
+       "w.toml:3: web.hosts[1]: \"evil.example:80\" is not a host name (letters, digits, '-' and '.')"},
+      {"[web]\nhosts = [\"a..b\"]\n",
+       "w.toml:2: web.hosts[0]: \"a..b\" is not a host name (letters, digits, '-' and '.')"},
   };
   for (const auto& c : cases) {
     const ConfigResult r = parseConfig(c.text, "w.toml");

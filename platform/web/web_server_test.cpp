@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,6 +61,58 @@ struct Fixture {
     return keys.size();
   }
 };
+
+// A TCP connection to the server from `from` (any address of 127/8).
+int connectFrom(int port, const char* from = "127.0.0.1") {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    ::close(s);
+    return -1;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Reads until the peer closes or `ms` pass; what arrived.
+std::string readAll(int s, int ms) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buffer[4096];
+    const auto n = ::read(s, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Sends `request` whole and gives the status of the answer; 0 when the
+// connection ended without one.
+int statusOf(int port, const std::string& request, const char* from = "127.0.0.1") {
+  const int s = connectFrom(port, from);
+  if (s < 0) return -1;
+  ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string answer = readAll(s, 3000);
+  ::close(s);
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.c_str() + 9);
+}
 
 TEST(WebServer, PageAndScriptCarryAPolicyThatForbidsOutsideSources) {
   Fixture f(false);
@@ -179,7 +235,7 @@ TEST(WebServer, LiveViewsAreLimitedAndAStalledClientIsDropped) {
   to.sin_port = htons(static_cast<std::uint16_t>(f.server->port()));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-  const char request[] = "GET /events HTTP/1.1\r\nHost: x\r\n\r\n";
+  const char request[] = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   ASSERT_GT(::write(stalled, request, sizeof request - 1), 0);
   // The frames change all the time, so its socket fills up.
   std::atomic<bool> changing{true};
@@ -231,11 +287,162 @@ TEST(WebServer, GarbageRequestsLeaveTheServerServing) {
     }
     ::close(s);
   }
-  auto c = f.client();
-  auto r = c.Get("/info");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "{\"keys\":true}");
+  // The flood's own address is served again as soon as its connections
+  // are gone (at most kConnectionsPerAddress at a time).
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (status != 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    status = statusOf(f.server->port(), "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  }
+  EXPECT_EQ(status, 200);
   EXPECT_EQ(f.keyCount(), 0u);
+}
+
+// The doors of the server: head size, framing, Host and the token, each
+// answered before any route runs.
+TEST(WebServer, RequestHeadsAreBoundedFramedAndNamed) {
+  Fixture f(true);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(f.server->port()) + "\r\n";
+  const std::string token = std::string("X-Dimoria-Token: ") + kToken + "\r\n";
+  const std::string wrong = "X-Dimoria-Token: not-the-token-at-all\r\n";
+  struct Case {
+    std::string request;
+    int status;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\n" + host + "\r\n", 200},
+      {"GET /info HTTP/1.1\r\nHost: localhost\r\n\r\n", 200},
+      {"GET /info HTTP/1.1\r\nHost: LOCALHOST:1\r\n\r\n", 200},
+      {"GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(4000, 'a') + "\r\n\r\n", 431},
+      {"GET /" + std::string(3000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+      {"GET /?" + std::string(1500, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+      {"GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 421},
+      {"GET /events HTTP/1.1\r\nHost: evil.example:" + std::to_string(f.server->port()) +
+           "\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1.evil.example\r\n\r\n", 421},
+      {"GET / HTTP/1.0\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\n" + host + host + "\r\n", 400},
+      {"POST /key HTTP/1.1\r\n" + host + token +
+           "Content-Length: 7\r\nContent-Length: 8\r\n\r\nword=97", 400},
+      {"POST /key HTTP/1.1\r\n" + host + token +
+           "Transfer-Encoding: chunked\r\n\r\n7\r\nword=97\r\n0\r\n\r\n", 400},
+      {"POST /key HTTP/1.1\r\n" + host + token + "Content-Length: 7\r\n\r\nword=97", 204},
+      {"POST /key HTTP/1.1\r\n" + host + token + "Content-Length: 300\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\n" + host + wrong + "\r\n", 401},
+      {"GET /app.js HTTP/1.1\r\n" + host + wrong + "\r\n", 401},
+      {"GET /app.css HTTP/1.1\r\n" + host + wrong + "\r\n", 401},
+      {"GET /info HTTP/1.1\r\n" + host + wrong + "\r\n", 401},
+      {"GET /missing HTTP/1.1\r\n" + host + wrong + "\r\n", 401},
+      {"GET /missing HTTP/1.1\r\n" + host + "\r\n", 404},
+      {"DELETE /key HTTP/1.1\r\n" + host + token + "\r\n", 405},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(statusOf(f.server->port(), c.request), c.status) << c.request.substr(0, 120);
+  }
+  // Only the one well-framed key went in.
+  EXPECT_EQ(f.keyCount(), 1u);
+}
+
+TEST(WebServer, InfoTellsThePageWhetherItsTokenWasTaken) {
+  Fixture f(true);
+  auto c = f.client();
+  auto none = c.Get("/info");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->body, "{\"keys\":true,\"access\":\"view\"}");
+  auto full = c.Get("/info", {{"X-Dimoria-Token", kToken}});
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->body, "{\"keys\":true,\"access\":\"full\"}");
+}
+
+TEST(WebServer, HostNames) {
+  Config::Web web;
+  web.address = "127.0.0.1";
+  web.hosts = {"Console.Local"};
+  WebServer loopback(web, {});
+  for (const char* ok : {"127.0.0.1", "127.0.0.1:8080", "localhost", "LocalHost:80",
+                         "console.local", "CONSOLE.LOCAL:8080"}) {
+    EXPECT_TRUE(loopback.hostAllowed(ok, "127.0.0.1")) << ok;
+  }
+  for (const char* bad : {"", ":80", "evil.example", "127.0.0.2", "127.0.0.1:", "127.0.0.1:0",
+                          "127.0.0.1:99999", "127.0.0.1:8o", "[127.0.0.1]x", "localhost.evil",
+                          "[::1"}) {
+    EXPECT_FALSE(loopback.hostAllowed(bad, "127.0.0.1")) << bad;
+  }
+  // On every address, the address the connection came in on names it;
+  // localhost does not, since the listen is not loopback.
+  web.address = "0.0.0.0";
+  web.hosts = {};
+  WebServer any(web, {});
+  EXPECT_TRUE(any.hostAllowed("192.168.1.5:8080", "192.168.1.5"));
+  EXPECT_FALSE(any.hostAllowed("192.168.1.6", "192.168.1.5"));
+  EXPECT_FALSE(any.hostAllowed("localhost", "192.168.1.5"));
+  web.address = "::1";
+  WebServer v6(web, {});
+  EXPECT_TRUE(v6.hostAllowed("[::1]:8080", "::1"));
+  EXPECT_TRUE(v6.hostAllowed("[0:0::1]", "::1"));
+}
+
+// A hundred clients that trickle their heads one line at a time, each from
+// an address of its own: every other request is still answered at once, and
+// the trickling heads are cut at the deadline.
+TEST(WebServer, SlowClientsNeitherShutTheViewNorStayForever) {
+  Fixture f(false);
+  const int port = f.server->port();
+  std::vector<int> slow;
+  for (int i = 0; i < 100; ++i) {
+    const std::string from = "127.0.3." + std::to_string(i + 1);
+    const int s = connectFrom(port, from.c_str());
+    ASSERT_GE(s, 0) << from;
+    const std::string line = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    [[maybe_unused]] const auto n = ::write(s, line.data(), line.size());
+    slow.push_back(s);
+  }
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (int s : slow) ::send(s, "X-A: b\r\n", 8, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+  });
+  long longestMs = 0;
+  int answered = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (statusOf(port, "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "127.0.4.1") == 200) {
+      ++answered;
+    }
+    longestMs = std::max<long>(longestMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  trickling = false;
+  trickle.join();
+  std::printf("slow clients 100, answered %d, longest %ld ms, heads cut %llu\n", answered,
+              longestMs, static_cast<unsigned long long>(f.server->counters().headsCut.load()));
+  EXPECT_GT(answered, 40);
+  EXPECT_LT(longestMs, 200);
+  // Cut at the deadline, though each kept sending: every one was closed.
+  EXPECT_EQ(f.server->counters().headsCut.load(), 100u);
+  for (int s : slow) {
+    EXPECT_EQ(readAll(s, 1000).find("200 OK"), std::string::npos);
+    ::close(s);
+  }
+}
+
+TEST(WebServer, ConnectionsOfOneAddressAreBounded) {
+  Fixture f(false);
+  const int port = f.server->port();
+  std::vector<int> open;
+  for (unsigned i = 0; i < WebServer::kConnectionsPerAddress; ++i) {
+    open.push_back(connectFrom(port, "127.0.5.1"));
+    [[maybe_unused]] const auto n = ::write(open.back(), "GET", 3);
+  }
+  // The library accepts and drops the one too many at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(statusOf(port, "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "127.0.5.1"), 0);
+  EXPECT_EQ(statusOf(port, "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "127.0.5.2"), 200);
+  for (int s : open) ::close(s);
 }
 
 TEST(WebToken, ComparedWhole) {
