@@ -39,6 +39,7 @@ struct OlaBoard::Worker {
       return false;
     }
     lost = false;
+    holding = false;
     closeHandler = ola::NewSingleCallback(this, &Worker::onClosed);
     client->SetCloseHandler(closeHandler);
     if (options.input) {
@@ -61,6 +62,22 @@ struct OlaBoard::Worker {
     delete closeHandler;
     closeHandler = nullptr;
     board.connected_ = false;
+    // The held input goes with the connection.
+    if (holding) {
+      board.input_.writeFreshness(0);
+      board.input_.zero();
+      holding = false;
+    }
+  }
+
+  // olad's client API sends only changes, so the last frame stays fresh for
+  // as long as the connection lives.
+  void holdInput() {
+    if (!holding) return;
+    const auto now = Clock::now();
+    if (now - lastHold < std::chrono::milliseconds(500)) return;
+    lastHold = now;
+    board.input_.writeFreshness(kOlaFreshnessTicks);
   }
 
   void onClosed() {
@@ -78,6 +95,8 @@ struct OlaBoard::Worker {
     unsigned length = sizeof levels;
     data.Get(levels, &length);
     board.input_.frameArrived(levels, length, kOlaFreshnessTicks);
+    holding = true;
+    lastHold = Clock::now();
   }
 
   void send(const std::uint8_t frame[kDmxSlots]) {
@@ -117,6 +136,7 @@ struct OlaBoard::Worker {
       }
       if (options.output && board.output_.takeDue(frame, Clock::now())) send(frame);
       ss.RunOnce(ola::TimeInterval(0, 5000));
+      holdInput();
       if (lost) {
         logWarning("OLA: the connection to olad was lost; retrying every " +
                    std::to_string(options.retryMs) + " ms");
@@ -134,6 +154,8 @@ struct OlaBoard::Worker {
   std::unique_ptr<ola::client::OlaClient> client;
   ola::SingleUseCallback0<void>* closeHandler = nullptr;
   bool lost = false;
+  bool holding = false;  // a frame came on this connection
+  Clock::time_point lastHold{};
   std::atomic<bool> stopping{false};
   std::mutex mutex;
   std::condition_variable wake;

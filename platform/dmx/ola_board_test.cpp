@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/dmx/dmx_test_support.h"
 #include "platform/system/log.h"
@@ -103,6 +104,56 @@ TEST_F(OlaBoardTest, OladGoingAwayIsRetriedAndOutputResumes) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return l.find("OLA: the connection to olad was lost") != std::string::npos;
   }));
+}
+
+// olad sends a level once; the console's tick counts the freshness down as
+// it does for every transport. The level stays while the connection lives,
+// goes when olad does, and comes again through the new connection.
+TEST_F(OlaBoardTest, InputHoldsWhileTheConnectionLives) {
+  OlaBoard board(options());
+  ASSERT_TRUE(board.open()) << board.error();
+  std::vector<int> in(20, 0);
+  in[19] = 200;
+  ASSERT_TRUE(waitFor([&] {
+    olad.setLevels(kIn, in);
+    return board.framesReceived() > 0;
+  }, 10s));
+  // What the engine's tick does with the counter, 50 times a second.
+  auto tick = [&board] {
+    const std::uint8_t f = board.readFreshness();
+    if (f > 0) board.writeFreshness(static_cast<std::uint8_t>(f - 1));
+    return f;
+  };
+  // The lowest freshness seen over `time` of ticks.
+  auto lowestOver = [&](std::chrono::seconds time) {
+    const auto start = std::chrono::steady_clock::now();
+    int lowest = 255;
+    while (std::chrono::steady_clock::now() - start < time) {
+      lowest = std::min<int>(lowest, tick());
+      std::this_thread::sleep_for(20ms);
+    }
+    return lowest;
+  };
+  std::uint8_t levels[512];
+  EXPECT_GT(lowestOver(30s), 0) << "the input ran stale while olad still held it";
+  board.readInputLevels(levels);
+  EXPECT_EQ(levels[19], 200);
+
+  olad.stop();
+  ASSERT_TRUE(waitFor([&] { return !board.connected(); }, 10s));
+  EXPECT_EQ(tick(), 0);
+  board.readInputLevels(levels);
+  EXPECT_EQ(levels[19], 0);
+
+  ASSERT_TRUE(olad.start()) << olad.log();
+  ASSERT_TRUE(waitFor([&] { return board.connected(); }, 10s));
+  ASSERT_TRUE(waitFor([&] {
+    olad.setLevels(kIn, in);
+    board.readInputLevels(levels);
+    return levels[19] == 200;
+  }, 10s));
+  EXPECT_GT(lowestOver(7s), 0);
+  board.close();
 }
 
 TEST(OlaBoardAlone, OpenFailsWhenOladIsNotRunning) {
