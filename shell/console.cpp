@@ -196,6 +196,9 @@ int Console::connectBoard() {
 int Console::startTick() {
   screen_->hooks.toggleHold = [this] { return engine::toggleHold(*engine_) != 0; };
   screen_->hooks.holdState = [this] { return engine_->hold.load() != 0; };
+  screen_->hooks.outputFault = [this] {
+    return environment_.board && environment_.board->outputFailing();
+  };
   screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>(
@@ -307,6 +310,8 @@ void Console::webSnapshot(platform::WebFrame& frame) {
                                      : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
   }
   frame.hold = engine_->hold.load() != 0;
+  frame.outputFault = environment_.board && environment_.board->outputFailing();
+  frame.percent = show_->settings.sceneViewMode < 5;
 }
 
 void Console::autostart() {

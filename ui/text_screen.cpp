@@ -52,7 +52,8 @@ struct StatusLook {
   const char* text;
   std::uint8_t attr;
 };
-StatusLook statusLook(bool held) {
+StatusLook statusLook(bool held, bool outputFault) {
+  if (outputFault) return StatusLook{"DMX", kRed << 4 | kWhite};
   return held ? StatusLook{"HLD", kRed << 4 | kYellow} : StatusLook{"OK ", kBlue << 4 | kGreen};
 }
 
@@ -181,9 +182,8 @@ void TextScreen::restoreScreen() {
   std::copy(saved_.begin(), saved_.begin() + 24 * platform::kColumns, cells_.begin());
   // The hold may have changed while the copy was away (Alt+F10 in a help
   // page): a status cell comes back showing it as it is.
-  const std::string shown = textAt(77, 24, 3);
-  if (shown == "HLD" || shown == "OK ") {
-    const StatusLook look = statusLook(holdNow());
+  if (statusShown()) {
+    const StatusLook look = statusLook(holdNow(), hooks.outputFault && hooks.outputFault());
     for (int i = 0; i < 3; ++i) writeCell(77 + i, 24, static_cast<std::uint8_t>(look.text[i]), look.attr);
   }
   dirty_ = true;
@@ -346,9 +346,25 @@ bool TextScreen::holdNow() {
 void TextScreen::drawStatusIndicator() {
   resetTextWindow();
   gotoXY(77, 24);
-  const StatusLook look = statusLook(holdNow());
+  const StatusLook look = statusLook(holdNow(), hooks.outputFault && hooks.outputFault());
   setAttribute(look.attr);
   putString(look.text);
+}
+
+bool TextScreen::statusShown() const {
+  const std::string shown = textAt(77, 24, 3);
+  return shown == "HLD" || shown == "OK " || shown == "DMX";
+}
+
+void TextScreen::refreshStatusCell() {
+  if (!hooks.outputFault || !statusShown()) return;
+  const StatusLook look = statusLook(holdNow(), hooks.outputFault());
+  for (int i = 0; i < 3; ++i) {
+    if (cell(77 + i, 24).ch != static_cast<std::uint8_t>(look.text[i]) ||
+        cell(77 + i, 24).attr != look.attr) {
+      writeCell(77 + i, 24, static_cast<std::uint8_t>(look.text[i]), look.attr);
+    }
+  }
 }
 
 std::string TextScreen::textAt(int x, int y, int n) const {
@@ -363,7 +379,10 @@ std::uint16_t TextScreen::readKey() {
   for (;;) {
     flush();
     auto event = terminal_.readKey(-1);
-    if (!event) continue;
+    if (!event) {
+      refreshStatusCell();
+      continue;
+    }
     if (event->unconvertible) {
       beepError();  // typed text with no code page 932 form is dropped
       continue;
@@ -390,6 +409,7 @@ std::uint16_t TextScreen::readCommandKey() {
 // wakes the terminal) or the blink phase turns, so a waiting screen wakes a
 // few times a second and a running show's cues still fire within a tick.
 bool TextScreen::keyWaiting() {
+  refreshStatusCell();
   flush();
   int wait = kLongestKeyWaitMs;
   const auto mask = static_cast<std::uint32_t>(scheme.blinkMask);

@@ -46,6 +46,9 @@ struct EngineHooks {
   std::function<bool()> toggleHold;
   // The output hold as it is now (true = held), for the status cell.
   std::function<bool()> holdState;
+  // True while the configured DMX output reaches nobody (every send fails);
+  // the status cell then says so instead of the hold.
+  std::function<bool()> outputFault;
   // The engine's free-running tick count (50 Hz), read by the tap key.
   const std::atomic<std::uint32_t>* freeTicks = nullptr;
 };
@@ -152,6 +155,10 @@ class TextScreen {
   bool buzzing() const { return buzzerSetting ? buzzerSetting() : buzzerOn; }
   // The hold as it is now (holdState when set), remembered in `hold`.
   bool holdNow();
+  // Whether the status cell is on row 24 now, and redrawing it when the
+  // hold or the output fault changed since it was drawn.
+  bool statusShown() const;
+  void refreshStatusCell();
   void flush();
   void tone(int totalMs);
 

@@ -109,6 +109,32 @@ TEST(TextScreen, StylesAndStatusIndicator) {
   EXPECT_EQ(f.screen.cell(77, 24).attr, 0x4E);
 }
 
+// The status cell follows a fault of the output while a screen waits for
+// keys, and comes back to the hold once frames go out again.
+TEST(TextScreen, TheStatusCellShowsAnOutputThatReachesNobody) {
+  Fixture f;
+  bool failing = false;
+  bool held = false;
+  f.screen.hooks.outputFault = [&] { return failing; };
+  f.screen.hooks.holdState = [&] { return held; };
+  f.screen.drawStatusIndicator();
+  EXPECT_EQ(f.screen.textAt(77, 24, 3), "OK ");
+  failing = true;
+  f.screen.keyWaiting();
+  EXPECT_EQ(f.shown(77, 24, 3), "DMX");
+  EXPECT_EQ(f.fg(77, 24), kWhite);
+  EXPECT_EQ(f.bg(77, 24), kRed);
+  held = true;
+  failing = false;
+  f.screen.keyWaiting();
+  EXPECT_EQ(f.shown(77, 24, 3), "HLD");
+  // Without a status cell on row 24, row 24 is left alone.
+  f.screen.putCell(77, 24, 'x', kWhite, kBlack);
+  failing = true;
+  f.screen.keyWaiting();
+  EXPECT_EQ(f.screen.textAt(77, 24, 1), "x");
+}
+
 TEST(TextScreen, ARestoredScreenShowsTheHoldAsItIsNow) {
   Fixture f;
   bool held = false;

@@ -44,6 +44,11 @@ class Board {
   virtual void tickDone() {}
 
   virtual void writeSendFlavour(std::uint8_t value) = 0;
+
+  // True while every send of the configured output fails (nothing reaches
+  // the wire); read by the screens' status cell and the web view from any
+  // thread.
+  virtual bool outputFailing() const { return false; }
 };
 
 // The 32 contact inputs: four bytes, input i in bit i mod 8 of byte i / 8,

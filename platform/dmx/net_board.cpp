@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dmx/net_log.h"
+
 namespace dimoria::platform {
 
 void InputLevels::frameArrived(const std::uint8_t* slots, std::size_t count,
@@ -126,6 +128,17 @@ void ReceiverThread::start(std::function<void()> receiveOnce) {
 void ReceiverThread::stop() {
   stopping_ = true;
   if (thread_.joinable()) thread_.join();
+}
+
+void NetworkBoard::noteOutputSent(bool delivered, const std::string& transport, int error) {
+  if (delivered == !outputFailing_.load()) return;
+  outputFailing_.store(!delivered);
+  if (!delivered) {
+    logLine(transport + ": the output reaches nobody: every send fails (" +
+            std::string(std::strerror(error)) + ")");
+  } else {
+    logLine(transport + ": the output is sent again");
+  }
 }
 
 }  // namespace dimoria::platform

@@ -119,6 +119,7 @@ class NetworkBoard : public Board {
   void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override { output_.writeOutput(frame); }
   void tickDone() override { output_.tickDone(); }
   void writeSendFlavour(std::uint8_t value) override { flavour_.store(value); }
+  bool outputFailing() const override { return outputFailing_.load(); }
 
   // The stored send flavour (the network protocols have no use for it).
   std::uint8_t sendFlavour() const { return flavour_.load(); }
@@ -128,9 +129,15 @@ class NetworkBoard : public Board {
   std::uint64_t framesSent() const { return output_.framesSent(); }
 
  protected:
+  // After each output frame: `delivered` is false when no destination took
+  // it (`error` is its errno). The fault is logged once when it starts and
+  // once when frames go out again.
+  void noteOutputSent(bool delivered, const std::string& transport, int error);
+
   InputLevels input_;
   FrameSender output_;
   std::atomic<std::uint8_t> flavour_{0};
+  std::atomic<bool> outputFailing_{false};
 };
 
 // Runs `receiveOnce` on a thread until stop(); receiveOnce waits a bounded

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -10,11 +11,49 @@
 
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/udp_socket.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 
 namespace dimoria::platform {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A board whose sends the test decides.
+class FaultyBoard : public NetworkBoard {
+ public:
+  bool open() override { return true; }
+  void close() override {}
+  void sent(bool delivered) { noteOutputSent(delivered, "Test", ENETUNREACH); }
+};
+
+TEST(NetworkBoard, AnOutputThatReachesNobodyIsAFaultUntilASendGoesThrough) {
+  LogCapture log;
+  openLog(log.path());
+  FaultyBoard board;
+  EXPECT_FALSE(board.outputFailing());
+  board.sent(true);
+  board.sent(false);
+  EXPECT_TRUE(board.outputFailing());
+  for (int i = 0; i < 100; ++i) board.sent(false);
+  EXPECT_TRUE(board.outputFailing());
+  board.sent(true);
+  EXPECT_FALSE(board.outputFailing());
+  closeLog();
+  // Once when it starts, with the error, and once when it ends.
+  std::vector<std::string> lines = log.take(1000);
+  for (auto more = log.take(200); !more.empty(); more = log.take(200)) {
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  int failing = 0, again = 0;
+  for (const std::string& l : lines) {
+    failing += l.find("Test: the output reaches nobody: every send fails (Network is unreachable)") !=
+               std::string::npos;
+    again += l.find("Test: the output is sent again") != std::string::npos;
+  }
+  EXPECT_EQ(failing, 1);
+  EXPECT_EQ(again, 1);
+}
 
 TEST(FrameSender, SendsEachNewFrameOnceAndRepeatsItAsKeepAlive) {
   FrameSender s(1000ms);

@@ -208,7 +208,8 @@ void SacnBoard::sendFrame(const std::uint8_t frame[kDmxSlots], std::uint8_t opti
   h.options = options;
   h.universe = static_cast<std::uint16_t>(options_.universe);
   auto packet = encodeSacnPacket(h, frame);
-  sender_.sendToAll(packet.data(), packet.size());
+  noteOutputSent(sender_.sendToAll(packet.data(), packet.size()) > 0, "sACN",
+                 sender_.lastSendError());
 }
 
 void SacnBoard::receiveOnce() {

@@ -221,6 +221,7 @@ int UdpSender::sendToAll(const std::uint8_t* data, std::size_t size) {
       continue;
     }
     const int error = n < 0 ? errno : EMSGSIZE;
+    lastSendError_.store(error, std::memory_order_relaxed);
     if (sendErrors_.fetch_add(1, std::memory_order_relaxed) == 0)
       logLine(errnoText(name_ + ": sending to " + endpointText(d) + " failed", error) +
               " (later send errors are counted, not written)");

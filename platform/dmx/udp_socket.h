@@ -80,6 +80,8 @@ class UdpSender {
   // The local port of the socket of `family` (AF_INET, AF_INET6); 0 when none.
   std::uint16_t localPort(int family) const;
   std::uint64_t sendErrors() const { return sendErrors_.load(std::memory_order_relaxed); }
+  // errno of the latest failed send; 0 before any.
+  int lastSendError() const { return lastSendError_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 
  private:
@@ -88,6 +90,7 @@ class UdpSender {
   std::vector<UdpEndpoint> destinations_;
   std::string name_;
   std::atomic<std::uint64_t> sendErrors_{0};
+  std::atomic<int> lastSendError_{0};
   std::string error_;
 };
 

@@ -76,6 +76,10 @@ std::string webFrameJson(const WebFrame& frame, bool withScreen) {
   out.reserve(16384);
   out += "{\"hold\":";
   out += frame.hold ? "true" : "false";
+  out += ",\"fault\":";
+  out += frame.outputFault ? "\"DMX output reaches nobody: every send fails\"" : "null";
+  out += ",\"levels\":";
+  out += frame.percent ? "\"percent\"" : "\"steps\"";
   if (withScreen) {
     out += ",\"screen\":[";
     for (int y = 0; y < kRows; ++y) {

@@ -30,10 +30,14 @@ struct WebFrame {
   std::array<std::uint8_t, kWebControlChannels> control{};
   std::array<WebPlayer, kWebPlayers> players{};
   bool hold = false;
+  bool outputFault = false;  // every send of the configured output fails
+  bool percent = true;       // levels shown in percent (else 0-255), as the console shows them
   bool operator==(const WebFrame&) const = default;
 };
 
-// The frame as one JSON object: "hold", "screen" (25 rows of runs
+// The frame as one JSON object: "hold", "fault" (a short text while the
+// output reaches nobody, else null), "levels" ("percent" or "steps"),
+// "screen" (25 rows of runs
 // [column, cells, attribute, text] in UTF-8 with the terminal's glyphs),
 // "dmx", "control" and "players" ([state, tenths, cue]).
 // Without `withScreen` "screen" is null: the page keeps the screen it has.

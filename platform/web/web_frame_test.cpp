@@ -22,7 +22,8 @@ TEST(WebFrameJson, RowsAreRunsWithTheTerminalsGlyphs) {
   put(f, 2, 0, sjis("編"), 0x1E);  // a double-byte character: a run of two cells
   put(f, 4, 0, "\x14\"\\", 0x07);  // the full block, a quote and a backslash
   const std::string json = webFrameJson(f);
-  EXPECT_EQ(json.rfind("{\"hold\":false,\"screen\":[[[0,2,30,\"AB\"],[2,2,30,\"編\"],"
+  EXPECT_EQ(json.rfind("{\"hold\":false,\"fault\":null,\"levels\":\"percent\","
+                       "\"screen\":[[[0,2,30,\"AB\"],[2,2,30,\"編\"],"
                        "[4,76,7,\"█\\\"\\\\ ",
                        0),
             0u)
@@ -37,7 +38,13 @@ TEST(WebFrameJson, LevelsPlayersAndHold) {
   f.control[299] = 128;
   f.players[2] = {1, 123, "  12.5"};
   const std::string json = webFrameJson(f);
-  EXPECT_EQ(json.rfind("{\"hold\":true,", 0), 0u);
+  EXPECT_EQ(json.rfind("{\"hold\":true,\"fault\":null,\"levels\":\"percent\",", 0), 0u);
+  f.outputFault = true;
+  f.percent = false;
+  EXPECT_EQ(webFrameJson(f).rfind("{\"hold\":true,\"fault\":\"DMX output reaches nobody: every "
+                                  "send fails\",\"levels\":\"steps\",",
+                                  0),
+            0u);
   EXPECT_NE(json.find("\"dmx\":[255,0,"), std::string::npos);
   EXPECT_NE(json.find(",7],\"control\":["), std::string::npos);
   EXPECT_NE(json.find(",128],\"players\":[[0,0,\"\"],[0,0,\"\"],[1,123,\"  12.5\"],"),

@@ -212,7 +212,8 @@ TEST(WebServer, TheStreamFollowsTheSnapshotWithinATick) {
       c, {}, [](const std::string& s) { return s.find("\"dmx\":[200,") != std::string::npos; },
       &status);
   changer.join();
-  EXPECT_NE(got.find("data: {\"hold\":false,\"screen\":[[[0,1,31,\"D\"]"), std::string::npos);
+  EXPECT_NE(got.find("data: {\"hold\":false,\"fault\":null,\"levels\":\"percent\",\"screen\":[[[0,1,31,\"D\"]"),
+            std::string::npos);
   EXPECT_NE(got.find("\"dmx\":[200,"), std::string::npos);
 }
 
