@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "platform/dmx/artnet.h"
+#include "platform/dmx/board_factory.h"
 #include "platform/dmx/ola_board.h"
 #include "platform/dmx/sacn.h"
 #include "platform/system/show_directory.h"
+#include "platform/web/web_server.h"
 
 namespace dimoria::shell {
 namespace {
@@ -109,6 +111,15 @@ std::vector<std::string> describeConfig(const platform::Config& c) {
   }
   lines.push_back("floppy directory: " + (c.floppy.dir.empty() ? "none (not ready)" : c.floppy.dir));
   lines.push_back("utility: " + orNone(c.utility.command));
+  if (c.web.listen.empty()) {
+    lines.push_back("web view: none");
+  } else {
+    std::string text = "web view: TCP " + c.web.listen + (c.web.token.empty() ? ", no token (read-only view)" : ", with a token") +
+                       (c.web.keys ? ", keys allowed" : ", no keys") + ", at most " +
+                       std::to_string(c.web.maxClients) + " live views";
+    for (const std::string& host : c.web.hosts) text += ", host " + host;
+    lines.push_back(text);
+  }
   return lines;
 }
 
@@ -144,6 +155,19 @@ int runCheck(platform::Files& files, std::ostream& out, std::ostream& err) {
     return 1;
   }
   for (const std::string& line : describeConfig(*config.config)) out << line << "\n";
+  // Warnings only: the network may come up before the show.
+  for (const std::string& warning : platform::outputRouteWarnings(*config.config)) {
+    out << "warning: " << warning << "\n";
+  }
+  // The web view's port is had at start-up before the terminal; a port
+  // another program holds stops the start-up, so it fails the check too.
+  const platform::Config::Web& web = config.config->web;
+  std::string why;
+  if (!web.listen.empty() && !platform::canListenOn(web.address, web.port, &why)) {
+    out.flush();
+    err << "dimoria: web.listen: " << web.listen << ": the port cannot be had (" << why << ")\n";
+    return 1;
+  }
   if (!directory) {
     err << "dimoria: no show directory: the console would stop at start-up\n";
     return 1;

@@ -4,6 +4,7 @@
 #include "platform/dmx/net_log.h"
 #include "platform/dmx/ola_board.h"
 #include "platform/dmx/sacn.h"
+#include "platform/dmx/udp_socket.h"
 #include "platform/dmx/virtual_board.h"
 #include "platform/system/state_directory.h"
 
@@ -133,6 +134,52 @@ std::unique_ptr<Board> openNetworkBoard(const Config& config, std::string* error
     return nullptr;
   }
   return board;
+}
+
+std::vector<std::string> outputRouteWarnings(const Config& config) {
+  std::vector<std::string> warnings;
+  std::string name;
+  std::string interface;
+  std::vector<std::string> addresses;
+  std::uint16_t port = 0;
+  bool broadcast = false;
+  if (config.dmx.output == DmxOutput::Sacn) {
+    name = "sACN";
+    interface = config.sacn.interface;
+    addresses = config.sacn.destinations;
+    if (addresses.empty() || config.sacn.multicast) {
+      addresses.push_back(sacnMulticastAddress(static_cast<std::uint16_t>(config.sacn.universe)));
+    }
+    port = kSacnPort;
+  } else if (config.dmx.output == DmxOutput::Artnet) {
+    name = "Art-Net";
+    interface = config.artnet.interface;
+    addresses = config.artnet.destinations;
+    broadcast = addresses.empty();
+    if (broadcast) addresses.push_back("255.255.255.255");
+    port = kArtnetPort;
+  } else {
+    return warnings;
+  }
+  std::string interfaceAddress;
+  if (!interface.empty()) {
+    std::string why;
+    const auto found = findInterface(interface, &why);
+    if (!found) {
+      warnings.push_back(name + " output: " + why);
+      return warnings;
+    }
+    interfaceAddress = found->address;
+    if (broadcast) addresses = {found->broadcast};
+  }
+  for (const std::string& address : addresses) {
+    const auto to = udpEndpoint(address, port);
+    if (!to) continue;
+    if (const auto problem = routeProblem(*to, interfaceAddress)) {
+      warnings.push_back(name + " output: " + *problem + " (every send would fail)");
+    }
+  }
+  return warnings;
 }
 
 }  // namespace dimoria::platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dmx/board.h"
 #include "platform/config/config.h"
@@ -47,6 +48,7 @@ class SplitBoard : public Board {
   }
   void tickDone() override { output_->tickDone(); }
   void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
+  bool outputFailing() const override { return output_->outputFailing(); }
   std::string error() const override {
     const std::string e = output_->error();
     return e.empty() ? input_->error() : e;
@@ -71,5 +73,10 @@ std::unique_ptr<Board> makeBoard(const Config& config,
 // opened; nullptr with `error` empty when no such transport is configured.
 std::unique_ptr<Board> openNetworkBoard(const Config& config, std::string* error,
                                         const BoardEndpoints& endpoints = BoardEndpoints{});
+
+// What `dimoria --check` warns of before a show: a configured interface that
+// is not there, and destinations of the sACN or Art-Net output that the
+// routing table has no route to (every send would fail). Nothing is sent.
+std::vector<std::string> outputRouteWarnings(const Config& config);
 
 }  // namespace dimoria::platform

@@ -340,4 +340,27 @@ std::uint16_t UdpReceiver::boundPort() const {
   return ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port);
 }
 
+std::optional<std::string> routeProblem(const UdpEndpoint& to, const std::string& interfaceAddress) {
+  const int fd = ::socket(to.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errnoText("socket");
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
+  if (!interfaceAddress.empty() && to.family == AF_INET) {
+    in_addr local{};
+    if (inet_pton(AF_INET, interfaceAddress.c_str(), &local) == 1) {
+      setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local);
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr = local;
+      ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
+  }
+  std::optional<std::string> problem;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(to.storage), to.length) != 0) {
+    problem = errnoText("no route to " + to.address(), errno);
+  }
+  ::close(fd);
+  return problem;
+}
+
 }  // namespace dimoria::platform

@@ -50,6 +50,11 @@ struct NetInterface {
 // nullopt with `error` set when no interface has that name or address.
 std::optional<NetInterface> findInterface(const std::string& nameOrAddress, std::string* error);
 
+// Why a datagram to `to` could not leave now (no route, the interface down),
+// asked of the routing table by connecting a UDP socket, which sends
+// nothing; nullopt when it could. `interfaceAddress` as the sender's.
+std::optional<std::string> routeProblem(const UdpEndpoint& to, const std::string& interfaceAddress);
+
 struct UdpSenderOptions {
   // Names the transport in the log ("sACN", "Art-Net").
   std::string name = "UDP";

@@ -127,6 +127,12 @@ TOML
     expect_rc 0
     expect_out "configuration: $work/other.toml"
     expect_out "dmx output: OLA universe 1"
+    # The web view is checked as start-up opens it: a free port passes.
+    web_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    printf '[web]\nlisten = "127.0.0.1:%s"\nhosts = ["foh.local"]\n' "$web_port" >"$work/web.toml"
+    DIMORIA_CONFIG="$work/web.toml" run "$dimoria" --check
+    expect_rc 0
+    expect_out "web view: TCP 127.0.0.1:$web_port, no token (read-only view), no keys, at most 4 live views, host foh.local"
     ;;
   check_error)
     mkdir -p "$DIMORIA_HOME"
@@ -137,6 +143,18 @@ TOML
     expect_err "dimoria: $DIMORIA_HOME/dimoria.toml:2: sacn.universe"
     expect_plain
     [ "$(snapshot)" = "$before" ] || fail "the show directory changed"
+    # A web port another program holds fails the check, as it stops start-up.
+    held_dir=$(mktemp -d "$work/held.XXXXXX")
+    python3 -c 'import socket,sys,time
+s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(1)
+open(sys.argv[1],"w").write(str(s.getsockname()[1])); time.sleep(30)' "$held_dir/port" &
+holder=$!
+for _ in $(seq 100); do [ -s "$held_dir/port" ] && break; sleep 0.05; done
+    printf '[web]\nlisten = "127.0.0.1:%s"\n' "$(cat "$held_dir/port")" >"$work/held.toml"
+    DIMORIA_CONFIG="$work/held.toml" run "$dimoria" --check
+    kill "$holder"
+    expect_rc 1
+    expect_err "dimoria: web.listen: 127.0.0.1:$(cat "$held_dir/port"): the port cannot be had (Address already in use)"
     # No show directory at all.
     env -u DIMORIA_HOME -u HOME -u XDG_DATA_HOME "$dimoria" --check <"$work/stdin" >"$work/out" 2>"$work/err"
     rc=$?
