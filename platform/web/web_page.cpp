@@ -17,8 +17,10 @@ const char kWebPageHtml[] = R"dimoria(<!DOCTYPE html>
 <header>
   <span id="title">Dimoria</span>
   <span id="hold" class="ok">OK</span>
+  <span id="fault" hidden></span>
   <span id="link">...</span>
   <label>Token <input id="token" type="password" autocomplete="off" size="18"></label>
+  <span id="token-state"></span>
 </header>
 <main>
   <section id="screen-box"><div id="screen" aria-label="console screen"></div></section>
@@ -26,8 +28,13 @@ const char kWebPageHtml[] = R"dimoria(<!DOCTYPE html>
     <div id="levels-head">
       <button id="view-dmx" class="on" type="button">DMX 512</button>
       <button id="view-control" type="button">Control 300</button>
+      <label>Levels <select id="level-format">
+        <option value="console" selected>as the console</option>
+        <option value="percent">percent</option>
+        <option value="steps">0-255</option>
+      </select></label>
     </div>
-    <div id="levels"></div>
+    <table id="levels" aria-label="levels"></table>
     <table id="players"><thead><tr><th>P</th><th>State</th><th>Time</th><th>Cue</th></tr></thead><tbody></tbody></table>
   </section>
 </main>
@@ -54,10 +61,14 @@ main { display: flex; flex-wrap: wrap; gap: 8px; padding: 8px; }
 #screen .r { height: 1.15em; width: 80ch; overflow: hidden; white-space: nowrap; }
 #screen span { display: inline-block; overflow: hidden; white-space: pre; vertical-align: top; height: 1.15em; }
 #side { flex: 1; min-width: 280px; }
-#levels { display: grid; grid-template-columns: repeat(32, 1fr); gap: 1px; font-family: monospace; font-size: 8px; }
-#levels div { background: #222; position: relative; height: 15px; text-align: center; }
-#levels div i { position: absolute; left: 0; right: 0; bottom: 0; background: #c80; }
-#levels div b { position: relative; font-weight: normal; }
+#fault { color: #fff; background: #c00; padding: 0 4px; font-weight: bold; }
+#token-state.refused { color: #f66; }
+#levels { border-collapse: separate; border-spacing: 1px; font-family: monospace; font-size: 11px; }
+#levels th { color: #9cf; font-weight: normal; padding: 0 3px; text-align: right; }
+#levels td { background: #222; position: relative; height: 16px; min-width: 2.4em; text-align: center; padding: 0; }
+#levels td i { position: absolute; left: 0; right: 0; bottom: 0; background: #c80; }
+#levels td b { position: relative; font-weight: normal; }
+#levels td.zero b { color: #58f; }
 #levels-head button.on { background: #c80; }
 #players { border-collapse: collapse; margin-top: 8px; font-family: monospace; font-size: 12px; }
 #players td, #players th { padding: 0 6px; border-bottom: 1px solid #333; }
@@ -72,10 +83,28 @@ const PALETTE = __PALETTE__;
 const STATES = ["Ready", "Run", "Pause", "End", "Over"];
 let view = "dmx";
 let last = null;
+let streamAbort = null;
+let padBuilt = false;
 
 function tokenHeader() {
   const t = document.getElementById("token").value;
   return t ? { "X-Dimoria-Token": t } : {};
+}
+
+// The console's level texts: percent as two characters (".." for 0 %, "FF"
+// for 100 %), or the level 0-255 ("..." for 0).
+function levelText(v, percent) {
+  if (percent) {
+    const p = Math.floor(v / 255 * 100 + 0.5);
+    return p === 0 ? ".." : p >= 100 ? "FF" : String(p).padStart(2, "0");
+  }
+  return v === 0 ? "..." : String(v);
+}
+
+function usePercent(frame) {
+  const chosen = document.getElementById("level-format").value;
+  if (chosen === "console") return frame.levels !== "steps";
+  return chosen === "percent";
 }
 
 function drawScreen(rows) {
@@ -103,23 +132,50 @@ function drawScreen(rows) {
   });
 }
 
+// A grid numbered as the console numbers its own: each row starts with the
+// number of the cells before it, each column heads with +1, +2 ...; row
+// plus column is the channel.
+function buildGrid(box, count, cols) {
+  box.textContent = "";
+  const head = document.createElement("tr");
+  head.appendChild(document.createElement("th"));
+  for (let c = 1; c <= cols; ++c) {
+    const th = document.createElement("th");
+    th.textContent = "+" + c;
+    head.appendChild(th);
+  }
+  box.appendChild(head);
+  for (let base = 0; base < count; base += cols) {
+    const tr = document.createElement("tr");
+    const th = document.createElement("th");
+    th.textContent = base;
+    tr.appendChild(th);
+    for (let c = 0; c < cols && base + c < count; ++c) {
+      const td = document.createElement("td");
+      td.dataset.ch = base + c + 1;
+      td.appendChild(document.createElement("i"));
+      td.appendChild(document.createElement("b"));
+      tr.appendChild(td);
+    }
+    box.appendChild(tr);
+  }
+  box.dataset.view = view;
+  box.dataset.count = count;
+}
+
 function drawLevels(frame) {
   const values = view === "dmx" ? frame.dmx : frame.control;
   const box = document.getElementById("levels");
-  if (box.childElementCount !== values.length) {
-    box.textContent = "";
-    for (let i = 0; i < values.length; ++i) {
-      const d = document.createElement("div");
-      d.title = (view === "dmx" ? "DMX " : "Ch ") + (i + 1);
-      d.appendChild(document.createElement("i"));
-      d.appendChild(document.createElement("b"));
-      box.appendChild(d);
-    }
+  if (box.dataset.view !== view || Number(box.dataset.count) !== values.length) {
+    buildGrid(box, values.length, view === "dmx" ? 16 : 20);
   }
+  const percent = usePercent(frame);
+  const cells = box.querySelectorAll("td");
   values.forEach((v, i) => {
-    const d = box.children[i];
+    const d = cells[i];
     d.firstChild.style.height = Math.round(v * 100 / 255) + "%";
-    d.lastChild.textContent = v;
+    d.lastChild.textContent = levelText(v, percent);
+    d.className = v === 0 ? "zero" : "";
     d.dataset.level = v;
   });
 }
@@ -155,6 +211,9 @@ function show(frame) {
   const hold = document.getElementById("hold");
   hold.textContent = frame.hold ? "HOLD" : "OK";
   hold.className = frame.hold ? "held" : "ok";
+  const fault = document.getElementById("fault");
+  fault.hidden = !frame.fault;
+  fault.textContent = frame.fault || "";
 }
 
 // Server-sent events read through fetch, so the token travels in a header.
@@ -162,7 +221,9 @@ async function stream() {
   const link = document.getElementById("link");
   for (;;) {
     try {
-      const response = await fetch("/events", { headers: tokenHeader(), cache: "no-store" });
+      streamAbort = new AbortController();
+      const response = await fetch("/events", { headers: tokenHeader(), cache: "no-store",
+                                                signal: streamAbort.signal });
       if (!response.ok) {
         link.textContent = "view refused (" + response.status + ")";
         await new Promise((r) => setTimeout(r, 2000));
@@ -257,17 +318,45 @@ document.addEventListener("DOMContentLoaded", async () => {
     document.getElementById("levels").textContent = "";
     if (last) drawLevels(last);
   });
-  try {
-    const info = await (await fetch("/info", { cache: "no-store" })).json();
-    if (info.keys) {
-      buildPad();
-      document.getElementById("pad").hidden = false;
-    }
-  } catch (e) {
-    // No key pad.
-  }
+  document.getElementById("level-format").addEventListener("change", () => {
+    if (last) drawLevels(last);
+  });
+  const token = document.getElementById("token");
+  token.addEventListener("change", checkToken);
+  token.addEventListener("keydown", (e) => { if (e.key === "Enter") checkToken(); });
   stream();
 });
+
+// The key pad only for a token the console took, and only when it allows
+// keys; the live view starts again with the new token.
+async function checkToken() {
+  const state = document.getElementById("token-state");
+  const pad = document.getElementById("pad");
+  pad.hidden = true;
+  state.textContent = "";
+  state.className = "";
+  if (streamAbort) streamAbort.abort();
+  if (!document.getElementById("token").value) return;
+  try {
+    const response = await fetch("/info", { headers: tokenHeader(), cache: "no-store" });
+    if (!response.ok) {
+      state.textContent = "token refused";
+      state.className = "refused";
+      return;
+    }
+    const info = await response.json();
+    if (info.access !== "full") return;
+    state.textContent = info.keys ? "keys on" : "view only (keys are off)";
+    if (!info.keys) return;
+    if (!padBuilt) {
+      buildPad();
+      padBuilt = true;
+    }
+    pad.hidden = false;
+  } catch (e) {
+    // The console is away; the pad stays hidden.
+  }
+}
 )dimoria";
 
 }  // namespace dimoria::platform
