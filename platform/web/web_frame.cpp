@@ -71,25 +71,33 @@ void appendRow(std::string& out, const Cell* row) {
 
 }  // namespace
 
-std::string webFrameJson(const WebFrame& frame, bool withScreen) {
+std::string webScreenJson(const Cells& cells) {
   std::string out;
-  out.reserve(16384);
+  out.reserve(12288);
+  out += '[';
+  for (int y = 0; y < kRows; ++y) {
+    if (y) out += ',';
+    appendRow(out, cells.data() + static_cast<std::size_t>(y) * kColumns);
+  }
+  out += ']';
+  return out;
+}
+
+std::string webFrameJson(const WebFrame& frame, bool withScreen) {
+  return webFrameJson(frame, withScreen ? webScreenJson(frame.cells) : std::string("null"));
+}
+
+std::string webFrameJson(const WebFrame& frame, std::string_view screenJson) {
+  std::string out;
+  out.reserve(screenJson.size() + 4096);
   out += "{\"hold\":";
   out += frame.hold ? "true" : "false";
   out += ",\"fault\":";
   out += frame.outputFault ? "\"DMX output reaches nobody: every send fails\"" : "null";
   out += ",\"levels\":";
   out += frame.percent ? "\"percent\"" : "\"steps\"";
-  if (withScreen) {
-    out += ",\"screen\":[";
-    for (int y = 0; y < kRows; ++y) {
-      if (y) out += ',';
-      appendRow(out, frame.cells.data() + static_cast<std::size_t>(y) * kColumns);
-    }
-    out += "]";
-  } else {
-    out += ",\"screen\":null";
-  }
+  out += ",\"screen\":";
+  out += screenJson;
   out += ",\"dmx\":";
   appendLevels(out, frame.dmx);
   out += ",\"control\":";

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/terminal.h"
 #include "platform/protocols/dmx_slots.h"
@@ -42,5 +43,10 @@ struct WebFrame {
 // "dmx", "control" and "players" ([state, tenths, cue]).
 // Without `withScreen` "screen" is null: the page keeps the screen it has.
 std::string webFrameJson(const WebFrame& frame, bool withScreen = true);
+// The same from the screen's part made beforehand (webScreenJson, or
+// "null"), so an unchanged screen is not encoded again.
+std::string webFrameJson(const WebFrame& frame, std::string_view screenJson);
+// The "screen" value alone: 25 rows of runs.
+std::string webScreenJson(const Cells& cells);
 
 }  // namespace dimoria::platform

@@ -210,7 +210,7 @@ struct WebServer::Stream {
   WebServer* server = nullptr;
   MHD_Connection* connection = nullptr;
   std::uint64_t sent = 0;
-  std::string pending;
+  std::shared_ptr<const std::string> pending;
   std::size_t offset = 0;
   SteadyClock::time_point lastWrite{};
 };
@@ -406,7 +406,7 @@ struct WebServerCallbacks {
   static ssize_t readStream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
     auto* s = static_cast<Stream*>(cls);
     WebServer& server = *s->server;
-    if (s->offset >= s->pending.size()) {
+    if (!s->pending || s->offset >= s->pending->size()) {
       const auto now = SteadyClock::now();
       std::lock_guard<std::mutex> lock(server.mutex_);
       if (server.stopping_) return MHD_CONTENT_READER_END_OF_STREAM;
@@ -415,9 +415,10 @@ struct WebServerCallbacks {
         // frame without it.
         const bool screenKnown = s->sent != 0 && s->sent >= server.screenSequence_;
         s->sent = server.sequence_;
-        s->pending = "data: " + (screenKnown ? server.latestWithoutScreen_ : server.latest_) + "\n\n";
+        s->pending = screenKnown ? server.latestWithoutScreen_ : server.latest_;
       } else if (now - s->lastWrite >= kKeepAlive) {
-        s->pending = ": keep-alive\n\n";
+        static const auto keepAlive = std::make_shared<const std::string>(": keep-alive\n\n");
+        s->pending = keepAlive;
       } else {
         // Nothing to send: parked until the next frame or keep-alive, so
         // the library does not call again at once.
@@ -429,8 +430,8 @@ struct WebServerCallbacks {
       s->lastWrite = now;
       ++server.counters_.eventsSent;
     }
-    const std::size_t n = std::min(max, s->pending.size() - s->offset);
-    std::memcpy(buffer, s->pending.data() + s->offset, n);
+    const std::size_t n = std::min(max, s->pending->size() - s->offset);
+    std::memcpy(buffer, s->pending->data() + s->offset, n);
     s->offset += n;
     return static_cast<ssize_t>(n);
   }
@@ -600,7 +601,7 @@ bool WebServer::start(std::string* error) {
     stopping_ = false;
   }
   daemon_ = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr,
       &WebServerCallbacks::onRequest, this,
       MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listenFd_),
       MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
@@ -634,6 +635,7 @@ void WebServer::cutLateHeads() {
 
 void WebServer::framesLoop() {
   WebFrame previous;
+  std::string screenJson;
   bool first = true;
   auto next = SteadyClock::now();
   auto lastWake = next;
@@ -652,15 +654,18 @@ void WebServer::framesLoop() {
     WebFrame frame;
     if (sources_.snapshot) sources_.snapshot(frame);
     const bool changed = first || !(frame == previous);
-    std::string json;
-    std::string withoutScreen;
+    std::shared_ptr<const std::string> json;
+    std::shared_ptr<const std::string> withoutScreen;
     bool screenChanged = false;
     if (changed) {
       screenChanged = first || frame.cells != previous.cells;
       first = false;
       previous = frame;
-      json = webFrameJson(frame, true);
-      withoutScreen = webFrameJson(frame, false);
+      // The screen is encoded only when it changed.
+      if (screenChanged) screenJson = webScreenJson(frame.cells);
+      json = std::make_shared<const std::string>("data: " + webFrameJson(frame, screenJson) + "\n\n");
+      withoutScreen =
+          std::make_shared<const std::string>("data: " + webFrameJson(frame, "null") + "\n\n");
       ++counters_.framesBuilt;
     }
     if (!changed && now - lastWake < kKeepAlive) continue;

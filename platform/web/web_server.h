@@ -131,8 +131,9 @@ class WebServer {
   // when a frame is published or a keep-alive is due.
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::string latest_;
-  std::string latestWithoutScreen_;
+  // Whole events ("data: ...\n\n"), shared by every stream that sends them.
+  std::shared_ptr<const std::string> latest_;
+  std::shared_ptr<const std::string> latestWithoutScreen_;
   std::uint64_t sequence_ = 0;
   std::uint64_t screenSequence_ = 0;
   bool stopping_ = false;
