@@ -4,6 +4,7 @@
 # route, so Art-Net's broadcast has nowhere to go; then the case adds a
 # default route inside the namespace.
 #   netns_e2e.sh <dimoria> <dimoria-fixture-show> <case>
+source "$(dirname "$0")/cases.sh"
 set -u
 dimoria=$1
 fixture=$2
