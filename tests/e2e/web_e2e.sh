@@ -92,6 +92,22 @@ case "$case_name" in
     [ "$(http POST /key "$token" 'word=16128')" = 204 ] || tmx_fail "the key with the token was refused"
     tmx_wait_for '内部クロック実行' || tmx_fail "the key did not reach the console"
     ;;
+  doors)
+    # The console on a loopback address of the test's own; a raw client
+    # knocks on every door and a hundred slow clients trickle their heads.
+    web_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).1"
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    printf '[web]\nlisten = "%s:%s"\ntoken = "%s"\nkeys = true\n' "$web_address" "$port" "$token" \
+      >"$home/dimoria.toml"
+    tmx_start "$dimoria"
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    before=$(tmx_capture)
+    python3 "$here/web_doors_check.py" "$web_address" "$port" "$token" | tee "$home/doors.txt"
+    [ "${PIPESTATUS[0]}" = 0 ] || tmx_fail "a door did not hold"
+    mkdir -p "$artefacts" && cp "$home/doors.txt" "$artefacts/web-doors.txt"
+    # Refused keys changed nothing on the console.
+    [ "$(tmx_capture)" = "$before" ] || tmx_fail "the screen changed"
+    ;;
   remote)
     "$fixture" "$home" || { echo "no fixture show"; exit 1; }
     printf '[web]\nlisten = "0.0.0.0:%s"\n' "$port" >"$home/dimoria.toml"
