@@ -125,8 +125,8 @@ void ArtnetBoard::answerPoll(const UdpSource& source) {
 void ArtnetBoard::sendFrame(const std::uint8_t frame[kDmxSlots]) {
   sequence_ = nextArtnetSequence(sequence_);
   auto packet = encodeArtDmx(static_cast<std::uint16_t>(options_.universe), sequence_, frame);
-  noteOutputSent(sender_.sendToAll(packet.data(), packet.size()) > 0, "Art-Net",
-                 sender_.lastSendError());
+  const bool delivered = sender_.sendToAll(packet.data(), packet.size()) > 0;
+  noteOutputSent(delivered, "Art-Net", sender_.lastSendError());
 }
 
 bool ArtnetBoard::fromOwnSender(const UdpEndpoint& from) const {

@@ -498,7 +498,8 @@ TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
   board.close();
 
   // sACN has no broadcast: each send to such an address fails, is counted,
-  // and only the first is written to standard error.
+  // and only the first is written to standard error, with the one line that
+  // says the output reaches nobody.
   SacnOptions s;
   s.output = true;
   s.destinations = {"127.255.255.255"};
@@ -517,10 +518,14 @@ TEST(ArtnetWire, BroadcastReachesTheNetworkAndSendErrorsAreCountedAndToldOnce) {
   sacn.close();  // and its three stream-terminated packets
   const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(sacn.sendErrors(), 6u);
-  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
   EXPECT_NE(told.find("sACN: sending to 127.255.255.255:" + std::to_string(port) + " failed"),
             std::string::npos)
       << told;
+  EXPECT_NE(told.find("sACN: the output reaches nobody: every send fails (Permission denied)"),
+            std::string::npos)
+      << told;
+  EXPECT_TRUE(sacn.outputFailing());
 }
 
 TEST(AllowedSenders, EachInputTakesItsAllowedSendersOnlyAndTellsTheDropsOnce) {

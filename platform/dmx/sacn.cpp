@@ -208,8 +208,8 @@ void SacnBoard::sendFrame(const std::uint8_t frame[kDmxSlots], std::uint8_t opti
   h.options = options;
   h.universe = static_cast<std::uint16_t>(options_.universe);
   auto packet = encodeSacnPacket(h, frame);
-  noteOutputSent(sender_.sendToAll(packet.data(), packet.size()) > 0, "sACN",
-                 sender_.lastSendError());
+  const bool delivered = sender_.sendToAll(packet.data(), packet.size()) > 0;
+  noteOutputSent(delivered, "sACN", sender_.lastSendError());
 }
 
 void SacnBoard::receiveOnce() {
