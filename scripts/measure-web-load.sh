@@ -21,7 +21,7 @@ import socket, sys, time
 port, seconds = int(sys.argv[1]), float(sys.argv[2])
 stalled = socket.create_connection(("127.0.0.1", port))
 stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
-stalled.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")  # never read
+stalled.sendall(b"GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")  # never read
 garbage = [b"\x16\x03\x01\x02\x00", b"GET\r\n\r\n", b"POST /key HTTP/1.1\r\n\r\n",
            b"GET /%%%% HTTP/1.1\r\n\r\n", b"\r\n\r\n\r\n"]
 sent = 0

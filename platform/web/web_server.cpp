@@ -308,10 +308,8 @@ struct WebServerCallbacks {
     if (!pending->started) {
       pending->started = true;
       *requestContext = pending;
-      {
-        std::lock_guard<std::mutex> lock(server.openingMutex_);
-        server.opening_.erase(connection);
-      }
+      // A body must arrive within the same deadline as the head.
+      if (std::strcmp(method, "POST") != 0) arrived(server, connection);
       return startRequest(server, connection, *pending, url, method, version);
     }
     if (*uploadSize != 0) {
@@ -323,9 +321,16 @@ struct WebServerCallbacks {
       *uploadSize = 0;
       return MHD_YES;
     }
+    arrived(server, connection);
     if (pending->tooBig) return refuse(server, connection, 413);
     parseForm(pending->body, pending->request.params);
     return answer(server, connection, *pending);
+  }
+
+  // The whole request is in: the deadline no longer applies.
+  static void arrived(WebServer& server, MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(server.openingMutex_);
+    server.opening_.erase(connection);
   }
 
   static MHD_Result startRequest(WebServer& server, MHD_Connection* connection, Pending& pending,

@@ -9,7 +9,7 @@
 // every path. Keys need the token and `keys = true`. Every response forbids
 // outside sources through its Content-Security-Policy.
 //
-// Doors: a request head must arrive whole within kHeadDeadline and is at
+// Doors: a request (head and body) must arrive whole within kHeadDeadline and is at
 // most kMaxHead bytes (431; a URL beyond kMaxUrl 414); each client address
 // has at most kConnectionsPerAddress connections; only Host names of the
 // listen address (localhost on loopback) and `web.hosts` are served (421);

@@ -431,6 +431,35 @@ TEST(WebServer, SlowClientsNeitherShutTheViewNorStayForever) {
   }
 }
 
+// A body trickled byte by byte meets the same deadline as a head.
+TEST(WebServer, ATrickledBodyIsCutAtTheDeadline) {
+  Fixture f(true);
+  const int s = connectFrom(f.server->port());
+  const std::string head = std::string("POST /key HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Dimoria-Token: ") +
+                           kToken + "\r\nContent-Length: 20\r\n\r\n";
+  ::send(s, head.data(), head.size(), MSG_NOSIGNAL);
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  const std::string body = "word=97&pad=aaaaaaaa";
+  for (const char c : body) {
+    if (::send(s, &c, 1, MSG_NOSIGNAL) != 1) {
+      closed = true;
+      break;
+    }
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 400) > 0) {
+      char b[256];
+      closed = ::read(s, b, sizeof b) <= 0;
+      if (closed) break;
+    }
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(s);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(took, WebServer::kHeadDeadline + std::chrono::seconds(2));
+  EXPECT_EQ(f.keyCount(), 0u);
+}
+
 TEST(WebServer, ConnectionsOfOneAddressAreBounded) {
   Fixture f(false);
   const int port = f.server->port();
