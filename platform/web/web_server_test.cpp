@@ -272,7 +272,7 @@ TEST(WebServer, LiveViewsAreLimitedAndAStalledClientIsDropped) {
 TEST(WebServer, GarbageRequestsLeaveTheServerServing) {
   Fixture f(true);
   const char* garbage[] = {"\x16\x03\x01\x02\x00", "GET\r\n\r\n", "POST /key HTTP/1.1\r\n\r\n",
-                           "GET /" "%%%%%%%% HTTP/1.1\r\n\r\n", "\r\n\r\n\r\n"};
+                           "GET /%%%%%%%% HTTP/1.1\r\n\r\n", "\r\n\r\n\r\n"};
   // A hundred here; the console's figures under a flood of a thousand are
   // measured with the console running.
   for (int i = 0; i < 100; ++i) {
