@@ -146,7 +146,8 @@ const ConfigKey* findKey(const std::string& section, std::string_view key) {
 
 // Input and output on the same universe of one transport: the console would
 // take its own frames as input and the merge could only hold the stage up.
-void checkLoops(ConfigReader& parser, const Config& c, const std::map<std::string, std::uint32_t>& lines) {
+void checkLoops(ConfigReader& parser, const Config& c,
+                const std::map<std::string, std::uint32_t>& lines) {
   auto refuse = [&](const std::string& section, const char* output, const char* input,
                     const std::string& transport, std::uint64_t universe) {
     // Named at whichever of the keys that make the loop comes last.
@@ -215,6 +216,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
       row->value.read(parser, node, full, config);
     }
   }
+  // Checks across keys.
   checkLoops(parser, config, lines);
   // A web view reachable from the network needs its token.
   if (parser.error().empty() && !config.web.listen.empty() && config.web.token.empty() &&

@@ -160,10 +160,10 @@ ConfigValue strings(ConfigField<S, std::vector<std::string>> field, std::string 
 }
 
 // The checks several rows share.
-std::string ipAddressCheck(const std::string& value);       // an IPv4 or IPv6 literal
-std::string ipNetworkCheck(const std::string& value);       // an address or CIDR network
-std::string interfaceCheck(const std::string& value);       // a name or IPv4 address; empty
-std::string singleAddressCheck(const std::string& value);   // an address, never a network
+std::string ipAddressCheck(const std::string& value);      // an IPv4 or IPv6 literal
+std::string ipNetworkCheck(const std::string& value);      // an address or CIDR network
+std::string interfaceCheck(const std::string& value);      // a name or IPv4 address; empty
+std::string singleAddressCheck(const std::string& value);  // an address, never a network
 
 // The example file and the README's table, made from the rows.
 std::string configExample();
