@@ -60,6 +60,25 @@ std::optional<bool> ConfigReader::boolean(const toml::node& node, const std::str
   return value->get();
 }
 
+std::optional<double> ConfigReader::number(const toml::node& node, const std::string& key,
+                                           double low, double high) {
+  double v = 0;
+  if (const auto* f = node.as_floating_point()) {
+    v = f->get();
+  } else if (const auto* i = node.as_integer()) {
+    v = static_cast<double>(i->get());
+  } else {
+    fail(node, key, "must be a number");
+    return std::nullopt;
+  }
+  // NaN fails both comparisons the other way round: refused too.
+  if (!(v >= low && v <= high)) {
+    fail(node, key, "must be " + numberText(low) + " to " + numberText(high));
+    return std::nullopt;
+  }
+  return v;
+}
+
 std::optional<std::vector<std::string>> ConfigReader::strings(const toml::node& node,
                                                               const std::string& key) {
   const auto* array = node.as_array();
@@ -124,6 +143,18 @@ std::string tomlString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string tomlFloat(double value) {
+  std::string text = numberText(value);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
 }
 
 Config::Config() {

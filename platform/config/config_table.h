@@ -30,6 +30,9 @@ class ConfigReader {
                                       std::int64_t low, std::int64_t high);
   std::optional<std::string> text(const toml::node& node, const std::string& key);
   std::optional<bool> boolean(const toml::node& node, const std::string& key);
+  // A TOML float or integer.
+  std::optional<double> number(const toml::node& node, const std::string& key, double low,
+                               double high);
   std::optional<std::vector<std::string>> strings(const toml::node& node, const std::string& key);
 
  private:
@@ -79,6 +82,9 @@ ConfigField<S, T> at(S Config::*section, T S::*member) {
 using TextCheck = std::function<std::string(const std::string&)>;
 
 std::string tomlString(const std::string& text);
+// A number as the docs write it ("0.5", "10") and as a TOML float ("10.0").
+std::string numberText(double value);
+std::string tomlFloat(double value);
 
 // The kinds of value a row can have.
 
@@ -88,6 +94,17 @@ ConfigValue integer(ConfigField<S, T> field, std::int64_t low, std::int64_t high
           [=](Config& c) { field(c) = fallback; },
           [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
             if (auto v = r.integer(n, k, low, high)) field(c) = static_cast<T>(*v);
+          }};
+}
+
+// Seconds, fractions: a float or an integer from `low` to `high`. `field`
+// is a ConfigField of a double or anything that gives a double& of a Config.
+template <typename Field>
+ConfigValue number(Field field, double low, double high, double fallback) {
+  return {numberText(low) + " to " + numberText(high), tomlFloat(fallback),
+          [=](Config& c) { field(c) = fallback; },
+          [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            if (auto v = r.number(n, k, low, high)) field(c) = *v;
           }};
 }
 
