@@ -176,6 +176,25 @@ ConfigValue strings(ConfigField<S, std::vector<std::string>> field, std::string 
           }};
 }
 
+// An array of integers from `low` to `high` (program numbers ...); the
+// default is the empty list. `field` gives a std::vector<int>& of a Config.
+template <typename Field>
+ConfigValue integers(Field field, std::int64_t low, std::int64_t high, std::string values = "") {
+  if (values.empty()) values = "integers " + std::to_string(low) + " to " + std::to_string(high);
+  return {std::move(values), "[]", [=](Config& c) { field(c).clear(); },
+          [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            const auto* array = n.as_array();
+            if (!array) return r.fail(n, k, "must be an array of integers");
+            std::vector<int> out;
+            for (std::size_t i = 0; i < array->size(); ++i) {
+              const auto v = r.integer((*array)[i], k + "[" + std::to_string(i) + "]", low, high);
+              if (!v) return;
+              out.push_back(static_cast<int>(*v));
+            }
+            field(c) = std::move(out);
+          }};
+}
+
 // The checks several rows share.
 std::string ipAddressCheck(const std::string& value);      // an IPv4 or IPv6 literal
 std::string ipNetworkCheck(const std::string& value);      // an address or CIDR network

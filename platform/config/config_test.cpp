@@ -222,6 +222,35 @@ TEST(ConfigTable, NumbersTakeFloatsAndIntegersInRange) {
   EXPECT_EQ(toml::parse("x = " + tomlFloat(30))["x"].value<double>(), 30.0);
 }
 
+TEST(ConfigTable, IntegerListsTakeIntegersInRange) {
+  std::vector<int> stored{99};
+  const ConfigValue value =
+      integers([&](Config&) -> std::vector<int>& { return stored; }, 1, 16);
+  EXPECT_EQ(value.values, "integers 1 to 16");
+  Config config;
+  value.setDefault(config);
+  EXPECT_TRUE(stored.empty());
+  const struct {
+    const char* text;
+    std::vector<int> stored;
+    const char* error;
+  } cases[] = {
+      {"x = [1, 16, 3]", {1, 16, 3}, ""},
+      {"x = []", {}, ""},
+      {"x = [1, 17]", {99}, "n.toml:1: t.x[1]: must be 1 to 16"},
+      {"x = [\n  2,\n  1.5\n]", {99}, "n.toml:3: t.x[1]: must be an integer"},
+      {"x = 3", {99}, "n.toml:1: t.x: must be an array of integers"},
+  };
+  for (const auto& c : cases) {
+    stored = {99};
+    const toml::table table = toml::parse(c.text);
+    ConfigReader reader("n.toml");
+    value.read(reader, *table.get("x"), "t.x", config);
+    EXPECT_EQ(stored, c.stored) << c.text;
+    EXPECT_EQ(reader.error(), c.error) << c.text;
+  }
+}
+
 TEST(ConfigTable, WrittenStringsReadBack) {
   for (const std::string& text : {std::string("plain"), std::string("a \"quoted\" \\ path"),
                                  std::string("tab\there"), std::string("日本語")}) {
