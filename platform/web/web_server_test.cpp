@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -473,6 +474,24 @@ TEST(WebServer, ConnectionsOfOneAddressAreBounded) {
   EXPECT_EQ(statusOf(port, "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "127.0.5.1"), 0);
   EXPECT_EQ(statusOf(port, "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "127.0.5.2"), 200);
   for (int s : open) ::close(s);
+}
+
+// Descriptors of this process now.
+std::size_t openDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(WebServer, StoppingClosesEverySocket) {
+  const std::size_t before = openDescriptors();
+  for (int i = 0; i < 3; ++i) {
+    Fixture f(false);
+    auto c = f.client();
+    ASSERT_TRUE(c.Get("/info"));
+    f.server->stop();
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(WebToken, ComparedWhole) {
