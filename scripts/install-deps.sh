@@ -20,11 +20,12 @@ build_packages=(
 # tmux for the terminal tests, the DMX and OSC peers (olad, oscsend,
 # tshark), python3 for the test receivers,
 # systemd-analyze and groff for the unit file and the man pages, headless
-# Chromium with Selenium for the web view and cupsd for the printer.
+# Chromium with Selenium for the web view, cupsd for the printer and ip
+# (iproute2) for the tests inside network namespaces of their own.
 test_packages=(
   clang libclang-rt-14-dev clang-format-14
   tmux tshark ola liblo-tools python3 systemd groff-base unifont
-  chromium chromium-driver python3-selenium cups-daemon
+  chromium chromium-driver python3-selenium cups-daemon iproute2
 )
 # The shared libraries of the executables and the screen font.
 run_packages=(
