@@ -407,9 +407,11 @@ TEST(WebServer, SlowClientsNeitherShutTheViewNorStayForever) {
   });
   long longestMs = 0;
   int answered = 0;
+  int asked = 0;
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
     const auto t0 = std::chrono::steady_clock::now();
+    ++asked;
     if (statusOf(port, "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "127.0.4.1") == 200) {
       ++answered;
     }
@@ -420,10 +422,13 @@ TEST(WebServer, SlowClientsNeitherShutTheViewNorStayForever) {
   }
   trickling = false;
   trickle.join();
-  std::printf("slow clients 100, answered %d, longest %ld ms, heads cut %llu\n", answered,
-              longestMs, static_cast<unsigned long long>(f.server->counters().headsCut.load()));
-  EXPECT_GT(answered, 40);
-  EXPECT_LT(longestMs, 200);
+  std::printf("slow clients 100, asked %d, answered %d, longest %ld ms, heads cut %llu\n", asked,
+              answered, longestMs,
+              static_cast<unsigned long long>(f.server->counters().headsCut.load()));
+  EXPECT_EQ(answered, asked);
+  // Served, not waited out: a server the trickling clients hold takes
+  // seconds (the figure against the console is the web_e2e doors case).
+  EXPECT_LT(longestMs, 1000);
   // Cut at the deadline, though each kept sending: every one was closed.
   EXPECT_EQ(f.server->counters().headsCut.load(), 100u);
   for (int s : slow) {
