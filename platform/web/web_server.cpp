@@ -1,7 +1,6 @@
 #include "platform/web/web_server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "platform/terminal/palette.h"
 #include "platform/web/web_page.h"
