@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -604,7 +605,7 @@ bool WebServer::start(std::string* error) {
     stopping_ = false;
   }
   daemon_ = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr,
+      MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr,
       &WebServerCallbacks::onRequest, this,
       MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listenFd_),
       MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
@@ -620,8 +621,29 @@ bool WebServer::start(std::string* error) {
     if (error) *error = "web.listen: " + config_.listen + ": the web server cannot start";
     return false;
   }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
+  epollFd_ = info ? info->epoll_fd : -1;
   framesThread_ = std::thread([this] { framesLoop(); });
   return true;
+}
+
+bool WebServer::serveUntil(SteadyClock::time_point until) {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return false;
+    }
+    const auto now = SteadyClock::now();
+    if (now >= until) return true;
+    auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    MHD_UNSIGNED_LONG_LONG timeout = 0;
+    if (MHD_get_timeout(daemon_, &timeout) == MHD_YES) {
+      waitMs = std::min<long long>(waitMs, static_cast<long long>(timeout));
+    }
+    pollfd ready{epollFd_, POLLIN, 0};
+    ::poll(&ready, 1, static_cast<int>(waitMs));
+    MHD_run(daemon_);
+  }
 }
 
 void WebServer::cutLateHeads() {
@@ -644,10 +666,8 @@ void WebServer::framesLoop() {
   auto lastWake = next;
   auto lastSweep = next;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (changed_.wait_until(lock, next, [this] { return stopping_; })) return;
-    }
+    // The connections are served on this thread between frames.
+    if (!serveUntil(next)) return;
     next += kFramePeriod;
     const auto now = SteadyClock::now();
     if (now - lastSweep >= kHeadSweep) {
@@ -692,7 +712,6 @@ void WebServer::stop() {
     for (Stream* s : parked_) MHD_resume_connection(s->connection);
     parked_.clear();
   }
-  changed_.notify_all();
   if (framesThread_.joinable()) framesThread_.join();
   if (daemon_) {
     // The library closes the listening socket it was given.

@@ -112,7 +112,10 @@ class WebServer {
   Access access(const std::string& tokenHeader) const;
   std::vector<Route> routes();
   void answerKey(const Request& request, Response& response);
+  // One thread serves the connections and builds the frames: it runs the
+  // library's event loop until `until`; false once stop() was asked.
   void framesLoop();
+  bool serveUntil(std::chrono::steady_clock::time_point until);
   void cutLateHeads();
 
   Config::Web config_;
@@ -120,6 +123,7 @@ class WebServer {
   std::vector<Route> routes_;
   MHD_Daemon* daemon_ = nullptr;
   int listenFd_ = -1;
+  int epollFd_ = -1;
   std::thread framesThread_;
   int port_ = 0;
   bool loopback_ = false;
@@ -130,7 +134,6 @@ class WebServer {
   // Streams with nothing to send are suspended in `parked_` and resumed
   // when a frame is published or a keep-alive is due.
   std::mutex mutex_;
-  std::condition_variable changed_;
   // Whole events ("data: ...\n\n"), shared by every stream that sends them.
   std::shared_ptr<const std::string> latest_;
   std::shared_ptr<const std::string> latestWithoutScreen_;
