@@ -8,6 +8,7 @@
 #   toosmall  keys typed while the window is too small never reach the
 #             field behind the notice; the output hold (Alt+F10) does.
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3
