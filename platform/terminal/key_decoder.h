@@ -34,6 +34,8 @@ class KeyDecoder {
   // timed from it, not from the last byte read.
   std::uint64_t heldSinceMs() const { return heldSince_; }
   std::optional<KeyEvent> next();
+  // Keys decoded and not read yet.
+  std::size_t queued() const { return out_.size(); }
   // Forgets what is held and every key not read yet.
   void clear();
 

@@ -30,6 +30,12 @@ namespace {
 
 constexpr int kEscDelayMs = 25;
 constexpr int kPollSliceMs = 200;
+// What one look at the terminal reads at most, and how many decoded keys a
+// pause takes in before it leaves the rest to the terminal's own buffer:
+// a flood of input never keeps the console from its screen or grows its
+// memory without end.
+constexpr std::size_t kMostReadAtOnce = 64 * 1024;
+constexpr std::size_t kMostKeysInAPause = 1024;
 // Alt+F10, the output hold: the one key that works on every screen.
 constexpr std::uint16_t kHoldKeyWord = 0x7100;
 
@@ -296,6 +302,10 @@ void NcursesTerminal::sleepMs(int ms) {
     std::uint64_t now = nowMs();
     if (now >= end) return;
     auto wait = static_cast<int>(std::min<std::uint64_t>(end - now, kPollSliceMs));
+    if (decoder_.queued() >= kMostKeysInAPause) {
+      poll(nullptr, 0, wait);
+      continue;
+    }
     if (decoder_.pending()) {
       const std::uint64_t due = decoder_.heldSinceMs() + kEscDelayMs;
       if (now >= due) {
@@ -311,10 +321,11 @@ void NcursesTerminal::sleepMs(int ms) {
 
 // Reads everything the terminal has sent so far, without waiting, however
 // many reads it takes: a burst is decoded whole, never cut where one read
-// ends. True when a byte was read.
+// ends (beyond kMostReadAtOnce the rest waits for the next look, which
+// comes before any Esc is decided). True when a byte was read.
 bool NcursesTerminal::readPending() {
   bool any = false;
-  for (;;) {
+  for (std::size_t total = 0; total < kMostReadAtOnce;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int r = poll(&p, 1, 0);
     if (r < 0 && errno == EINTR) continue;
@@ -333,8 +344,10 @@ bool NcursesTerminal::readPending() {
     }
     const std::uint64_t at = nowMs();
     for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], at);
+    total += static_cast<std::size_t>(n);
     any = true;
   }
+  return any;
 }
 
 // The next decoded key for the screen. While the window is too small for
