@@ -14,19 +14,10 @@ fixture=$2
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
 
-start_console() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria; echo rc=\$?"
+# The console in a shell (start_console of case_setup.sh), at its main menu.
+start_at_menu() {
+  start_console
   tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
-}
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-  tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
 }
 
 # open_program N: the cue editor on program N.
@@ -49,7 +40,7 @@ case "$case_name" in
   burst)
     "$fixture" "$home" long || tmx_fail "no fixture show"
     cp "$home/DMRDATA.CUE" "$home/before.CUE"
-    start_console
+    start_at_menu
     open_program 2
     tmx_wait_for 'ｻｲｽﾞ: 457' || tmx_fail "the program is not 457 lines"
     keys=()
@@ -85,7 +76,7 @@ PY
   toosmall)
     "$fixture" "$home" long || tmx_fail "no fixture show"
     cp "$home/DMRDATA.CUE" "$home/before.CUE"
-    start_console
+    start_at_menu
     open_program 2
     # The cursor on the start time of line 1 (00:00:00.0), its field open.
     tmx_send Right Right Right
