@@ -343,7 +343,7 @@ bool FileReplacement::add(const std::string& path, const void* data, std::size_t
   }
   if (::fsync(file.get()) != 0) return fail(errno);
   if (const int error = file.close()) return fail(error);
-  if (files_.failAfterTempWrite_) return fail(EIO);
+  if (files_.failAfterTempWriteError_ != 0) return fail(files_.failAfterTempWriteError_);
   staged_.push_back(std::move(staged));
   return true;
 }

@@ -4,6 +4,7 @@
 // matching critical-error code.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -167,7 +168,9 @@ class Files {
 
   // Test hook: the next atomic writes fail after the temporary file has
   // been written and flushed, as a crash before the rename would.
-  void setFailAfterTempWrite(bool fail) { failAfterTempWrite_ = fail; }
+  void setFailAfterTempWrite(bool fail) { failAfterTempWriteError_ = fail ? EIO : 0; }
+  // The same with the errno the write fails with (0 = no failure).
+  void setFailAfterTempWriteError(int error) { failAfterTempWriteError_ = error; }
   // Test hook: the next commit of several files stops after `renames`
   // renames, as a kill there would leave it (-1: no stop).
   void setStopAfterRenames(int renames) { stopAfterRenames_ = renames; }
@@ -179,7 +182,7 @@ class Files {
 
   CriticalErrors errors_;
   bool diskFull_ = false;
-  bool failAfterTempWrite_ = false;
+  int failAfterTempWriteError_ = 0;
   int stopAfterRenames_ = -1;
   unsigned tempCounter_ = 0;
   std::optional<std::uint64_t> freeSpaceForTest_;
