@@ -217,20 +217,28 @@ bool DataFiles::saveProgram(int p) {
     return saved;
   }
   // "r+b": a file that is not there is not written.
-  const auto writePart = [this](const std::optional<std::string>& path, const char* extension,
-                                std::uint64_t offset, const void* data, std::size_t size) {
-    if (path && files_->writeAt(*path, offset, data, size)) {
-      stamp(*path);
-      return true;
-    }
-    logSaveFailure(*files_, path ? *path : pathOf(extension));
+  if (!cueSize || !cuxSize) {
+    logSaveFailure(*files_, pathOf(cueSize ? "CUX" : "CUE"));
     return false;
-  };
-  const bool cueSaved = writePart(cue, "CUE", static_cast<std::uint64_t>(p) * sizeof(CueProgram),
-                                  &program, sizeof program);
-  const bool cuxSaved =
-      writePart(cux, "CUX", static_cast<std::uint64_t>(p) * 1000, show_.cueNumbers.numbers[p], 1000);
-  return cueSaved && cuxSaved;
+  }
+  // The program's bytes go into the files as they are, and CUE with CUX is
+  // one replacement: a kill never leaves a new program with old cue numbers.
+  std::vector<unsigned char> cueImage(static_cast<std::size_t>(*cueSize));
+  std::vector<unsigned char> cuxImage(static_cast<std::size_t>(*cuxSize));
+  const platform::ReadResult cueRead = files_->readFile(*cue, cueImage.data(), cueImage.size());
+  const platform::ReadResult cuxRead = files_->readFile(*cux, cuxImage.data(), cuxImage.size());
+  if (cueRead.length != cueImage.size() || cuxRead.length != cuxImage.size()) {
+    logSaveFailure(*files_, cueRead.length != cueImage.size() ? *cue : *cux);
+    return false;
+  }
+  std::memcpy(cueImage.data() + static_cast<std::size_t>(p) * sizeof(CueProgram), &program,
+              sizeof program);
+  std::memcpy(cuxImage.data() + static_cast<std::size_t>(p) * 1000, show_.cueNumbers.numbers[p],
+              1000);
+  beginReplacement();
+  writeWhole("CUE", cueImage.data(), cueImage.size());
+  writeWhole("CUX", cuxImage.data(), cuxImage.size());
+  return commitReplacement();
 }
 
 bool DataFiles::saveAllPrograms() {
