@@ -574,9 +574,10 @@ bool readChecked(control::ScreenServices& s, ui::Window& w, const DataSetFile& f
   return false;
 }
 
-// Shows why staging or renaming the loaded files failed: a full disk as
-// the copy's own text, not as a general failure.
-void reportWriteFailure(control::ScreenServices& s, ui::Window& w) {
+// Why staging or renaming the loaded files failed, as the error line shows
+// it: a full disk as the copy's own text, not as a general failure. Taken
+// before the clean-up after the failure, which must not change it.
+std::string writeFailureText(control::ScreenServices& s) {
   platform::Files& f = fileService(s);
   DiskMemory& m = s.memory.get<DiskMemory>();
   if (f.lastFailureWasDiskFull()) {
@@ -585,7 +586,9 @@ void reportWriteFailure(control::ScreenServices& s, ui::Window& w) {
   } else {
     m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::WriteFailed);
   }
-  reportCopyFailure(s, w);
+  std::string text;
+  fileErrorText(s, text);
+  return text;
 }
 
 void removeSideCopy(control::ScreenServices& s, const char* extension) {
@@ -625,10 +628,12 @@ bool readDataSet(control::ScreenServices& s, ui::Window& w) {
                               &loaded[i].modified);
   }
   if (!written || !replacement.commit()) {
-    reportWriteFailure(s, w);
-    // Nothing of the working files changed: the side copies go again.
+    // Nothing of the working files changed: the side copies go again, before
+    // the message holds the screen.
+    const std::string text = writeFailureText(s);
     replacement.discard();
     for (const DataSetFile& file : kDataSetFiles) removeSideCopy(s, file.extension);
+    ui::showErrorText(s.screen, w, text);
     return false;
   }
   s.memory.get<DiskMemory>().lastCopyResult =
@@ -740,9 +745,10 @@ void loadSelectedData(control::ScreenServices& s, ui::Window& w) {
                                   cueNumbers.bytes.size(), &cueNumbers.modified);
       }
       if (!written || !replacement.commit()) {
-        reportWriteFailure(s, w);
+        const std::string text = writeFailureText(s);
         replacement.discard();
         putBack(s, extension, working);
+        ui::showErrorText(s.screen, w, text);
         finished = false;
       } else if (i == kCueKind && cueNumbersMissing) {
         // The reload gives the loaded programs default cue numbers.
