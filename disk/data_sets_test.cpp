@@ -628,3 +628,28 @@ TEST_F(DataSetsTest, ALoadOntoAFullDiskSaysSoAndLeavesTheOldShow) {
 
 }  // namespace
 }  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// The cue programs of a data set without cue numbers load with default
+// numbers, never with the old program's numbers.
+TEST_F(DataSetsTest, ASelectiveLoadOfProgramsWithoutCueNumbersGivesDefaultNumbers) {
+  makeDataSet("DATA_001", 11, "one");
+  fs::remove(h.dir / "DATA_001/DMRDATA.CUX");
+  h.show->cueNumbers.numbers[0][0] = 4321;
+  ASSERT_TRUE(h.files->saveAllPrograms());
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  h.keys({ui::kKeyDown, ui::kKeyDown, ' ', ui::kKeyEnter});
+  yes();
+  loadSelectedData(h.services, w);
+  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(readBytes(h.dir / "DMRDATA.CUE") == readBytes(h.dir / "DATA_001/DMRDATA.CUE"));
+  EXPECT_EQ(h.show->cueNumbers.numbers[0][0], 10);
+  EXPECT_EQ(h.show->cueNumbers.numbers[0][1], 20);
+  EXPECT_EQ(fs::file_size(h.dir / "DMRDATA.CUX"), 16000u);
+}
+
+}  // namespace
+}  // namespace dimoria::disk
