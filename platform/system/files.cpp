@@ -92,20 +92,24 @@ int writeAll(int fd, const void* data, std::size_t size, off_t offset, bool posi
   return 0;
 }
 
-// Opens a file for reading so that nothing but a regular file can block:
-// without O_NONBLOCK a FIFO waits in open() for a writer for ever. Anything
-// but a regular file (after links) is refused with EINVAL.
-int openRegularForReading(const std::string& path) {
+// Opens a file for reading so that it cannot block: without O_NONBLOCK a
+// FIFO waits in open() for a writer for ever, and a device may wait in
+// read(). A FIFO, a device or a socket (after links) is refused with
+// EINVAL; a directory opens and fails its reads, as it always did.
+int openForReadingWithoutBlocking(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
-    ::close(fd);
-    errno = error;
-    return -1;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    error = EINVAL;
   }
-  return fd;
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 }  // namespace
@@ -160,7 +164,7 @@ ReadResult Files::readFile(const std::string& path, void* destination, std::size
 ReadResult Files::readAt(const std::string& path, std::uint64_t offset, void* destination,
                          std::size_t size) {
   ReadResult result;
-  Descriptor fd(openRegularForReading(path));
+  Descriptor fd(openForReadingWithoutBlocking(path));
   if (fd.get() < 0) {
     recordFailure(errno, FileAccess::Read, path);
     return result;

@@ -76,10 +76,10 @@ class Files {
   std::optional<std::uint64_t> sizeOf(const std::string& path);
 
   // Reads from the start of the file up to `capacity` bytes; a shorter file
-  // reads as far as it goes, a longer one only up to `capacity`. Only a
-  // regular file (after links) is read: it is opened without blocking, so a
-  // FIFO or a device in its place cannot hang the console (not opened, the
-  // general failure recorded).
+  // reads as far as it goes, a longer one only up to `capacity`. It is
+  // opened without blocking, and a FIFO, a device or a socket in its place
+  // is not opened (the general failure recorded), so none can hang the
+  // console.
   ReadResult readFile(const std::string& path, void* destination, std::size_t capacity);
   // Reads up to `size` bytes at `offset`.
   ReadResult readAt(const std::string& path, std::uint64_t offset, void* destination,
