@@ -156,6 +156,7 @@ case "$case_name" in
       [ "$(stat -c %Y "$home/DMRDATA.$e")" = "$(stat -c %Y "$floppy/DMRDATA.$e")" ] ||
         tmx_fail "DMRDATA.$e: $(stat -c %y "$home/DMRDATA.$e") after the load, $(stat -c %y "$floppy/DMRDATA.$e") in the data set"
     done
+    echo "modification times after the load: $(cd "$home" && stat -c '%n %y' DMRDATA.ENV DMRDATA.SCN | tr '\n' ' ')"
     for e in $exts; do
       [ -f "$home/\$DMRDATA.$e" ] || tmx_fail "no side copy of $e"
     done
