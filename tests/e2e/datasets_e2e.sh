@@ -23,31 +23,24 @@ case "$case_name" in
     ;;
 esac
 
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
+source "$here/case_setup.sh"
 floppy="$home/floppy"
-receiver_pid=""
 stray_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
+case_cleanup() {
   if [ -n "$stray_pid" ]; then kill "$stray_pid" 2>/dev/null || true; fi
+  # The console first: it may still hold files on the mounts. Lazily: the
+  # console the server's end hung up may not have ended yet.
   tmx_cleanup
-  # Lazily: the console the server's end hung up may still hold files there.
   for m in "$floppy" "$home/show"; do
     if mountpoint -q "$m" 2>/dev/null; then umount -l "$m" 2>/dev/null || true; fi
   done
-  rm -rf "$home"
 }
-trap cleanup_case EXIT
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
 exts="ENV SCN CHS CUE TPR DIN PAT ATR CUX LMT"
 
 now() { python3 -c 'import time; print(f"{time.monotonic():.6f}")'; }
 
-start_console() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria; echo rc=\$?"
+start_at_main_menu() {
+  start_console
   tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
 }
 
@@ -81,9 +74,6 @@ save_to_floppy() {
   tmx_wait_for 'OK\?' || tmx_fail "no name question"
   tmx_send y Enter
 }
-
-# console_pid: the console the shell in the pane runs.
-console_pid() { tmx_program_pid; }
 
 # sums DIR: one checksum line for the ten files and the side copies of DIR.
 sums() { (cd "$1" && md5sum DMRDATA.* '$DMRDATA.'* 2>/dev/null); }
@@ -135,7 +125,7 @@ case "$case_name" in
     "$fixture" "$home" || tmx_fail "no fixture show"
     mkdir -p "$floppy"
     printf '[floppy]\ndir = "%s"\n' "$floppy" >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     open_disk_menu
     save_to_floppy
     tmx_wait_for '終了しました' || tmx_fail "the save did not finish"
@@ -164,7 +154,7 @@ case "$case_name" in
     ;;
   notready)
     "$fixture" "$home" || tmx_fail "no fixture show"
-    start_console
+    start_at_main_menu
     open_disk_menu
     tmx_send 2
     tmx_wait_for 'ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ 準備ができてません' || tmx_fail "the floppy is not shown as not ready"
@@ -181,7 +171,7 @@ case "$case_name" in
       format_missing) command="$home/no-such-formatter a:" ;;
     esac
     printf '[floppy]\nformat = "%s"\n' "$command" >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     open_disk_menu
     tmx_send 4
     tmx_wait_for '開始しますか' || tmx_fail "no format question"
@@ -226,7 +216,7 @@ case "$case_name" in
       text='ｴﾗｰ:ﾃﾞｲｽｸが一杯です'
     fi
     printf '[floppy]\ndir = "%s"\n' "$floppy" >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     open_disk_menu
     save_to_floppy
     tmx_wait_for "$text" || tmx_fail "no $text"
@@ -241,16 +231,9 @@ case "$case_name" in
     ;;
   keepalive)
     "$fixture" "$home" slowfade || tmx_fail "no fixture show"
-    # A loopback address of this run's own: other consoles on the machine
-    # may send to 127.0.0.1 at the same port.
-    address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$address" >"$home/dimoria.toml"
-    frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" "$address" 5568 "$frames" &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-    [ -e "$frames" ] || tmx_fail "the receiver did not start"
-    start_console
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$sacn_address" >"$home/dimoria.toml"
+    receiver_start
+    start_at_main_menu
     # Program 1: scene 2 fades channel 11 in over 30 s from 3.0 s on.
     tmx_send F5
     tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"
@@ -327,7 +310,7 @@ case "$case_name" in
     rm "$home/DATA_005/DMRDATA.CUE"
     mkfifo "$home/DATA_005/DMRDATA.CUE"
     echo "not a place" >"$home/DATA_006"
-    start_console
+    start_at_main_menu
     before=$(sums "$home")
     open_disk_menu
     expect_refused() {
@@ -376,7 +359,7 @@ case "$case_name" in
     # command): the console ends within 2 s, terminal restored.
     "$fixture" "$home" || tmx_fail "no fixture show"
     printf '[floppy]\nformat = "sleep 30"\n' >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     before=$(sums "$home")
     open_disk_menu
     tmx_send 4
@@ -409,8 +392,8 @@ case "$case_name" in
     for e in $exts; do cp "$home/made/DMRDATA.$e" "$show/"; done
     "$fixture" "$floppy" autostart || tmx_fail "no data set"
     printf '[floppy]\ndir = "%s"\n' "$floppy" >"$show/dimoria.toml"
-    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$show"
-    start_console
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$show XDG_STATE_HOME=$home/state"
+    start_at_main_menu
     before=$(sums "$show")
     echo "free before the load: $(df -k --output=avail "$show" | tail -n1) KB"
     open_disk_menu
