@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,6 @@
 
 #include "control/screen_harness.h"
 #include "disk/disk_test_support.h"
-#include "platform/devices/test_devices.h"
 #include "platform/system/child_process.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
@@ -522,7 +522,8 @@ TEST_F(DataSetsTest, ABadDataSetIsRefusedWithTheFileNamedAndNothingChanges) {
       {"a FIFO",
        [](const fs::path& p) {
          fs::remove(p / "DMRDATA.CUE");
-         ASSERT_TRUE(platform::testing::makeFifo((p / "DMRDATA.CUE").string()));
+         // The test's own temporary path, without quotes in it.
+         ASSERT_EQ(std::system(("mkfifo '" + (p / "DMRDATA.CUE").string() + "'").c_str()), 0);
        },
        "読み込み中... DMRDATA.CUE", "ｴﾗｰ:ﾌｧｲﾙではありません"},
       {"a directory in place of LMT",
