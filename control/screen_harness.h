@@ -16,10 +16,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "control/screen_services.h"
 #include "control/timer_starts.h"
@@ -50,6 +52,33 @@ class ScreenHarness {
   // Runs `check` once, when virtual time first reaches `ms` (counted from
   // the harness's start).
   void at(std::uint64_t ms, std::function<void()> check) { checks_.emplace(ms, std::move(check)); }
+
+  // --- what was shown ---------------------------------------------------
+  // The harness logs the screen whenever virtual time moves (the screen is
+  // waiting then): the 25 rows, the keys still queued and the time.
+  struct Shown {
+    std::uint64_t ms = 0;
+    std::size_t keysLeft = 0;
+    std::vector<std::string> rows;  // empty: never shown
+    bool taken() const { return !rows.empty(); }
+    bool shows(const char* utf8) const;
+    std::string row(int y) const;
+    std::string text(int x, int y, int n) const;
+  };
+  // The screen at the first moment it waited with exactly `keysLeft` keys
+  // queued (not taken() when that never happened since the log began).
+  const Shown& shownWith(std::size_t keysLeft) const;
+  // True when the text was on the screen at any logged moment.
+  bool sawShown(const char* utf8) const;
+  // Starts the log afresh (a second run of a screen in one test).
+  void clearShown();
+  // `fn(now)` runs whenever virtual time moves, before the engine ticks (a
+  // test feeds DMX input or contacts from it); `afterEveryMoment` after the
+  // ticks and the log. Several hooks run in the order they were added.
+  void everyMoment(std::function<void(std::uint64_t)> fn) { before_.push_back(std::move(fn)); }
+  void afterEveryMoment(std::function<void(std::uint64_t)> fn) { after_.push_back(std::move(fn)); }
+  // The wall clock moves with virtual time from now on, a second a second.
+  void clockFollowsTime();
 
   // --- keys and screen --------------------------------------------------
   void key(std::uint16_t word, int delayMs = 100, std::uint8_t modifiers = 0) {
@@ -90,7 +119,19 @@ class ScreenHarness {
   std::uint64_t ticked = 0;
 
  private:
+  void moment(std::uint64_t now);
+  void logShown(std::uint64_t now);
+
   std::multimap<std::uint64_t, std::function<void()>> checks_;
+  std::vector<std::function<void(std::uint64_t)>> before_;
+  std::vector<std::function<void(std::uint64_t)>> after_;
+  // The log: the first screen for every number of keys left, and every
+  // distinct row seen (a clock shown for days stays a few MB).
+  std::map<std::size_t, Shown> firstWith_;
+  std::set<std::string> seenRows_;
+  int loggedPresents_ = -1;
+  bool clockFollows_ = false;
+  std::int64_t clockSeconds_ = 0;
 };
 
 }  // namespace dimoria::control

@@ -31,12 +31,8 @@ struct RecordingStarts : TimerStarts {
 class TimerScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ticking = h.terminal.onTimeAdvance;
-    h.terminal.onTimeAdvance = [this, ticking](std::uint64_t ms) {
-      ticking(ms);
-      const auto seconds = static_cast<std::int64_t>(ms / 1000);
-      h.clock.advance(seconds - clockSeconds);
-      clockSeconds = seconds;
+    h.clockFollowsTime();
+    h.afterEveryMoment([this](std::uint64_t) {
       if (!watchFor.empty() && row(watchRow).find(watchFor) != std::string::npos) {
         watchSeen = true;
       }
@@ -50,7 +46,7 @@ class TimerScreensTest : public ::testing::Test {
         runScreenTimes.push_back(t);
       }
       runScreenShown = runScreen;
-    };
+    });
   }
   void startAt(int hour, int minute, int second) {
     h.clock.set({2024, 1, 1, hour, minute, second});
@@ -77,7 +73,6 @@ class TimerScreensTest : public ::testing::Test {
   std::string watchFor;
   int watchRow = 0;
   bool watchSeen = false;
-  std::int64_t clockSeconds = 0;
   bool runScreenShown = false;
   std::vector<std::string> runScreenTimes;
 };

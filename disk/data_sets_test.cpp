@@ -13,7 +13,6 @@
 #include <string>
 
 #include "control/screen_harness.h"
-#include "disk/disk_test_support.h"
 #include "platform/system/child_process.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
@@ -95,7 +94,6 @@ class DataSetsTest : public ::testing::Test {
 
   ScreenHarness h;
   ui::Window w;
-  SeenRows seen{h};
 };
 
 TEST_F(DataSetsTest, SaveIntoANewPlaceThenLoadItBackGivesTheSavedFilesAndShow) {
@@ -146,7 +144,7 @@ TEST_F(DataSetsTest, TheNameEntryLeftWithEscKeepsTheNameAndNoSavesNothing) {
   h.type("X");
   h.keys({ui::kKeyEsc, 'n', ui::kKeyEnter});
   saveDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("データ名=[no name             ] OK?"));
+  EXPECT_TRUE(h.sawShown("データ名=[no name             ] OK?"));
   EXPECT_STREQ(h.show->settings.dataSetName, "no name");
   EXPECT_EQ(h.fileBytes("DMRDATA.ENV"), env);
   EXPECT_EQ(std::distance(fs::directory_iterator(h.dir / "DATA_001"), {}), 0);
@@ -189,8 +187,8 @@ TEST_F(DataSetsTest, PlacesAndFilesAreFoundInAnyLetterCase) {
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();
   loadDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("data_002    [one                 ]"));
-  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("data_002    [one                 ]"));
+  EXPECT_TRUE(h.sawShown("終了しました"));
   std::int16_t number = 0;
   char name[21];
   data::Level levels[data::kControlChannels];
@@ -207,10 +205,10 @@ TEST_F(DataSetsTest, AFailedLoadPutsEveryWorkingFileAndTheShowBack) {
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();
   loadDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("ﾌｧｲﾙが開けません"));
-  EXPECT_TRUE(seen.saw("読み込み中... DMRDATA.TPR"));
-  EXPECT_FALSE(seen.saw("読み込み中... DMRDATA.DIN"));
-  EXPECT_FALSE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("ﾌｧｲﾙが開けません"));
+  EXPECT_TRUE(h.sawShown("読み込み中... DMRDATA.TPR"));
+  EXPECT_FALSE(h.sawShown("読み込み中... DMRDATA.DIN"));
+  EXPECT_FALSE(h.sawShown("終了しました"));
   EXPECT_EQ(filesOf(h.dir), working);
   EXPECT_EQ(showImage(h), show);
   for (const char* e : kExtensions) {
@@ -251,8 +249,8 @@ TEST_F(DataSetsTest, ASelectiveLoadOfTheCueProgramsChangesOnlyCueAndCux) {
   yes();
   h.key(ui::fKey(10));
   loadSelectedData(h.services, w);
-  EXPECT_TRUE(seen.saw("選択＞"));
-  EXPECT_TRUE(seen.saw("選択されていません"));
+  EXPECT_TRUE(h.sawShown("選択＞"));
+  EXPECT_TRUE(h.sawShown("選択されていません"));
   EXPECT_EQ(filesOf(h.dir), after);
 }
 
@@ -267,8 +265,8 @@ TEST_F(DataSetsTest, AFailedSelectiveLoadKeepsTheKindsBeforeAndPutsTheFailingOne
   h.keys({ui::fKey(1), ui::kKeyDown, ui::kKeyDown, ui::kKeyDown, ui::fKey(1), ui::fKey(5)});
   yes();
   loadSelectedData(h.services, w);
-  EXPECT_TRUE(seen.saw("ﾌｧｲﾙが開けません"));
-  EXPECT_FALSE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("ﾌｧｲﾙが開けません"));
+  EXPECT_FALSE(h.sawShown("終了しました"));
   const auto after = filesOf(h.dir);
   for (const char* e : kExtensions) {
     EXPECT_EQ(after.at(e), std::strcmp(e, "SCN") == 0 ? set.at(e) : working.at(e)) << e;
@@ -305,8 +303,8 @@ TEST_F(DataSetsTest, TheFloppyEntryShowsWhetherItsDirectoryIsThere) {
     EXPECT_EQ(chooseDataSet(h.services, w, "データの読み込み", 0), 0);
     EXPECT_EQ(h.text(13, 6, 12), platform::sjis("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ "));
     EXPECT_NE(h.row(6).find(platform::sjis(c.listed)), std::string::npos) << h.row(6);
-    EXPECT_TRUE(seen.saw(c.onEnter));
-    seen.clear();
+    EXPECT_TRUE(h.sawShown(c.onEnter));
+    h.clearShown();
   }
   // A save may choose the empty medium; its files then hold the show.
   h.keys({ui::kKeyEnter});
@@ -324,7 +322,7 @@ TEST_F(DataSetsTest, CreatingAPlaceNeedsSpaceAndAFreeNumber) {
   h.fileService.setFreeSpaceForTest(0x130000 - 1);
   h.keys({ui::fKey(1), ui::kKeyEsc});
   chooseDataSet(h.services, w, "データの保存", 1);
-  EXPECT_TRUE(seen.saw("空き領域が足りません"));
+  EXPECT_TRUE(h.sawShown("空き領域が足りません"));
   EXPECT_FALSE(fs::exists(h.dir / "DATA_001"));
 
   h.fileService.setFreeSpaceForTest(0x130000);
@@ -337,8 +335,8 @@ TEST_F(DataSetsTest, CreatingAPlaceNeedsSpaceAndAFreeNumber) {
   yes();
   h.key(ui::kKeyEsc);
   chooseDataSet(h.services, w, "データの保存", 1);
-  EXPECT_TRUE(seen.saw("これ以上作れません"));
-  EXPECT_TRUE(seen.saw("空き 1216 KB"));
+  EXPECT_TRUE(h.sawShown("これ以上作れません"));
+  EXPECT_TRUE(h.sawShown("空き 1216 KB"));
   EXPECT_EQ(std::distance(fs::directory_iterator(h.dir / "DATA_001"), {}), 0);
 }
 
@@ -378,8 +376,8 @@ TEST_F(DataSetsTest, ASaveOntoAFullOrWriteProtectedPlaceLeavesEveryFileOldOrWhol
     yes();
     saveDataSet(h.services, w);
     h.fileService.setCopyWriteErrorForTest(0);
-    EXPECT_TRUE(seen.saw(c.text));
-    seen.clear();
+    EXPECT_TRUE(h.sawShown(c.text));
+    h.clearShown();
     const auto after = filesOf(h.dir / "DATA_001");
     for (const char* e : kExtensions) {
       EXPECT_TRUE(after.at(e) == before.at(e) || after.at(e) == working.at(e)) << e;

@@ -87,13 +87,8 @@ TEST(PrintMenuTest, PrinterNotReadyIsToldAndNothingIsWritten) {
   t.printer->statusByte = 0;
   // Each key comes after the screen before it has settled.
   t.h.keys({'5', kKeyEnter, kKeyEsc}, 1000);
-  bool told = false;
-  t.h.terminal.onTimeAdvance = [&, previous = t.h.terminal.onTimeAdvance](std::uint64_t now) {
-    if (previous) previous(now);
-    if (t.h.shows("プリンタの準備ができてません")) told = true;
-  };
   runPrintMenu(t.h.services);
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(t.h.sawShown("プリンタの準備ができてません"));
   EXPECT_EQ(t.h.fileBytes("$KRB_TPR.PRN"), "");
   EXPECT_EQ(t.printer->received, "");
 }
@@ -102,16 +97,10 @@ TEST(PrintMenuTest, TitlesSayPrintOrReportOutput) {
   for (bool optionX : {false, true}) {
     Screens t(optionX);
     t.scenes();
-    bool menuTitle = false, screenTitle = false;
-    t.h.terminal.onTimeAdvance = [&, previous = t.h.terminal.onTimeAdvance](std::uint64_t now) {
-      if (previous) previous(now);
-      menuTitle |= t.h.shows(optionX ? "データのレポート出力" : "データの印刷");
-      screenTitle |= t.h.shows(optionX ? "シーン名のレポート出力" : "シーン名の印刷");
-    };
     t.h.keys({'1', kKeyEsc, kKeyEsc}, 1000);
     runPrintMenu(t.h.services);
-    EXPECT_TRUE(menuTitle) << optionX;
-    EXPECT_TRUE(screenTitle) << optionX;
+    EXPECT_TRUE(t.h.sawShown(optionX ? "データのレポート出力" : "データの印刷")) << optionX;
+    EXPECT_TRUE(t.h.sawShown(optionX ? "シーン名のレポート出力" : "シーン名の印刷")) << optionX;
   }
 }
 

@@ -365,10 +365,9 @@ TEST(PrinterCheckTest, FaultsWaitForTheOperatorThenRetryOrStop) {
     auto out = r.printing();
     // The fault text stays until the key comes: read it from inside the wait.
     bool faultShown = false;
-    r.h.terminal.onTimeAdvance = [&, previous = r.h.terminal.onTimeAdvance](std::uint64_t now) {
-      if (previous) previous(now);
+    r.h.afterEveryMoment([&](std::uint64_t now) {
       if (now > 2000 && now < 2900 && r.h.shows(c.text)) faultShown = true;
-    };
+    });
     writeTimerReport(out, r.show(), false);
     EXPECT_TRUE(faultShown) << c.text;
     EXPECT_EQ(endsWith(out.bytes(), kTrailer), c.completes) << c.text;

@@ -12,7 +12,6 @@
 #include "platform/devices/midi_out.h"
 #include "platform/devices/serial_ports.h"
 #include "platform/text/sjis.h"
-#include "settings/screen_watch.h"
 #include "ui/keys.h"
 
 namespace dimoria::settings {
@@ -20,7 +19,6 @@ namespace {
 
 using control::ScreenHarness;
 using platform::sjis;
-using testing::ScreenWatch;
 using ui::kKeyDown;
 using ui::kKeyEnter;
 using ui::kKeyEsc;
@@ -93,8 +91,6 @@ TEST(SystemSettingsTest, DatePartsGoToTheClockOnlyWhenTheDateIsValid) {
   };
   for (const Case& c : cases) {
     ScreenHarness h;
-    ScreenWatch watch(h);
-    watch.watch("範囲外です");
     h.clock.set(c.start);
     for (int i = 0; i < c.rights; ++i) h.key(kKeyRight);
     h.type(c.typed);
@@ -105,7 +101,7 @@ TEST(SystemSettingsTest, DatePartsGoToTheClockOnlyWhenTheDateIsValid) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
     EXPECT_EQ(std::string(text), c.shownAfter);
-    EXPECT_EQ(watch.seen("範囲外です"), c.refused) << c.shownAfter;
+    EXPECT_EQ(h.sawShown("範囲外です"), c.refused) << c.shownAfter;
     // An accepted part moves the cursor to the next field.
     EXPECT_EQ(currentField(h), c.refused ? c.rights : c.rights + 1) << c.shownAfter;
   }
@@ -142,8 +138,6 @@ TEST(SystemSettingsTest, TimePartsSetTheClock) {
 
 TEST(SystemSettingsTest, AClockThatRefusesTheValueSaysSoAndKeepsItsTime) {
   ScreenHarness h;
-  ScreenWatch watch(h);
-  watch.watch("時計を設定できません");
   h.clock.set({2024, 5, 6, 7, 8, 9});
   h.clock.refuseSetting = true;
   h.keys({kKeyRight, kKeyRight});
@@ -152,7 +146,7 @@ TEST(SystemSettingsTest, AClockThatRefusesTheValueSaysSoAndKeepsItsTime) {
   h.type("12");
   h.keys({kKeyEnter, kKeyEsc});
   editSystemSettings(h.services);
-  EXPECT_TRUE(watch.seen("時計を設定できません"));
+  EXPECT_TRUE(h.sawShown("時計を設定できません"));
   const platform::CivilTime now = h.clock.now();
   EXPECT_EQ(now.day, 6);
   EXPECT_EQ(now.hour, 7);
@@ -214,11 +208,11 @@ TEST(SystemSettingsTest, TwoPortsFoundOneWithAnUnknownCode) {
   ASSERT_EQ(t.equipment->serialPortCount(), 2);
   t.h.show->settings.baudCodes[1] = 11;  // no line speed of the five
   t.h.show->settings.lineFormats[1] = 0;
-  ScreenWatch watch(t.h);
+  t.h.clearShown();
   bool unknownShown = false;
-  watch.onStep = [&] {
+  t.h.afterEveryMoment([&](std::uint64_t) {
     if (t.h.text(screenX(27), screenY(12), 5) == "???? ") unknownShown = true;
-  };
+  });
   // Down to the last port field and beyond: the cursor stops on port 2.
   for (int i = 0; i < 12; ++i) t.h.key(kKeyDown);
   t.h.keys({ui::fKey(4), kKeyEsc});
@@ -260,14 +254,13 @@ TEST(SystemSettingsTest, BaudKeysGiveTheFiveCodes) {
 
 TEST(SystemSettingsTest, TheSendFlavourReachesTheBoardBeforeTheScreenIsLeft) {
   ScreenHarness h;
-  ScreenWatch watch(h);
   bool onBoardBeforeEnv = false;
   const std::string envBefore = h.fileBytes("DMRDATA.ENV");
-  watch.onStep = [&] {
+  h.afterEveryMoment([&](std::uint64_t) {
     if (h.board.sendFlavour() == 2 && h.fileBytes("DMRDATA.ENV") == envBefore) {
       onBoardBeforeEnv = true;
     }
-  };
+  });
   h.keys({kKeyDown, kKeyDown, kKeyDown});  // the send flavour
   h.key(ui::fKey(3));
   h.key(kKeyEsc, 500);
