@@ -179,6 +179,23 @@ std::string ScreenHarness::fileBytes(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void ScreenHarness::openScreen(ui::Screen& s) {
+  s.open();
+  s.pass();
+  s.draw();
+  screen.refreshScreen();
+}
+
+bool ScreenHarness::press(ui::Screen& s, std::uint16_t key) {
+  const bool stays = s.key(key) && !s.finished();
+  if (stays) {
+    s.pass();
+    s.draw();
+  }
+  screen.refreshScreen();
+  return stays;
+}
+
 void ScreenHarness::type(const char* utf8, int delayMs) {
   for (char c : platform::sjis(utf8)) key(static_cast<std::uint8_t>(c), delayMs);
 }

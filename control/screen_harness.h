@@ -29,6 +29,7 @@
 #include "platform/system/files.h"
 #include "platform/system/sim_clock.h"
 #include "platform/terminal/sim_terminal.h"
+#include "ui/screen.h"
 
 namespace dimoria::control {
 
@@ -87,6 +88,13 @@ class ScreenHarness {
   void keys(std::initializer_list<std::uint16_t> words, int delayMs = 100) {
     for (auto w : words) key(w, delayMs);
   }
+  // Drives a screen as ui::runScreen does, one key at a time, for tests that
+  // look between keys: open then a pass and a drawing; press hands one key
+  // over (keys a field editor reads come from the script) and, while the
+  // screen stays, a pass and a drawing. Returns false when the key left
+  // the screen (close() is then the test's).
+  void openScreen(ui::Screen& s);
+  bool press(ui::Screen& s, std::uint16_t key);
   // Typed characters, one key per byte (UTF-8 text is converted to CP932).
   void type(const char* utf8, int delayMs = 50);
   // The bytes shown on row y from column x, n cells long (1-based).

@@ -51,17 +51,7 @@ bool validType(int type) { return type >= 0 && type <= 15; }
 
 void runCueEditor(control::ScreenServices& s) {
   CueEditor editor(s);
-  editor.open();
-  editor.draw(true);
-  for (;;) {
-    if (s.screen.keyWaiting()) {
-      if (!editor.handleKey(s.screen.readCommandKey())) break;
-      editor.draw();
-    } else {
-      editor.drawMenu();
-    }
-  }
-  editor.close();
+  ui::runScreen(s.screen, editor);
 }
 
 CueEditor::CueEditor(control::ScreenServices& s)
@@ -109,6 +99,7 @@ void CueEditor::open() {
   if (line() > 0 && half0().lines[line() - 1].type == data::CueEmpty) resetCursor();
   ctx_.fullRedraw = true;
   drawn_ = false;
+  drawAllNext_ = true;
   updateRows();
 }
 
@@ -120,7 +111,8 @@ void CueEditor::updateRows() {
   if (validType(t)) cursor_.cols = static_cast<std::int16_t>(fieldCount(t));
 }
 
-bool CueEditor::handleKey(std::uint16_t key) {
+bool CueEditor::key(std::uint16_t key) {
+  keyed_ = true;
   if (key != ui::shiftFKey(1)) takeUndoSnapshot(ctx_);
   bool more = true;
   switch (key) {
@@ -428,7 +420,16 @@ void CueEditor::drawFrame() {
   drawn_ = true;
 }
 
-void CueEditor::draw(bool full) {
+void CueEditor::draw() {
+  if (drawAllNext_ || keyed_) {
+    drawAll(drawAllNext_);
+    drawAllNext_ = keyed_ = false;
+  } else {
+    drawMenu();
+  }
+}
+
+void CueEditor::drawAll(bool full) {
   drawLines(full);
   drawFieldHelp(s_.screen, window_, lineType(), cursor_.col);
   drawMenu();

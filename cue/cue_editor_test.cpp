@@ -26,22 +26,22 @@ TEST(CueEditor, ANewProgramReachesOnlyItsFirstEmptyLineUntilALineIsTyped) {
   putProgram(h, 0, {});
   CueEditor e(h.services);
   e.open();
-  e.draw(true);
+  e.drawAll(true);
   EXPECT_TRUE(h.shows("キュー・プログラムの編集"));
-  e.handleKey(ui::kKeyDown);
+  e.key(ui::kKeyDown);
   EXPECT_EQ(e.line(), 0);
   // A start time typed on the empty line makes a blank cue.
-  for (int i = 0; i < 3; ++i) e.handleKey(ui::kKeyRight);
+  for (int i = 0; i < 3; ++i) e.key(ui::kKeyRight);
   h.type("2");
   h.key(ui::kKeyEnter);
-  e.handleKey('1');
+  e.key('1');
   EXPECT_EQ(e.field(), 4);
   const data::CueProgram p = programOf(h, 0);
   EXPECT_EQ(+p.lines[0].type, data::CueBlank);
   EXPECT_EQ(+p.lines[0].startTime, 120);
-  e.handleKey(ui::kKeyDown);
+  e.key(ui::kKeyDown);
   EXPECT_EQ(e.line(), 1);
-  e.handleKey(ui::kKeyDown);
+  e.key(ui::kKeyDown);
   EXPECT_EQ(e.line(), 1);
 }
 
@@ -236,7 +236,7 @@ TEST(CueEditor, DisplayModeAndPlacesSurviveLeavingAndEntering) {
   EXPECT_EQ(h.services.memory.get<CueViewState>().displayMode, 1);
   CueEditor e(h.services);
   e.open();
-  e.draw(true);
+  e.drawAll(true);
   h.screen.refreshScreen();
   EXPECT_EQ(e.line(), 2);
   EXPECT_TRUE(h.shows("ｼｰﾝ A "));
