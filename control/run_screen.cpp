@@ -14,6 +14,7 @@
 #include "ui/window.h"
 #include "ui/format.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::control {
 
@@ -270,24 +271,30 @@ int RunDesk::Impl::gridChannel() { return grid_.active ? ui::listIndex(grid_) : 
 
 namespace {
 
-class Screen {
+// The run screen on the screen loop. Its pass advances every cue program,
+// fires triggered contacts, polls the weekly timer and draws the desk when
+// it is due, so draw has nothing left to do.
+class RunScreen : public ui::Screen {
  public:
-  explicit Screen(ScreenServices& c) : c_(c) {}
-  void run(int entryMode);
+  RunScreen(ScreenServices& c, int entryMode) : c_(c), entryMode_(entryMode) {}
+
+  void open() override;
+  void pass() override;
+  bool key(std::uint16_t key) override;
+  void draw() override {}
+  void close() override;
 
  private:
-  void enter(int entryMode);
-  void pass();
-  bool handleKey(std::uint16_t key, int shift);  // false: leave
-
   ScreenServices& c_;
+  int entryMode_;
   std::unique_ptr<RunDesk> desk_;
   int n_ = 0;
   int idle_ = data::kPrograms;
   int states_[data::kPrograms] = {};
 };
 
-void Screen::enter(int entryMode) {
+void RunScreen::open() {
+  const int entryMode = entryMode_;
   desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
                                     sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
   if (entryMode == kEntryFromMenu) {
@@ -303,7 +310,7 @@ void Screen::enter(int entryMode) {
   n_ = 0;
 }
 
-void Screen::pass() {
+void RunScreen::pass() {
   desk_->pass(n_);
   idle_ = 0;
   for (int p = 0; p < data::kPrograms; ++p) {
@@ -315,9 +322,9 @@ void Screen::pass() {
   pollWeeklyTimerStep(c_);
 }
 
-bool Screen::handleKey(std::uint16_t key, int shift) {
+bool RunScreen::key(std::uint16_t key) {
   desk_->markDue();
-  if (shift == 1) {
+  if (c_.screen.shiftState() == 1) {
     ui::listKey(desk_->grid(), key);
     return true;
   }
@@ -370,14 +377,7 @@ bool Screen::handleKey(std::uint16_t key, int shift) {
   return true;
 }
 
-void Screen::run(int entryMode) {
-  enter(entryMode);
-  for (;;) {
-    pass();
-    if (!c_.screen.keyWaiting()) continue;
-    const std::uint16_t key = c_.screen.readCommandKey();
-    if (!handleKey(key, c_.screen.shiftState())) break;
-  }
+void RunScreen::close() {
   c_.runner.stopAllCues();
   c_.engine.triggersArmed = 0;
   desk_->close();
@@ -387,8 +387,8 @@ void Screen::run(int entryMode) {
 }  // namespace
 
 void runInternalClock(ScreenServices& context, int entryMode) {
-  Screen screen(context);
-  screen.run(entryMode);
+  RunScreen screen(context, entryMode);
+  ui::runScreen(context.screen, screen);
 }
 
 TextPiece barCell(int value, int role, int bg) {
