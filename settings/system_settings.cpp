@@ -13,6 +13,7 @@
 #include "ui/keys.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::settings {
 
@@ -60,14 +61,14 @@ const char* fieldMenuBar(int field) {
 
 constexpr std::int16_t kBaudByKey[5] = {7, 9, 10, 12, 13};
 
-struct Screen {
+struct SettingsForm {
   control::ScreenServices& s;
   ui::Window window;
   int fieldCount;
   int field = 0;
 };
 
-void drawLabels(Screen& sc) {
+void drawLabels(SettingsForm& sc) {
   ui::TextScreen& t = sc.s.screen;
   ui::selectWindow(t, sc.window);
   t.setForeground(ui::kLightCyan);
@@ -89,7 +90,7 @@ void drawLabels(Screen& sc) {
 }
 
 // One value at (x, y), on the selection colour when it is the current field's.
-void putValue(Screen& sc, int x, int y, const std::string& text, bool current,
+void putValue(SettingsForm& sc, int x, int y, const std::string& text, bool current,
               int colour = ui::kWhite) {
   ui::TextScreen& t = sc.s.screen;
   t.gotoXY(x, y);
@@ -114,7 +115,7 @@ const std::string& flavourText(int flavour) {
   }
 }
 
-void drawValues(Screen& sc) {
+void drawValues(SettingsForm& sc) {
   ui::TextScreen& t = sc.s.screen;
   const data::SystemSettings& set = sc.s.show.settings;
   platform::ClockReading now{};
@@ -154,25 +155,25 @@ void drawValues(Screen& sc) {
   ui::selectWindow(t, sc.window);
 }
 
-void setBuzzer(Screen& sc, bool on) {
+void setBuzzer(SettingsForm& sc, bool on) {
   sc.s.show.settings.buzzer = on ? 1 : 0;
   sc.s.show.buzzerOn = on;
   sc.s.screen.buzzerOn = on;
 }
 
-void setFlavour(Screen& sc, int flavour) {
+void setFlavour(SettingsForm& sc, int flavour) {
   sc.s.show.settings.sendFlavour = static_cast<std::int16_t>(flavour);
   engine::setSendFlavour(sc.s.engine, flavour);
 }
 
-void setContactSensitivity(Screen& sc, int value) {
+void setContactSensitivity(SettingsForm& sc, int value) {
   // The tick's contact scan reads it.
   platform::GateHold hold(sc.s.show.gate);
   sc.s.show.settings.contactSensitivity = static_cast<std::uint8_t>(value);
 }
 
 // F1 to F5 (n = 1..5) on the current field; keys without a value do nothing.
-void functionKey(Screen& sc, int n) {
+void functionKey(SettingsForm& sc, int n) {
   data::SystemSettings& set = sc.s.show.settings;
   switch (sc.field) {
     case kBuzzer:
@@ -197,7 +198,7 @@ void functionKey(Screen& sc, int n) {
   }
 }
 
-void upKey(Screen& sc) {
+void upKey(SettingsForm& sc) {
   if (sc.field == kHour) {
     sc.field = kYear;
   } else if (sc.field == kBuzzer) {
@@ -207,7 +208,7 @@ void upKey(Screen& sc) {
   }
 }
 
-void downKey(Screen& sc) {
+void downKey(SettingsForm& sc) {
   if (sc.field <= kDay) {
     sc.field = kHour;
   } else if (sc.field <= kSecond) {
@@ -217,11 +218,11 @@ void downKey(Screen& sc) {
   }
 }
 
-void clockRefused(Screen& sc) { ui::showErrorText(sc.s.screen, sc.window, clockRefusedText()); }
+void clockRefused(SettingsForm& sc) { ui::showErrorText(sc.s.screen, sc.window, clockRefusedText()); }
 
 // A date part typed, starting with `digit`: the date is tested before the
 // clock gets it.
-void editDatePart(Screen& sc, char digit) {
+void editDatePart(SettingsForm& sc, char digit) {
   struct Part {
     int width, min, max;
   };
@@ -254,7 +255,7 @@ void editDatePart(Screen& sc, char digit) {
   ++sc.field;
 }
 
-void editTimePart(Screen& sc, char digit) {
+void editTimePart(SettingsForm& sc, char digit) {
   platform::ClockReading time{};
   platform::readClock(sc.s.clock, time);
   std::string buffer(1, digit);
@@ -266,7 +267,7 @@ void editTimePart(Screen& sc, char digit) {
   if (!platform::setClockTime(sc.s.clock, time)) clockRefused(sc);
 }
 
-void leave(Screen& sc) {
+void leave(SettingsForm& sc) {
   control::ScreenServices& s = sc.s;
   if (!s.files.saveSettings()) ui::showSaveFailure(s.screen, s.files.files());
   s.equipment.setUpSerialPorts(s.show.settings);
@@ -301,21 +302,45 @@ const char* baudText(int baudCode) {
   }
 }
 
+namespace {
+
+// The values are drawn at every pass: the clock fields follow the clock.
+struct SystemSettingsScreen : ui::Screen {
+  explicit SystemSettingsScreen(SettingsForm screen) : sc(std::move(screen)) {}
+  void open() override;
+  bool key(std::uint16_t key) override;
+  void draw() override { drawValues(sc); }
+  void close() override;
+  SettingsForm sc;
+};
+
+}  // namespace
+
 const std::string& clockRefusedText() { return sjis("時計を設定できません"); }
 
 void editSystemSettings(control::ScreenServices& s) {
   int ports = s.equipment.serialPortCount();
   if (ports < 0) ports = 0;
   if (ports > kPortFields) ports = kPortFields;
-  Screen sc{s, ui::createWindow(sjis("システム設定"), 0x301, 7, 1, 58, 23, 10, 8), kFirstPort + ports};
-  ui::drawWindow(s.screen, sc.window);
+  SystemSettingsScreen screen{{s, ui::createWindow(sjis("システム設定"), 0x301, 7, 1, 58, 23, 10, 8),
+                               kFirstPort + ports}};
+  ui::runScreen(s.screen, screen);
+}
+
+void SystemSettingsScreen::open() {
+  ui::drawWindow(sc.s.screen, sc.window);
   drawLabels(sc);
-  for (;;) {
-    drawValues(sc);
-    if (!s.screen.keyWaiting()) continue;
-    const std::uint16_t key = s.screen.readCommandKey();
-    ui::clearMessage(s.screen, sc.window);
-    if (key == ui::kKeyEsc) break;
+}
+
+void SystemSettingsScreen::close() {
+  leave(sc);
+  ui::destroyWindow(sc.s.screen, sc.window);
+}
+
+bool SystemSettingsScreen::key(std::uint16_t key) {
+  {
+    ui::clearMessage(sc.s.screen, sc.window);
+    if (key == ui::kKeyEsc) return false;
     const char ch = static_cast<char>(key & 0xFF);
     if (key >= ui::fKey(1) && key <= ui::fKey(5) && (key & 0xFF) == 0) {
       functionKey(sc, ((key >> 8) - (ui::fKey(1) >> 8)) + 1);
@@ -335,8 +360,7 @@ void editSystemSettings(control::ScreenServices& s) {
       }
     }
   }
-  leave(sc);
-  ui::destroyWindow(s.screen, sc.window);
+  return true;
 }
 
 }  // namespace dimoria::settings
