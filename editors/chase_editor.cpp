@@ -18,6 +18,7 @@
 #include "ui/list_cursor.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::editors {
 
@@ -34,32 +35,38 @@ data::Chase emptyChase() {
   return chase;
 }
 
-class ChaseEditor {
+// After each key the whole window or only the list is drawn again.
+class ChaseEditor : public ui::Screen {
  public:
-  explicit ChaseEditor(control::ScreenServices& s)
+  ChaseEditor(control::ScreenServices& s, int n)
       : s_(s),
         screen_(s.screen),
         window_(ui::createWindow(sjis("チェイス・データの編集"), 0x1301, 9, 3, 54, 21, 10, 8)),
-        work_(emptyChase()) {
+        work_(emptyChase()),
+        startChase_(n) {
     list_ = ui::createListCursor(window_, 2, 4, 1, kPageRows, data::kChaseSteps, 1);
   }
 
-  void run(int n) {
+  void open() override {
     s_.runner.blackoutAll();
-    if (n >= 0 && n < data::kChases) take(n);
+    if (startChase_ >= 0 && startChase_ < data::kChases) take(startChase_);
     ui::listHome(list_);
     fullDrawing();
-    for (;;) {
-      while (!screen_.keyWaiting()) {
-      }
-      const std::uint16_t key = screen_.readCommandKey();
-      if (key == ui::kKeyEsc) break;
-      if (handle(key)) {
-        fullDrawing();
-      } else {
-        contents();
-      }
-    }
+  }
+
+  bool key(std::uint16_t key) override {
+    if (key == ui::kKeyEsc) return false;
+    due_ = handle(key) ? Due::Window : Due::List;
+    return true;
+  }
+
+  void draw() override {
+    if (due_ == Due::Window) fullDrawing();
+    if (due_ == Due::List) contents();
+    due_ = Due::Nothing;
+  }
+
+  void close() override {
     if (!s_.files.saveChases()) ui::showSaveFailure(s_.screen, s_.files.files());
     s_.runner.blackoutAll();
     ui::drawWindowInactive(screen_, window_);
@@ -277,12 +284,14 @@ class ChaseEditor {
   ui::Window window_;
   ui::ListCursor list_;
   data::Chase work_;
+  int startChase_;
+  enum class Due { Nothing, List, Window } due_ = Due::Nothing;
   int n_ = -1;
 };
 
 // ---- The chase test ------------------------------------------------------
 
-class ChaseTest {
+class ChaseTest : public ui::Screen {
  public:
   ChaseTest(control::ScreenServices& s, int n)
       : s_(s),
@@ -295,28 +304,32 @@ class ChaseTest {
     grid_.cellWidth = 2;
   }
 
-  void run() {
-    s_.runner.blackoutAll();
-    bool labelsDue = true;
+  void open() override { s_.runner.blackoutAll(); }
+
+  // The mix of player 0 is drawn at every pass.
+  void draw() override {
     const int lastRow = window_.lastInnerRow();
-    const int width = window_.right - window_.left;
-    for (;;) {
-      if (labelsDue) {
-        grid_.active = 1;
-        ui::drawMenuBarAndStatus(screen_, sjis("ｽﾃｯﾌﾟT| ｸﾛｽT| ｶｰﾌﾞ|$ 開始| 停止"));
-        labelsDue = false;
-      }
-      drawPass(lastRow, width);
-      if (!screen_.keyWaiting()) continue;
-      ui::selectWindow(screen_, window_);
-      screen_.gotoXY(21, lastRow);
-      screen_.putSpaces(width - 22);
-      const std::uint16_t key = screen_.readCommandKey();
-      labelsDue = true;
-      if (ui::listKey(grid_, key)) continue;
-      if (key == ui::kKeyEsc) break;
-      handle(key, lastRow);
+    if (labelsDue_) {
+      grid_.active = 1;
+      ui::drawMenuBarAndStatus(screen_, sjis("ｽﾃｯﾌﾟT| ｸﾛｽT| ｶｰﾌﾞ|$ 開始| 停止"));
+      labelsDue_ = false;
     }
+    drawPass(lastRow, window_.right - window_.left);
+  }
+
+  bool key(std::uint16_t key) override {
+    const int lastRow = window_.lastInnerRow();
+    ui::selectWindow(screen_, window_);
+    screen_.gotoXY(21, lastRow);
+    screen_.putSpaces(window_.right - window_.left - 22);
+    labelsDue_ = true;
+    if (ui::listKey(grid_, key)) return true;
+    if (key == ui::kKeyEsc) return false;
+    handle(key, lastRow);
+    return true;
+  }
+
+  void close() override {
     s_.runner.blackoutAll();
     ui::drawWindowInactive(screen_, window_);
     ui::destroyListCursor(grid_);
@@ -422,6 +435,7 @@ class ChaseTest {
   int n_;
   ui::Window window_;
   ui::ListCursor grid_;
+  bool labelsDue_ = true;
 };
 
 }  // namespace
@@ -458,13 +472,13 @@ int stepTicksOfHundredths(int hundredths) {
 int crossTicksOfTenths(int tenths) { return tenths * 5; }
 
 void chaseEditor(control::ScreenServices& s, int n) {
-  ChaseEditor editor(s);
-  editor.run(n);
+  ChaseEditor editor(s, n);
+  ui::runScreen(s.screen, editor);
 }
 
 void chaseTest(control::ScreenServices& s, int n) {
   ChaseTest test(s, n);
-  test.run();
+  ui::runScreen(s.screen, test);
 }
 
 }  // namespace dimoria::editors
