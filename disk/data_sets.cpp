@@ -11,6 +11,7 @@
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
+#include "ui/screen.h"
 
 namespace dimoria::disk {
 namespace {
@@ -152,7 +153,9 @@ void readPlace(control::ScreenServices& s, const std::string& directory, bool fl
   entry.state = 1;
 }
 
-class Chooser {
+// The list of places: Enter or F5 chooses (result 1), Esc or F10 leaves
+// (result 0).
+class Chooser : public ui::Screen {
  public:
   Chooser(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode)
       : s_(s), sc_(s.screen), w_(w), title_(sjis(titleUtf8)), mode_(mode),
@@ -161,55 +164,60 @@ class Chooser {
   }
   ~Chooser() { ui::destroyListCursor(cursor_); }
 
-  int run() {
-    bool redraw = true;
-    bool reread = true;
-    for (;;) {
-      if (redraw) {
-        draw();
-        redraw = false;
-      }
-      if (reread) {
-        readPlaces();
-        reread = false;
-        draw();
-      }
-      ui::selectWindow(sc_, w_);
-      if (!sc_.keyWaiting()) continue;
-      ui::clearMessage(sc_, w_);
-      const std::uint16_t key = sc_.readCommandKey();
-      cursor_.active = 1;
-      if (ui::listKey(cursor_, key)) {
-        redraw = true;
-        continue;
-      }
-      const int k = ui::listIndex(cursor_);
-      switch (key) {
-        case ui::kKeyEnter:
-        case ui::fKey(5):
-          if (choose(k)) return 1;
-          break;
-        case ui::kKeyEsc:
-        case ui::fKey(10):
-          return 0;
-        case ui::fKey(1):
-          if (createPlace()) reread = true;
-          break;
-        case ui::fKey(3):
-          if (k >= 1) reread = deletePlace(k);
-          break;
-        case ui::fKey(4):
-          reread = true;
-          break;
-        default:
-          break;
-      }
-      redraw = true;
+  void open() override {}
+
+  void draw() override {
+    if (redraw_) {
+      drawList();
+      redraw_ = false;
     }
+    if (reread_) {
+      readPlaces();
+      reread_ = false;
+      drawList();
+    }
+    ui::selectWindow(sc_, w_);
   }
 
+  bool key(std::uint16_t key) override {
+    ui::clearMessage(sc_, w_);
+    cursor_.active = 1;
+    redraw_ = true;
+    if (ui::listKey(cursor_, key)) return true;
+    const int k = ui::listIndex(cursor_);
+    switch (key) {
+      case ui::kKeyEnter:
+      case ui::fKey(5):
+        if (choose(k)) {
+          result = 1;
+          return false;
+        }
+        break;
+      case ui::kKeyEsc:
+      case ui::fKey(10):
+        return false;
+      case ui::fKey(1):
+        if (createPlace()) reread_ = true;
+        break;
+      case ui::fKey(3):
+        if (k >= 1) reread_ = deletePlace(k);
+        break;
+      case ui::fKey(4):
+        reread_ = true;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  int result = 0;
+
  private:
-  void draw() {
+  bool redraw_ = true;
+  bool reread_ = true;
+
+  void drawList() {
     if (!w_.isCurrent) ui::drawWindow(sc_, w_);
     ui::drawMenuBarAndStatus(sc_, sjis(" 作成|$ 削除|再取得| 確定|$$$$ 中断"));
     if (ui::listIndex(cursor_) == 0) ui::highlightMenuKey(sc_, 3);
@@ -429,7 +437,8 @@ std::string dataSetFile(control::ScreenServices& s, const char* extension) {
 
 int chooseDataSet(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode) {
   Chooser chooser(s, w, titleUtf8, mode);
-  return chooser.run();
+  ui::runScreen(s.screen, chooser);
+  return chooser.result;
 }
 
 int copyFile(control::ScreenServices& s, const std::string& source,
@@ -600,62 +609,87 @@ bool readDataSet(control::ScreenServices& s, ui::Window& w) {
   return true;
 }
 
-int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
-  ui::TextScreen& sc = s.screen;
-  DiskMemory& m = s.memory.get<DiskMemory>();
-  ui::ListCursor cursor = ui::createListCursor(w, 2, 4, 1, 10, 10, 10);
-  ui::drawWindow(sc, w);
-  ui::showMessage(sc, w, sjis("データを選択して下さい"));
-  cursor.rows = kDataKinds;
-  const int nameWidth = (w.right - w.left) - cursor.originX - 14;
-  auto draw = [&] {
-    ui::drawMenuBarAndStatus(sc, sjis(" 選択| 解除|$$ 実行|$$$$ 中断"));
-    if (!w.isCurrent) ui::drawWindow(sc, w);
-    ui::selectWindow(sc, w);
+namespace {
+
+// The data kinds with their marks: Enter or F5 after the question starts
+// (result 1), Esc or F10 leaves (result 0). Drawn after each key.
+class KindsChooser : public ui::Screen {
+ public:
+  KindsChooser(control::ScreenServices& s, ui::Window& w)
+      : sc_(s.screen), w_(w), m_(s.memory.get<DiskMemory>()), cursor_(ui::createListCursor(w, 2, 4, 1, 10, 10, 10)) {}
+
+  void open() override {
+    ui::drawWindow(sc_, w_);
+    ui::showMessage(sc_, w_, sjis("データを選択して下さい"));
+    cursor_.rows = kDataKinds;
+  }
+  void draw() override {
+    if (!due_) return;
+    due_ = false;
+    const int nameWidth = (w_.right - w_.left) - cursor_.originX - 14;
+    ui::drawMenuBarAndStatus(sc_, sjis(" 選択| 解除|$$ 実行|$$$$ 中断"));
+    if (!w_.isCurrent) ui::drawWindow(sc_, w_);
+    ui::selectWindow(sc_, w_);
     for (int i = 0; i < kDataKinds; ++i) {
-      sc.gotoXY(cursor.originX, cursor.originY + i);
-      if (m.kindSelected[i]) {
-        sc.setBlackOn(ui::kYellow);
-        sc.putString(sjis("選択＞"));
+      sc_.gotoXY(cursor_.originX, cursor_.originY + i);
+      if (m_.kindSelected[i]) {
+        sc_.setBlackOn(ui::kYellow);
+        sc_.putString(sjis("選択＞"));
       } else {
-        sc.setBackground(w.bodyColour);
-        sc.putString(sjis("　　　"));
+        sc_.setBackground(w_.bodyColour);
+        sc_.putString(sjis("　　　"));
       }
-      sc.setForeground(ui::kWhite);
-      sc.setBackground(i == ui::listIndex(cursor) ? sc.scheme.selectionColour : w.bodyColour);
-      sc.print("%-*s", nameWidth, sjis(kKinds[i].nameUtf8).c_str());
-    }
-  };
-  int result = 0;
-  for (draw();; draw()) {
-    while (!sc.keyWaiting()) {
-    }
-    const std::uint16_t key = sc.readCommandKey();
-    cursor.active = 1;
-    ui::clearMessage(sc, w);
-    if (ui::listKey(cursor, key)) continue;
-    const int k = ui::listIndex(cursor);
-    if (key == ' ') {
-      m.kindSelected[k] = !m.kindSelected[k];
-    } else if (key == ui::fKey(1)) {
-      m.kindSelected[k] = true;
-    } else if (key == ui::fKey(2)) {
-      m.kindSelected[k] = false;
-    } else if (key == ui::kKeyEnter || key == ui::fKey(5)) {
-      if (std::none_of(std::begin(m.kindSelected), std::end(m.kindSelected),
-                       [](bool b) { return b; })) {
-        ui::showErrorText(sc, w, sjis("選択されていません"));
-      } else if (ui::confirmStart(sc, w) == 1) {
-        result = 1;
-        break;
-      }
-    } else if (key == ui::kKeyEsc || key == ui::fKey(10)) {
-      break;
+      sc_.setForeground(ui::kWhite);
+      sc_.setBackground(i == ui::listIndex(cursor_) ? sc_.scheme.selectionColour : w_.bodyColour);
+      sc_.print("%-*s", nameWidth, sjis(kKinds[i].nameUtf8).c_str());
     }
   }
-  ui::destroyListCursor(cursor);
-  ui::drawWindow(sc, w);
-  return result;
+  bool key(std::uint16_t key) override {
+    due_ = true;
+    cursor_.active = 1;
+    ui::clearMessage(sc_, w_);
+    if (ui::listKey(cursor_, key)) return true;
+    const int k = ui::listIndex(cursor_);
+    if (key == ' ') {
+      m_.kindSelected[k] = !m_.kindSelected[k];
+    } else if (key == ui::fKey(1)) {
+      m_.kindSelected[k] = true;
+    } else if (key == ui::fKey(2)) {
+      m_.kindSelected[k] = false;
+    } else if (key == ui::kKeyEnter || key == ui::fKey(5)) {
+      if (std::none_of(std::begin(m_.kindSelected), std::end(m_.kindSelected),
+                       [](bool b) { return b; })) {
+        ui::showErrorText(sc_, w_, sjis("選択されていません"));
+      } else if (ui::confirmStart(sc_, w_) == 1) {
+        result = 1;
+        return false;
+      }
+    } else if (key == ui::kKeyEsc || key == ui::fKey(10)) {
+      return false;
+    }
+    return true;
+  }
+  void close() override {
+    ui::destroyListCursor(cursor_);
+    ui::drawWindow(sc_, w_);
+  }
+
+  int result = 0;
+
+ private:
+  ui::TextScreen& sc_;
+  ui::Window& w_;
+  DiskMemory& m_;
+  ui::ListCursor cursor_;
+  bool due_ = true;
+};
+
+}  // namespace
+
+int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
+  KindsChooser chooser(s, w);
+  ui::runScreen(s.screen, chooser);
+  return chooser.result;
 }
 
 void loadSelectedData(control::ScreenServices& s, ui::Window& w) {
