@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace dimoria::ui {
 
@@ -37,5 +38,10 @@ class Screen {
 
 // Runs `screen` from open to close.
 void runScreen(TextScreen& text, Screen& screen);
+
+// A screen of two hooks for the small loops of a tool or a dialog: `draw`
+// before every wait, `key` for every key (false leaves).
+void runKeys(TextScreen& text, const std::function<void()>& draw,
+             const std::function<bool(std::uint16_t)>& key);
 
 }  // namespace dimoria::ui
