@@ -72,6 +72,7 @@ void ScreenHarness::moment(std::uint64_t now) {
     clock.advance(seconds - clockSeconds_);
     clockSeconds_ = seconds;
   }
+  if (wallClock_) clock.set(wallClock_(now));
   while (ticking && (ticked + 1) * 20 <= now) {
     ++ticked;
     engine->tick();

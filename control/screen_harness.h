@@ -80,6 +80,10 @@ class ScreenHarness {
   void afterEveryMoment(std::function<void(std::uint64_t)> fn) { after_.push_back(std::move(fn)); }
   // The wall clock moves with virtual time from now on, a second a second.
   void clockFollowsTime();
+  // The wall clock is set at every moment to `at(ms)` of virtual time: a
+  // test that lets a day of the clock pass in a second of virtual time runs
+  // the weekly timer through a week in a few seconds.
+  void wallClockFrom(std::function<platform::CivilTime(std::uint64_t ms)> at) { wallClock_ = std::move(at); }
 
   // --- keys and screen --------------------------------------------------
   void key(std::uint16_t word, int delayMs = 100, std::uint8_t modifiers = 0) {
@@ -139,6 +143,7 @@ class ScreenHarness {
   std::set<std::string> seenRows_;
   int loggedPresents_ = -1;
   bool clockFollows_ = false;
+  std::function<platform::CivilTime(std::uint64_t)> wallClock_;
   std::int64_t clockSeconds_ = 0;
 };
 
