@@ -4,6 +4,7 @@
 
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
@@ -153,14 +154,15 @@ bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std:
   s.fepInit();
   selectWindow(s, w);
   bool dropTrail = false;  // the second byte of a rejected double-byte character
-  for (bool done = false; !done;) {
+  const auto draw = [&] {
     if (text) {
       if (!s.fepIsOn()) drawTextField(s, buffer, p, x, y, width);
     } else {
       drawBlinking(s, buffer, x, y, width);
     }
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  };
+  runKeys(s, draw, [&](std::uint16_t key) {
+    bool done = false;
     const bool skip = dropTrail;
     dropTrail = false;
     switch (key) {
@@ -214,7 +216,8 @@ bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std:
       s.setBackground(kBlue);
       s.putSpaces(width - static_cast<int>(buffer.size()));
     }
-  }
+    return !done;
+  }, Screen::Keys::Raw);
   s.fepOff();
   s.fepRestore();
   drawMenuBar(s);
@@ -277,10 +280,8 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
   };
   std::optional<std::uint32_t> lastTap;
   selectWindow(s, w);
-  for (bool done = false; !done;) {
-    drawBlinking(s, buffer, x, y, kWidth);
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  runKeys(s, [&] { drawBlinking(s, buffer, x, y, kWidth); }, [&](std::uint16_t key) {
+    bool done = false;
     switch (key) {
       case kKeyEsc:
         buffer.clear();
@@ -323,7 +324,8 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
         break;
       }
     }
-  }
+    return !done;
+  }, Screen::Keys::Raw);
   selectWindow(s, w);
   bool valid = false;
   if (!buffer.empty()) {

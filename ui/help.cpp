@@ -7,6 +7,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
@@ -210,7 +211,7 @@ void showHelp(TextScreen& s, const std::uint8_t* page) {
   c.top = 0;
   s.saveScreen();
   drawWindow(s, w);
-  for (;;) {
+  const auto draw = [&] {
     selectWindow(s, w);
     for (int i = 0; i < 16; ++i) {
       s.gotoXY(2, 1 + i);
@@ -221,12 +222,13 @@ void showHelp(TextScreen& s, const std::uint8_t* page) {
         s.putSpaces(55);
       }
     }
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readCommandKey();
-    if (key == kKeyEsc) break;
+  };
+  runKeys(s, draw, [&](std::uint16_t key) {
+    if (key == kKeyEsc) return false;
     if (key == kKeyPgUp && c.top >= 16) c.top = static_cast<std::int16_t>(c.top - 16);
     if (key == kKeyPgDn && c.top + 16 < n) c.top = static_cast<std::int16_t>(c.top + 16);
-  }
+    return true;
+  });
   s.restoreScreen();
   destroyListCursor(c);
   destroyWindow(s, w);

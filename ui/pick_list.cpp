@@ -4,6 +4,7 @@
 
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
@@ -101,10 +102,7 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
   listGoToRow(p.cursor, initial);
   p.cursor.active = 1;
   int result = -1;
-  for (;;) {
-    redraw(s, p);
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  runKeys(s, [&] { redraw(s, p); }, [&](std::uint16_t key) {
     if (listKey(p.cursor, key)) {
       if (isSeparator(p, listIndex(p.cursor))) {
         if (p.cursor.direction == 1) {
@@ -113,12 +111,12 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
           listUp(p.cursor);
         }
       }
-      continue;
+      return true;
     }
     int chosen;
     if (key == kKeyEsc) {
       result = -1;
-      break;
+      return false;
     }
     if (key == kKeyEnter) {
       chosen = listIndex(p.cursor);
@@ -133,7 +131,7 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
         }
       if (match < 0) {
         result = -1;
-        break;
+        return false;
       }
       listGoToRow(p.cursor, match);
       chosen = match;
@@ -142,11 +140,11 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
     }
     if (chosen < 0 || chosen >= p.count) {
       s.beepError();
-      continue;
+      return true;
     }
     result = chosen;
-    break;
-  }
+    return false;
+  }, Screen::Keys::Raw);
   drawWindowInactive(s, p.window);
   return result;
 }

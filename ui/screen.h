@@ -34,6 +34,11 @@ class Screen {
   // True when the screen is to be left without a key (a quit requested,
   // a run that ended by itself); looked at after every pass and key.
   virtual bool finished() const { return false; }
+  // How keys reach the screen: as commands (Alt+F10 toggles the hold and
+  // is then handed on too) or raw, as typed (the field editor, pick lists
+  // and questions take every key themselves, Alt+F10 included).
+  enum class Keys { Commands, Raw };
+  virtual Keys keys() const { return Keys::Commands; }
 };
 
 // Runs `screen` from open to close.
@@ -42,6 +47,6 @@ void runScreen(TextScreen& text, Screen& screen);
 // A screen of two hooks for the small loops of a tool or a dialog: `draw`
 // before every wait, `key` for every key (false leaves).
 void runKeys(TextScreen& text, const std::function<void()>& draw,
-             const std::function<bool(std::uint16_t)>& key);
+             const std::function<bool(std::uint16_t)>& key, Screen::Keys keys = Screen::Keys::Commands);
 
 }  // namespace dimoria::ui
