@@ -230,7 +230,7 @@ void checkTimeOrder(FieldContext& c) {
   }
   ui::showMessage(c.s.screen, c.window, sjis("異常ありません   何かキーを押してください"));
   c.s.screen.beepOk();
-  c.s.screen.readKey();
+  ui::runKeys(c.s.screen, nullptr, [](std::uint16_t) { return false; }, ui::Screen::Keys::Raw);
 }
 
 void sortByTime(FieldContext& c) {

@@ -409,7 +409,11 @@ class ChaseTest : public ui::Screen {
       }
       case ui::fKey(3): {
         ui::drawMenuBarAndStatus(screen_, sjis(" ﾉｰﾏﾙ|A ｶｰﾌﾞ|C ｶｰﾌﾞ|S ｶｰﾌﾞ|重ｶｰﾌﾞ"));
-        const std::uint16_t choice = screen_.readCommandKey();
+        std::uint16_t choice = 0;
+        ui::runKeys(screen_, nullptr, [&](std::uint16_t key) {
+          choice = key;
+          return false;
+        });
         static constexpr char kCurves[] = {'N', 'A', 'C', 'S', 'O'};
         for (int k = 1; k <= 5; ++k) {
           if (choice == ui::fKey(k)) memory_.testCurve = kCurves[k - 1];

@@ -17,6 +17,7 @@
 #include "ui/pick_list.h"
 #include "ui/text_screen.h"
 #include "ui/window.h"
+#include "ui/screen.h"
 
 using namespace dimoria;
 using platform::sjis;
@@ -64,18 +65,16 @@ int main(int argc, char** argv) {
   };
   std::uint16_t last = 0;
   drawBody(last);
-  for (;;) {
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readCommandKey();
+  ui::runKeys(s, nullptr, [&](std::uint16_t key) {
     last = key;
     char word[8];
     std::snprintf(word, sizeof word, "%04X ", key);
     history += word;
     if (history.size() > 55) history.erase(0, history.size() - 55);
     drawBody(last);
-    if (key == ui::kKeyEsc) break;
-    if (echoOnly) continue;
-    if (key == ui::fKey(10)) break;
+    if (key == ui::kKeyEsc) return false;
+    if (echoOnly) return true;
+    if (key == ui::fKey(10)) return false;
     if (key == ui::fKey(1)) {
       ui::editField(s, w, number, 8, 5, "d", 4, 0, 9999);
       ui::drawMenuBarAndStatus(s, labels);
@@ -97,7 +96,8 @@ int main(int argc, char** argv) {
       ui::selectWindow(s, w);
     }
     drawBody(last);
-  }
+    return true;
+  });
   ui::destroyWindow(s, w);
   return 0;
 }
