@@ -52,7 +52,8 @@ class EditorScreen : public ui::Screen {
   explicit EditorScreen(ScreenServices& c)
       : c_(c),
         s_(c.screen),
-        window_(ui::createWindow(sjis("週間タイマーの設定"), 0x1301, 5, 1, 74, 23, 10, 8)) {}
+        window_(ui::createWindow(sjis("週間タイマーの設定"), ui::kScreenWindow, 5, 1, 74, 23,
+                                 ui::kLightGreen, ui::kDarkGrey)) {}
 
   void open() override {
     ui::drawWindow(s_, window_);
@@ -252,7 +253,8 @@ class RunScreen : public ui::Screen {
         timer_(c.timer),
         timers_(c.show.timers),
         atStartUp_(atStartUp),
-        window_(ui::createWindow(sjis("週間タイマーによる実行"), 0x1301, 5, 2, 74, 23, 10, 8)) {
+        window_(ui::createWindow(sjis("週間タイマーによる実行"), ui::kScreenWindow, 5, 2, 74, 23,
+                                 ui::kLightGreen, ui::kDarkGrey)) {
     list_ = ui::createListCursor(window_, kRunListX, kRunListY, 1, kRunRows, 0, 0);
   }
   ~RunScreen() override {

@@ -56,7 +56,8 @@ void runCueEditor(control::ScreenServices& s) {
 
 CueEditor::CueEditor(control::ScreenServices& s)
     : s_(s),
-      window_(ui::createWindow(sjis("キュー・プログラムの編集"), 0x1301, 3, 2, 78, 23, 10, 8)),
+      window_(ui::createWindow(sjis("キュー・プログラムの編集"), ui::kScreenWindow, 3, 2, 78, 23,
+                               ui::kLightGreen, ui::kDarkGrey)),
       ctx_{s, window_, cursor_, 0, 0, false, nullptr},
       memory_(s.memory.get<CueEditorMemory>()),
       view_(s.memory.get<CueViewState>()) {
@@ -332,7 +333,7 @@ void CueEditor::copyProgram() {
 // program p, whatever its number was there.
 void CueEditor::readProgramFromDataSet() {
   ui::TextScreen& sc = s_.screen;
-  ui::Window w = ui::createWindow("", 0x1301, 11, 3, 68, 20, 10, 8);
+  ui::Window w = ui::createWindow("", ui::kScreenWindow, 11, 3, 68, 20, ui::kLightGreen, ui::kDarkGrey);
   ui::drawWindow(sc, w);
   if (disk::chooseDataSet(s_, w, "キュー・プログラムの読み込み元", 1) == 1) {
     ui::showMessage(sc, w, sjis("読み込みﾌﾟﾛｸﾞﾗﾑ No.="));

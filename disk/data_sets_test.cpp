@@ -63,7 +63,8 @@ std::string showImage(ScreenHarness& h) {
 class DataSetsTest : public ::testing::Test {
  protected:
   DataSetsTest()
-      : w(ui::createWindow(platform::sjis("ディスク操作"), 0x1301, 11, 3, 68, 20, 10, 8)) {
+      : w(ui::createWindow(platform::sjis("ディスク操作"), ui::kScreenWindow, 11, 3, 68, 20,
+                           ui::kLightGreen, ui::kDarkGrey)) {
     h.config.floppy.dir = (h.dir / "floppy").string();
     h.scene(0, 1, {{0, 255}}, "front");
     h.saveAll();

@@ -41,7 +41,8 @@ class ChaseEditor : public ui::Screen {
   ChaseEditor(control::ScreenServices& s, int n)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("チェイス・データの編集"), 0x1301, 9, 3, 54, 21, 10, 8)),
+        window_(ui::createWindow(sjis("チェイス・データの編集"), ui::kScreenWindow, 9, 3, 54, 21,
+                                 ui::kLightGreen, ui::kDarkGrey)),
         work_(emptyChase()),
         startChase_(n) {
     list_ = ui::createListCursor(window_, 2, 4, 1, kPageRows, data::kChaseSteps, 1);
@@ -298,7 +299,8 @@ class ChaseTest : public ui::Screen {
         screen_(s.screen),
         memory_(s.memory.get<EditorMemory>()),
         n_(n),
-        window_(ui::createWindow(sjis("チェイスのテスト実行"), 0x1301, 41, 4, 78, 22, 10, 6)) {
+        window_(ui::createWindow(sjis("チェイスのテスト実行"), ui::kScreenWindow, 41, 4, 78, 22,
+                                 ui::kLightGreen, ui::kBrown)) {
     grid_ = ui::createListCursor(window_, 6, 4, 10, 12, 30, data::kControlChannels);
     grid_.cellFormat = 0;
     grid_.cellWidth = 2;

@@ -40,7 +40,8 @@ class SceneListScreen : public ui::Screen {
   explicit SceneListScreen(control::ScreenServices& s)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("シーン・データの一覧"), 0x1701, 37, 4, 72, 22, 10, 6)) {
+        window_(ui::createWindow(sjis("シーン・データの一覧"), ui::kScreenWindow | ui::kShadowByColour, 37, 4, 72, 22,
+                                 ui::kLightGreen, ui::kBrown)) {
     list_ = ui::createListCursor(window_, 2, 4, 1, kPageRows, 0, 0);
     restore(list_, s.memory.get<EditorMemory>().sceneList);
   }
@@ -252,7 +253,8 @@ class ChaseListScreen : public ui::Screen {
  public:
   explicit ChaseListScreen(control::ScreenServices& s)
       : s_(s),
-        window(ui::createWindow(sjis("チェイス・データ一覧"), 0x1701, 39, 4, 72, 22, 10, 6)),
+        window(ui::createWindow(sjis("チェイス・データ一覧"), ui::kScreenWindow | ui::kShadowByColour, 39, 4, 72, 22,
+                                ui::kLightGreen, ui::kBrown)),
         list(ui::createListCursor(window, 2, 4, 1, kPageRows, data::kChases, data::kChases)) {}
 
   void open() override {

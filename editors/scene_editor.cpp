@@ -62,7 +62,8 @@ class SceneEditor : public ui::Screen {
   SceneEditor(control::ScreenServices& s, int slot)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("シーン・データの編集"), 0x1301, 7, 2, 74, 23, 10, 8)),
+        window_(ui::createWindow(sjis("シーン・データの編集"), ui::kScreenWindow, 7, 2, 74, 23,
+                                 ui::kLightGreen, ui::kDarkGrey)),
         work_(emptyScene()),
         startSlot_(slot) {
     grid_ = ui::createListCursor(window_, 6, 4, 20, 15, 15, data::kControlChannels);

@@ -288,7 +288,8 @@ void runPatchOutput(control::ScreenServices& s, ui::Window& w) {
 
 void runPrintMenu(control::ScreenServices& s) {
   const char* menuTitle = s.optionX ? "データのレポート出力" : "データの印刷";
-  ui::Window window = ui::createWindow(sjis(menuTitle), 0x301, 11, 3, 66, 12, 3, 8);
+  ui::Window window = ui::createWindow(sjis(menuTitle), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                       ui::kCyan, ui::kDarkGrey);
   ui::PickList list;
   ui::createPickList(list, &window, sjis(s.optionX ? "出力データの選択" : "印刷データの選択"), 21, 5);
   for (const char* item : {"シーンの名前", "シーンデータのダンプ", "チェイスデータ", "キュープログラム",

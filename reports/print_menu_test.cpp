@@ -26,7 +26,8 @@ const std::string kTrailer = kSeparator + "\f";
 
 struct Screens {
   control::ScreenHarness h;
-  ui::Window window = ui::createWindow("print", 0x301, 11, 3, 66, 12, 3, 8);
+  ui::Window window = ui::createWindow("print", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                       ui::kCyan, ui::kDarkGrey);
   platform::SimPrinter* printer = nullptr;
 
   explicit Screens(bool optionX = true) {
@@ -38,7 +39,8 @@ struct Screens {
   // What the writer gives for the show as it is now.
   template <class Write>
   std::string expected(Write write) {
-    ui::Window w = ui::createWindow("x", 0x301, 11, 3, 66, 12, 3, 8);
+    ui::Window w = ui::createWindow("x", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                    ui::kCyan, ui::kDarkGrey);
     ReportOutput out(h.screen, w, nullptr);
     write(out);
     return out.bytes();

@@ -30,7 +30,8 @@ int countOf(const std::string& text, const std::string& piece) {
 
 struct Reports {
   control::ScreenHarness h;
-  ui::Window window = ui::createWindow("test", 0x301, 11, 3, 66, 12, 3, 8);
+  ui::Window window = ui::createWindow("test", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                       ui::kCyan, ui::kDarkGrey);
   platform::SimPrinter printer;
 
   Reports() {

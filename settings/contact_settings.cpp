@@ -199,7 +199,8 @@ void functionKey(ContactScreen& c, std::uint16_t key) {
 class ContactInputsScreen : public ui::Screen {
  public:
   explicit ContactInputsScreen(control::ScreenServices& s)
-      : c{s, ui::createWindow(sjis("接点入力の動作設定"), 0x1301, 5, 2, 48, 21, 10, 8), {}} {}
+      : c{s, ui::createWindow(sjis("接点入力の動作設定"), ui::kScreenWindow, 5, 2, 48, 21,
+                              ui::kLightGreen, ui::kDarkGrey), {}} {}
 
   void open() override {
     c.cursor = ui::createListCursor(c.window, kListX, kListY, kColumns, kVisibleRows, data::kContacts,

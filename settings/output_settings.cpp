@@ -205,7 +205,8 @@ class GridLoop : public ui::Screen {
  public:
   GridLoop(control::ScreenServices& s, Grid grid)
       : g{s, grid, formOf(grid),
-          ui::createWindow(sjis(formOf(grid).title), 0x1301, 5, 2, formOf(grid).right, 23, 10, 8), {}} {}
+          ui::createWindow(sjis(formOf(grid).title), ui::kScreenWindow, 5, 2, formOf(grid).right, 23,
+                           ui::kLightGreen, ui::kDarkGrey), {}} {}
 
   void open() override {
     const GridForm& form = g.form;

@@ -322,7 +322,8 @@ void editSystemSettings(control::ScreenServices& s) {
   int ports = s.equipment.serialPortCount();
   if (ports < 0) ports = 0;
   if (ports > kPortFields) ports = kPortFields;
-  SystemSettingsScreen screen{{s, ui::createWindow(sjis("システム設定"), 0x301, 7, 1, 58, 23, 10, 8),
+  SystemSettingsScreen screen{{s, ui::createWindow(sjis("システム設定"), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 7, 1, 58, 23,
+                                                   ui::kLightGreen, ui::kDarkGrey),
                                kFirstPort + ports}};
   ui::runScreen(s.screen, screen);
 }

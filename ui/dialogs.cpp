@@ -15,7 +15,7 @@ Window boxWindow(TextScreen& s, std::string_view title, int n) {
   int left = (80 - n) / 2;
   if (left % 2 == 0) ++left;
   if ((left + n) % 2) ++n;
-  return createWindow(title, 0x0401, left, 10, left + n, 14, s.scheme.boxFrameColour, s.scheme.boxBodyColour);
+  return createWindow(title, kFrameBlock | kShadowByColour, left, 10, left + n, 14, s.scheme.boxFrameColour, s.scheme.boxBodyColour);
 }
 
 int len(std::string_view t) { return static_cast<int>(t.size()); }

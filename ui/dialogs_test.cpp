@@ -13,7 +13,7 @@ using testing::Fixture;
 using testing::sj;
 
 struct PickFixture : Fixture {
-  Window owner = createWindow("owner", kFrameBlock, 1, 1, 60, 20, 15, 1);
+  Window owner = createWindow("owner", kFrameBlock, 1, 1, 60, 20, kWhite, kBlue);
   PickList p;
   explicit PickFixture(std::initializer_list<const char*> items) {
     drawWindow(screen, owner);
@@ -107,14 +107,14 @@ TEST(Confirm, YesNoAnswers) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, 15, 1);
+    Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, kWhite, kBlue);
     for (auto k : c.keys) f.term.pushKey(k);
     EXPECT_EQ(confirmStart(f.screen, w), c.answer);
     // The message line is cleared afterwards.
     EXPECT_EQ(f.screen.textAt(3, 5, 10), std::string(10, ' '));
   }
   Fixture f;
-  Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, 15, 1);
+  Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, kWhite, kBlue);
   f.term.pushKey(kKeyEsc, 0);
   bool sawAnswer = false;
   f.term.onTimeAdvance = [&](std::uint64_t) {

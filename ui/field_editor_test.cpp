@@ -14,7 +14,7 @@ using testing::Fixture;
 using testing::sj;
 
 struct FieldFixture : Fixture {
-  Window w = createWindow("", kFrameBlock, 1, 1, 60, 8, 15, 1);
+  Window w = createWindow("", kFrameBlock, 1, 1, 60, 8, kWhite, kBlue);
   FieldFixture() { drawWindow(screen, w); }
   void type(std::string_view bytes) { term.pushText(bytes); }
 };

@@ -206,7 +206,7 @@ const HelpEntry& helpEntry(int n) {
 
 void showHelp(TextScreen& s, const std::uint8_t* page) {
   const int n = page[0];
-  Window w = createWindow("", 0x0420, 13, 4, 72, 21, 15, 6);
+  Window w = createWindow("", kFrameScroll | kShadowByColour, 13, 4, 72, 21, kWhite, kBrown);
   ListCursor c = createListCursor(w, 2, 1, 1, 16, n, n);
   c.top = 0;
   s.saveScreen();

@@ -56,7 +56,8 @@ void createPickList(PickList& p, Window* owner, std::string_view title, int left
   std::memset(p.texts, 0, sizeof p.texts);
   std::memset(p.hotkeys, 0, sizeof p.hotkeys);
   // pickFrameColour 10 and pickBodyColour 6 of the colour scheme.
-  p.window = createWindow(title, 0x0410, left, top, left + 36, top + 4, 10, 6);
+  p.window = createWindow(title, kFrameLine | kShadowByColour, left, top, left + 36, top + 4,
+                          kLightGreen, kBrown);
   p.cursor = createListCursor(p.window, 1, 1, 1, 1, 0, 0);
 }
 

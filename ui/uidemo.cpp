@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   const std::string labels = sjis(" 数値| 一覧| 名前|$-ﾃｽﾄ|$$$$ 終了");
 
   s.paintDesktop();
-  ui::Window w = ui::createWindow(sjis("ＵＩデモ　画面"), 0x1301, 5, 3, 64, 16, 11, 1);
+  ui::Window w = ui::createWindow(sjis("ＵＩデモ　画面"), ui::kScreenWindow, 5, 3, 64, 16,
+                                  ui::kLightCyan, ui::kBlue);
   ui::drawWindow(s, w);
   ui::drawMenuBarAndStatus(s, labels);
 
