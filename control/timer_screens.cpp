@@ -142,7 +142,7 @@ class EditorScreen : public ui::Screen {
     }
     if (column == 10) {
       std::string buffer(1, digit);
-      if (!ui::editField(s_, window_, buffer, fieldX(10), fieldY(), "d", 2, 1, 16)) return false;
+      if (!ui::editField(s_, window_, buffer, fieldX(10), fieldY(), ui::FieldKind::Decimal, 2, 1, 16)) return false;
       const auto typed = ui::decimalValue(buffer);
       if (!typed || *typed < 1 || *typed > data::kPrograms) return false;
       acceptProgram(entry, *typed, wasFree, programLines(*typed - 1));
@@ -150,8 +150,8 @@ class EditorScreen : public ui::Screen {
     }
     if (column == 13 || column == 14) {
       std::string buffer(1, digit);
-      // "f1" limits are in tenths: 1 to 99999.
-      if (!ui::editField(s_, window_, buffer, fieldX(column), fieldY(), "f1", 6, 10, 999990)) {
+      // Tenths limits: 1 to 99999.
+      if (!ui::editField(s_, window_, buffer, fieldX(column), fieldY(), ui::FieldKind::Tenths, 6, 10, 999990)) {
         return false;
       }
       const auto tenths = ui::scaledValue(buffer, 1);

@@ -287,7 +287,7 @@ void CueEditor::shiftToolKey(std::uint16_t key) {
 
 void CueEditor::chooseProgram() {
   std::string buffer;
-  if (!ui::editField(s_.screen, window_, buffer, 14, 1, "d", 2, 1, data::kPrograms)) return;
+  if (!ui::editField(s_.screen, window_, buffer, 14, 1, ui::FieldKind::Decimal, 2, 1, data::kPrograms)) return;
   s_.runner.blackoutAll();
   if (!s_.files.saveProgram(ctx_.p)) ui::showSaveFailure(s_.screen, s_.files.files());
   memory_.savedRow[ctx_.p] = cursor_.row;
@@ -307,7 +307,7 @@ void CueEditor::copyProgram() {
   ui::TextScreen& sc = s_.screen;
   ui::showMessage(sc, window_, sjis("複写ﾌﾟﾛｸﾞﾗﾑ No.="));
   std::string buffer;
-  if (!ui::editField(sc, window_, buffer, sc.whereX(), sc.whereY(), "d", 2, 1, data::kPrograms)) return;
+  if (!ui::editField(sc, window_, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1, data::kPrograms)) return;
   sc.setForeground(ui::kWhite);
   sc.putString(" Ok?");
   if (!ui::confirmYesNo(sc, window_, "")) return;
@@ -338,7 +338,7 @@ void CueEditor::readProgramFromDataSet() {
   if (disk::chooseDataSet(s_, w, "キュー・プログラムの読み込み元", 1) == 1) {
     ui::showMessage(sc, w, sjis("読み込みﾌﾟﾛｸﾞﾗﾑ No.="));
     std::string buffer;
-    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "d", 2, 1, data::kPrograms)) {
+    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1, data::kPrograms)) {
       sc.setForeground(ui::kWhite);
       sc.putString(" Ok?");
       if (ui::confirmYesNo(sc, w, "") == 1) {

@@ -389,7 +389,7 @@ void insertCommaCue(FieldContext& c) {
   char preset[16];
   std::snprintf(preset, sizeof preset, "%4d.", numberAt(c, line - 1) / 10);
   std::string buffer = preset;
-  if (!ui::editField(c.s.screen, c.window, buffer, c.cursor.originX, c.cursor.originY + c.cursor.row, "f1", 6, 1,
+  if (!ui::editField(c.s.screen, c.window, buffer, c.cursor.originX, c.cursor.originY + c.cursor.row, ui::FieldKind::Tenths, 6, 1,
                      99999)) {
     return;
   }
@@ -625,7 +625,7 @@ void searchScene(FieldContext& c) {
   ui::TextScreen& sc = c.s.screen;
   ui::showMessage(sc, c.window, sjis("検索ｼｰﾝ No.="));
   std::string buffer;
-  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), "d", 4, 0, 9999)) return;
+  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 4, 0, 9999)) return;
   const int number = *ui::decimalValue(buffer);
   // A number no scene has matches no line, not the free parts.
   const int slot = c.s.show.store.findSceneByNumber(number);
@@ -648,7 +648,7 @@ void searchChase(FieldContext& c) {
   ui::TextScreen& sc = c.s.screen;
   ui::showMessage(sc, c.window, sjis("検索ﾁｪｲｽ No.="));
   std::string buffer;
-  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), "d", 3, 1, data::kChases)) return;
+  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 3, 1, data::kChases)) return;
   const int number = *ui::decimalValue(buffer);
   const Search search{"検索ﾁｪｲｽ No.=", "%3d  ", [number](const data::CueLine& l) {
                         return l.type == data::CueChase && l.body.chase.chase == number - 1 ? 8 : 0;

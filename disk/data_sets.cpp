@@ -495,7 +495,7 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
   std::string buffer(settings.dataSetName,
                      strnlen(settings.dataSetName, sizeof settings.dataSetName));
   ui::showMessage(sc, w, sjis("データ名="));
-  if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "s", 20, 0, 0)) {
+  if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Text, 20, 0, 0)) {
     {
       platform::GateHold hold(s.show.gate);
       std::memset(settings.dataSetName, 0, sizeof settings.dataSetName);

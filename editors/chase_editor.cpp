@@ -184,7 +184,7 @@ class ChaseEditor : public ui::Screen {
       case ui::kKeyPgDn: ui::listPageDown(list_); return false;
       case ui::fKey(1): {
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, 6, 1, "d", 3, 1, data::kChases)) {
+        if (ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 3, 1, data::kChases)) {
           take(*ui::decimalValue(buffer) - 1);
           ui::listHome(list_);
         }
@@ -219,7 +219,7 @@ class ChaseEditor : public ui::Screen {
         return false;
       case ui::fKey(2): {
         std::string buffer(work_.name, strnlen(work_.name, sizeof work_.name - 1));
-        if (ui::editField(screen_, window_, buffer, 15, 1, "s", 20, 0, 0)) {
+        if (ui::editField(screen_, window_, buffer, 15, 1, ui::FieldKind::Text, 20, 0, 0)) {
           std::memset(work_.name, 0, sizeof work_.name);
           std::memcpy(work_.name, buffer.data(), std::min(buffer.size(), sizeof work_.name - 1));
           writeBack();
@@ -240,7 +240,7 @@ class ChaseEditor : public ui::Screen {
       case ui::fKey(7): {
         ui::showMessage(screen_, window_, sjis("複写ﾁｪｲｽ No.="));
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), "d", 3, 1,
+        if (ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 3, 1,
                           data::kChases)) {
           const data::Chase& source = s_.show.chases[*ui::decimalValue(buffer) - 1];
           if (source.stepCount != 0) {
@@ -261,7 +261,7 @@ class ChaseEditor : public ui::Screen {
 
   void typedScene(int i, char digit) {
     std::string buffer(1, digit);
-    if (!ui::editField(screen_, window_, buffer, list_.originX + 5, list_.originY + list_.row, "d", 4,
+    if (!ui::editField(screen_, window_, buffer, list_.originX + 5, list_.originY + list_.row, ui::FieldKind::Decimal, 4,
                        0, 9999)) {
       return;
     }
@@ -401,7 +401,7 @@ class ChaseTest : public ui::Screen {
       case ui::fKey(2): {
         s_.runner.blackoutAll();
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, 14, lastRow, "f1", 4, 0, 999)) {
+        if (ui::editField(screen_, window_, buffer, 14, lastRow, ui::FieldKind::Tenths, 4, 0, 999)) {
           const auto tenths = ui::scaledValue(buffer, 1);
           if (tenths) {
             memory_.testCrossTicks = static_cast<std::uint16_t>(crossTicksOfTenths(*tenths));

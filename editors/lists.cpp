@@ -185,7 +185,7 @@ class SceneListScreen : public ui::Screen {
 
   void jump(char digit) {
     std::string buffer(1, digit);
-    if (!ui::editField(screen_, window_, buffer, list_.originX, list_.originY + list_.row, "d", 4, 0,
+    if (!ui::editField(screen_, window_, buffer, list_.originX, list_.originY + list_.row, ui::FieldKind::Decimal, 4, 0,
                        9999)) {
       return;
     }
@@ -326,7 +326,7 @@ bool ChaseListScreen::key(std::uint16_t key) {
     return false;
   } else if (isDigitKey(key)) {
     std::string buffer(1, static_cast<char>(key));
-    if (ui::editField(screen, window, buffer, list.originX, list.originY + list.row, "d", 3, 0,
+    if (ui::editField(screen, window, buffer, list.originX, list.originY + list.row, ui::FieldKind::Decimal, 3, 0,
                       data::kChases)) {
       const int n = *ui::decimalValue(buffer);
       if (n >= 1) ui::listGoToRow(list, n - 1);

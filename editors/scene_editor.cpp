@@ -151,7 +151,7 @@ class SceneEditor : public ui::Screen {
       case ui::fKey(1): {
         writeBack();
         std::string buffer;
-        if (!ui::editField(screen_, window_, buffer, 6, 1, "d", 4, 0, kMaxNumber)) return true;
+        if (!ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 4, 0, kMaxNumber)) return true;
         const int slot = findOrCreateScene(s_, *ui::decimalValue(buffer));
         if (slot < 0) {
           noRoom();
@@ -232,7 +232,7 @@ class SceneEditor : public ui::Screen {
         return true;
       case ui::fKey(2): {
         std::string buffer(work_.name, strnlen(work_.name, sizeof work_.name - 1));
-        if (ui::editField(screen_, window_, buffer, 17, 1, "s", 20, 0, 0)) copyName(work_.name, buffer);
+        if (ui::editField(screen_, window_, buffer, 17, 1, ui::FieldKind::Text, 20, 0, 0)) copyName(work_.name, buffer);
         return true;
       }
       case ui::fKey(4):
@@ -267,11 +267,11 @@ class SceneEditor : public ui::Screen {
     if (percentMode()) {
       int x = grid_.originX + grid_.col * 3;
       if (grid_.cols == 20 && grid_.col > 9) ++x;
-      if (!ui::editField(screen_, window_, buffer, x, y, "d", 2, 0, 99)) return;
+      if (!ui::editField(screen_, window_, buffer, x, y, ui::FieldKind::Decimal, 2, 0, 99)) return;
       level = static_cast<data::Level>(levelOfPercent(*ui::decimalValue(buffer)));
     } else {
       const int x = grid_.originX + grid_.col * 4;
-      if (!ui::editField(screen_, window_, buffer, x, y, "d", 3, 0, 255)) return;
+      if (!ui::editField(screen_, window_, buffer, x, y, ui::FieldKind::Decimal, 3, 0, 255)) return;
       level = static_cast<data::Level>(*ui::decimalValue(buffer));
     }
     ui::listRight(grid_);
@@ -282,14 +282,14 @@ class SceneEditor : public ui::Screen {
     const int fieldX = screen_.whereX();
     const int fieldY = screen_.whereY();
     std::string channels;
-    if (!ui::editField(screen_, window_, channels, fieldX, fieldY, "s", 40, 0, 0)) return;
+    if (!ui::editField(screen_, window_, channels, fieldX, fieldY, ui::FieldKind::Text, 40, 0, 0)) return;
     ui::selectWindow(screen_, window_);
     screen_.gotoXY(fieldX + static_cast<int>(channels.size()) + 2, fieldY);
     screen_.setForeground(ui::kWhite);
     screen_.putString(sjis(" 値="));
     std::string valueText;
     const bool percent = percentMode();
-    if (!ui::editField(screen_, window_, valueText, screen_.whereX(), screen_.whereY(), "d", 3, 0,
+    if (!ui::editField(screen_, window_, valueText, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 3, 0,
                        percent ? 100 : 255)) {
       return;
     }
@@ -318,7 +318,7 @@ class SceneEditor : public ui::Screen {
   void copyFrom() {
     ui::showMessage(screen_, window_, sjis("複写ｼｰﾝ No.="));
     std::string buffer;
-    if (!ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), "d", 4, 0,
+    if (!ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 4, 0,
                        kMaxNumber)) {
       return;
     }

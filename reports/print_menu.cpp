@@ -31,7 +31,7 @@ struct Field {
   const char* label;   // UTF-8, printed before the value
   int x = 0;           // where the value starts, set when drawn
   int width;           // cells of the value
-  const char* kind;    // editor kind: "d", or "f1" for cue numbers
+  ui::FieldKind kind;  // Decimal, or Tenths for cue numbers
   std::int32_t min, max;
   std::string text;    // the value as shown
 };
@@ -181,8 +181,8 @@ void runSceneOutput(control::ScreenServices& s, ui::Window& w, bool dump) {
   int top = smallest;
   int count = used;
   std::vector<Field> fields = {
-      {"ﾄｯﾌﾟ･ｼｰﾝNo.=", 0, 4, "d", 0, 9999, number(top, 4)},
-      {"  ｼｰﾝ数=", 0, 4, "d", 1, 2000, number(count, 4)},
+      {"ﾄｯﾌﾟ･ｼｰﾝNo.=", 0, 4, ui::FieldKind::Decimal, 0, 9999, number(top, 4)},
+      {"  ｼｰﾝ数=", 0, 4, ui::FieldKind::Decimal, 1, 2000, number(count, 4)},
   };
   runFields(
       s, w, fields,
@@ -204,8 +204,8 @@ void runChaseOutput(control::ScreenServices& s, ui::Window& w) {
   int first = 1;
   int last = data::kChases;
   std::vector<Field> fields = {
-      {"ﾁｪｲｽNo.=", 0, 3, "d", 1, 200, number(first, 3)},
-      {"～", 0, 3, "d", 1, 200, number(last, 3)},
+      {"ﾁｪｲｽNo.=", 0, 3, ui::FieldKind::Decimal, 1, 200, number(first, 3)},
+      {"～", 0, 3, ui::FieldKind::Decimal, 1, 200, number(last, 3)},
   };
   runFields(
       s, w, fields,
@@ -229,9 +229,9 @@ void runCueOutput(control::ScreenServices& s, ui::Window& w) {
   int first = 0;
   int last = s.show.store.countProgramLines(program) - 1;
   std::vector<Field> fields = {
-      {"ﾌﾟﾛｸﾞﾗﾑNo.=", 0, 2, "d", 1, 16, {}},
-      {"  ｷｭｰNo.", 0, 6, "f1", 10, 999990, {}},
-      {"～", 0, 6, "f1", 10, 999990, {}},
+      {"ﾌﾟﾛｸﾞﾗﾑNo.=", 0, 2, ui::FieldKind::Decimal, 1, 16, {}},
+      {"  ｷｭｰNo.", 0, 6, ui::FieldKind::Tenths, 10, 999990, {}},
+      {"～", 0, 6, ui::FieldKind::Tenths, 10, 999990, {}},
   };
   auto show = [&] {
     fields[0].text = number(program + 1, 2);

@@ -125,8 +125,8 @@ int fieldY(const ContactScreen& c) { return kListY + c.cursor.row; }
 // A typed cue number of the entry's program: the line that carries it.
 std::optional<int> editCueLine(ContactScreen& c, char digit) {
   std::string buffer(1, digit);
-  // "f1" limits are in tenths: 1 to 99999.
-  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "f1", 6, 10, 999990)) {
+  // Tenths limits: 1 to 99999.
+  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 10, 999990)) {
     return std::nullopt;
   }
   const std::optional<std::int32_t> tenths = ui::scaledValue(buffer, 1);
@@ -142,7 +142,7 @@ bool digitKey(ContactScreen& c, char digit) {
   switch (c.cursor.col) {
     case 0: {
       std::string buffer(1, digit);
-      if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "d", 2, 1,
+      if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Decimal, 2, 1,
                          data::kPrograms)) {
         return false;
       }

@@ -101,7 +101,7 @@ std::optional<int> editCell(GridScreen& g, char digit, int min, int max) {
   std::string buffer(1, digit);
   const int x = g.cursor.originX + g.cursor.col * 4;
   const int y = g.cursor.originY + g.cursor.row;
-  if (!ui::editField(g.s.screen, g.window, buffer, x, y, "d", 3, min, max)) return std::nullopt;
+  if (!ui::editField(g.s.screen, g.window, buffer, x, y, ui::FieldKind::Decimal, 3, min, max)) return std::nullopt;
   const std::optional<std::int32_t> value = ui::decimalValue(buffer);
   if (!value) return std::nullopt;
   return *value;

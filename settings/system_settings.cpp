@@ -229,7 +229,7 @@ void editDatePart(SettingsForm& sc, char digit) {
   static constexpr Part kParts[3] = {{4, 0, 9999}, {2, 1, 12}, {2, 1, 31}};
   const Part& part = kParts[sc.field];
   std::string buffer(1, digit);
-  if (!ui::editField(sc.s.screen, sc.window, buffer, fieldColumn(sc.field), fieldRow(sc.field), "d",
+  if (!ui::editField(sc.s.screen, sc.window, buffer, fieldColumn(sc.field), fieldRow(sc.field), ui::FieldKind::Decimal,
                      part.width, part.min, part.max)) {
     return;
   }

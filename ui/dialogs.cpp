@@ -149,7 +149,7 @@ int messageBox(TextScreen& s, std::string_view text1, std::string_view text2, in
 }
 
 bool inputBox(TextScreen& s, std::string_view heading, std::string_view prompt, std::string& buffer,
-              std::string_view kind, int width, std::int32_t min, std::int32_t max) {
+              FieldKind kind, int width, std::int32_t min, std::int32_t max) {
   const int n = std::max(len(heading) + 2, len(prompt) + width + 3);
   Window box = boxWindow(s, "", n);
   box.frameColour = 15;

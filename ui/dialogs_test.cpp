@@ -153,7 +153,7 @@ TEST(InputBox, FieldFollowsThePrompt) {
   f.term.pushText("12");
   f.term.pushKey(kKeyEnter);
   std::string buffer;
-  EXPECT_TRUE(inputBox(f.screen, "Heading", "No.=", buffer, "d", 3, 0, 200));
+  EXPECT_TRUE(inputBox(f.screen, "Heading", "No.=", buffer, FieldKind::Decimal, 3, 0, 200));
   EXPECT_EQ(buffer, "12");
   // Box width max(7 + 2, 4 + 3 + 3) = 10 -> 22 at left 29; prompt at (2, 3).
   EXPECT_EQ(f.screen.textAt(31, 13, 4), "No.=");

@@ -9,13 +9,7 @@
 namespace dimoria::ui {
 namespace {
 
-enum class Kind { Text, Decimal, Tenths };
-
-Kind kindOf(std::string_view kind) {
-  if (kind == "s") return Kind::Text;
-  if (kind == "f1") return Kind::Tenths;
-  return Kind::Decimal;
-}
+using Kind = FieldKind;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isControl(std::uint8_t c) { return c < 0x20 || c == 0x7F; }
@@ -142,9 +136,8 @@ std::optional<std::int32_t> scaledValue(std::string_view text, int digits) {
   return static_cast<std::int32_t>(v);
 }
 
-bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std::string_view kindText, int width,
+bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind, int width,
                std::int32_t min, std::int32_t max) {
-  const Kind kind = kindOf(kindText);
   const bool text = kind == Kind::Text;
   if (width < 1) width = 1;
   drawMenuBar(s, text ? std::string_view(platform::sjis("日本語|半英数")) : std::string_view());
@@ -244,7 +237,7 @@ bool editTimePart(TextScreen& s, Window& w, std::string& buffer, int x, int y, i
   static constexpr Layout kParts[5] = {{0, 2, 23}, {3, 2, 59}, {6, 2, 59}, {9, 1, 9}, {9, 2, 29}};
   if (part < 0 || part > 4) return false;
   const Layout& l = kParts[part];
-  if (!editField(s, w, buffer, x + l.dx, y, "d", l.width, 0, l.max)) return false;
+  if (!editField(s, w, buffer, x + l.dx, y, FieldKind::Decimal, l.width, 0, l.max)) return false;
   auto v = static_cast<std::uint8_t>(*decimalValue(buffer));
   switch (part) {
     case 0: time.hour = v; break;

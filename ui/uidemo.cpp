@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     if (echoOnly) return true;
     if (key == ui::fKey(10)) return false;
     if (key == ui::fKey(1)) {
-      ui::editField(s, w, number, 8, 5, "d", 4, 0, 9999);
+      ui::editField(s, w, number, 8, 5, ui::FieldKind::Decimal, 4, 0, 9999);
       ui::drawMenuBarAndStatus(s, labels);
     } else if (key == ui::fKey(2)) {
       ui::PickList p;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       ui::drawWindow(s, w);
       ui::drawMenuBarAndStatus(s, labels);
     } else if (key == ui::fKey(3)) {
-      ui::editField(s, w, name, 8, 6, "s", 20, 0, 0);
+      ui::editField(s, w, name, 8, 6, ui::FieldKind::Text, 20, 0, 0);
       ui::drawMenuBarAndStatus(s, labels);
     } else if (key == ui::fKey(9)) {
       s.fatalError(sjis("デモの致命的エラー"));
