@@ -441,8 +441,8 @@ int chooseDataSet(control::ScreenServices& s, ui::Window& w, const char* titleUt
   return chooser.result;
 }
 
-int copyFile(control::ScreenServices& s, const std::string& source,
-             const std::string& destination) {
+platform::CopyResult copyFile(control::ScreenServices& s, const std::string& source,
+                              const std::string& destination) {
   ui::TextScreen& sc = s.screen;
   const int x = sc.whereX();
   const int y = sc.whereY();
@@ -467,23 +467,28 @@ int copyFile(control::ScreenServices& s, const std::string& source,
     // No place to copy from or to: the floppy is not there.
     f.criticalErrors().record(platform::CriticalNotReady);
   }
-  s.memory.get<DiskMemory>().lastCopyResult = static_cast<std::int16_t>(result);
-  return static_cast<int>(result);
+  s.memory.get<DiskMemory>().lastCopyResult = result;
+  return result;
 }
 
 bool fileErrorText(control::ScreenServices& s, std::string& text) {
-  static const char* const kCopyTexts[] = {"", "ﾌｧｲﾙが開けません", "ﾌｧｲﾙが作れません",
-                                           "ﾌｧｲﾙが読めません", "書き込めません",
-                                           "ﾃﾞｲｽｸが一杯です"};
   text.clear();
   const std::int16_t code = fileService(s).criticalErrorCode();
   if (code != platform::kNoCriticalError) {
     text = platform::criticalErrorText(code);
     return true;
   }
-  const int result = s.memory.get<DiskMemory>().lastCopyResult;
-  if (result <= 0 || result > 5) return false;
-  text = sjis(kCopyTexts[result]);
+  const char* failure = nullptr;
+  switch (s.memory.get<DiskMemory>().lastCopyResult) {
+    case platform::CopyResult::Copied: return false;
+    case platform::CopyResult::SourceNotOpened: failure = "ﾌｧｲﾙが開けません"; break;
+    case platform::CopyResult::NotCreated: failure = "ﾌｧｲﾙが作れません"; break;
+    case platform::CopyResult::ReadFailed: failure = "ﾌｧｲﾙが読めません"; break;
+    case platform::CopyResult::WriteFailed: failure = "書き込めません"; break;
+    case platform::CopyResult::DiskFull: failure = "ﾃﾞｲｽｸが一杯です"; break;
+  }
+  if (failure == nullptr) return false;
+  text = sjis(failure);
   return true;
 }
 
@@ -539,17 +544,16 @@ bool readWhole(control::ScreenServices& s, const std::string& path,
   f.criticalErrors().clear();
   const auto size = path.empty() ? std::nullopt : f.sizeOf(path);
   if (!size) {
-    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::SourceNotOpened);
+    m.lastCopyResult = platform::CopyResult::SourceNotOpened;
     return false;
   }
   bytes.resize(static_cast<std::size_t>(*size));
   const platform::ReadResult read = f.readFile(path, bytes.data(), bytes.size());
   if (!read.opened || !read.complete || read.length != bytes.size()) {
-    m.lastCopyResult = static_cast<std::int16_t>(read.opened ? platform::CopyResult::ReadFailed
-                                                             : platform::CopyResult::SourceNotOpened);
+    m.lastCopyResult = read.opened ? platform::CopyResult::ReadFailed : platform::CopyResult::SourceNotOpened;
     return false;
   }
-  m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::Copied);
+  m.lastCopyResult = platform::CopyResult::Copied;
   return true;
 }
 
@@ -579,18 +583,17 @@ bool readDataSet(control::ScreenServices& s, ui::Window& w) {
       // Not in the data set: the working file goes (its side copy keeps
       // it) and the reload supplies the defaults.
       missing[i] = true;
-      m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::Copied);
+      m.lastCopyResult = platform::CopyResult::Copied;
       continue;
     }
     if (read && !replacement.add(working[i], bytes.data(), bytes.size())) {
-      m.lastCopyResult = static_cast<std::int16_t>(f.lastFailureWasDiskFull()
-                                                       ? platform::CopyResult::DiskFull
-                                                       : platform::CopyResult::WriteFailed);
+      m.lastCopyResult =
+          f.lastFailureWasDiskFull() ? platform::CopyResult::DiskFull : platform::CopyResult::WriteFailed;
     }
     if (reportCopyFailure(s, w)) finished = false;
   }
   if (finished && !replacement.commit()) {
-    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::WriteFailed);
+    m.lastCopyResult = platform::CopyResult::WriteFailed;
     reportCopyFailure(s, w);
     finished = false;
   }
