@@ -276,7 +276,7 @@ namespace {
 // it is due, so draw has nothing left to do.
 class RunScreen : public ui::Screen {
  public:
-  RunScreen(ScreenServices& c, int entryMode) : c_(c), entryMode_(entryMode) {}
+  RunScreen(ScreenServices& c, RunEntry entryMode) : c_(c), entryMode_(entryMode) {}
 
   void open() override;
   void pass() override;
@@ -286,7 +286,7 @@ class RunScreen : public ui::Screen {
 
  private:
   ScreenServices& c_;
-  int entryMode_;
+  RunEntry entryMode_;
   std::unique_ptr<RunDesk> desk_;
   int n_ = 0;
   int idle_ = data::kPrograms;
@@ -294,7 +294,7 @@ class RunScreen : public ui::Screen {
 };
 
 void RunScreen::open() {
-  const int entryMode = entryMode_;
+  const RunEntry entryMode = entryMode_;
   desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
                                     sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
   if (entryMode == kEntryFromMenu) {
@@ -386,7 +386,7 @@ void RunScreen::close() {
 
 }  // namespace
 
-void runInternalClock(ScreenServices& context, int entryMode) {
+void runInternalClock(ScreenServices& context, RunEntry entryMode) {
   RunScreen screen(context, entryMode);
   ui::runScreen(context.screen, screen);
 }

@@ -58,7 +58,7 @@ CueEditor::CueEditor(control::ScreenServices& s)
     : s_(s),
       window_(ui::createWindow(sjis("キュー・プログラムの編集"), ui::kScreenWindow, 3, 2, 78, 23,
                                ui::kLightGreen, ui::kDarkGrey)),
-      ctx_{s, window_, cursor_, 0, 0, false, nullptr},
+      ctx_{s, window_, cursor_, 0, kUndoNone, false, nullptr},
       memory_(s.memory.get<CueEditorMemory>()),
       view_(s.memory.get<CueViewState>()) {
   ctx_.drawScreen = [this] { drawLines(true); };
@@ -88,7 +88,7 @@ void CueEditor::restorePlace() {
 void CueEditor::open() {
   cursor_ = ui::createListCursor(window_, kOriginX, kOriginY, 1, kPageRows, data::kProgramLines, 0x7FFF);
   view_.block.state = 0;
-  ctx_.undoKind = 0;
+  ctx_.undoKind = kUndoNone;
   s_.runner.blackoutAll();
   std::int16_t& last = s_.show.settings.lastProgram;
   if (last < 0 || last >= data::kPrograms) last = 0;
@@ -120,7 +120,7 @@ bool CueEditor::key(std::uint16_t key) {
     case ui::kKeyRight:
       if (view_.block.state != 1) {
         ui::listRight(cursor_);
-        ctx_.undoKind = 1;
+        ctx_.undoKind = kUndoCursor;
       }
       break;
     case ui::kKeyLeft:
@@ -132,7 +132,7 @@ bool CueEditor::key(std::uint16_t key) {
         } else {
           ui::listLeft(cursor_);
         }
-        ctx_.undoKind = 1;
+        ctx_.undoKind = kUndoCursor;
       }
       break;
     case ui::kKeyEnd:
@@ -178,7 +178,7 @@ void CueEditor::moveKey(std::uint16_t key) {
     view_.block.endLine = static_cast<std::int16_t>(line());
     ctx_.fullRedraw = true;
   }
-  ctx_.undoKind = 1;
+  ctx_.undoKind = kUndoCursor;
 }
 
 bool CueEditor::commandKey(std::uint16_t key) {
@@ -299,7 +299,7 @@ void CueEditor::chooseProgram() {
   if (lineType() == data::CueEmpty) resetCursor();
   // Lines held by a confirmed block stay for pasting into this program.
   if (view_.block.state == 1) view_.block.state = 0;
-  ctx_.undoKind = 0;
+  ctx_.undoKind = kUndoNone;
   ctx_.fullRedraw = true;
 }
 
@@ -325,7 +325,7 @@ void CueEditor::copyProgram() {
   } else {
     for (int j = 0; j < k && b + j < data::kProgramLines; ++j) half0().lines[b + j] = from.lines[j];
   }
-  ctx_.undoKind = 0;
+  ctx_.undoKind = kUndoNone;
   ctx_.fullRedraw = true;
 }
 
@@ -371,7 +371,7 @@ void CueEditor::readProgramFromDataSet() {
                                 ? platform::criticalErrorText(code)
                                 : sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
         }
-        ctx_.undoKind = 0;
+        ctx_.undoKind = kUndoNone;
         ctx_.fullRedraw = true;
         sc.pauseMs(500);
       }
@@ -388,7 +388,7 @@ void CueEditor::insertLineKey() {
   data::CueLine& l = half0().lines[i];
   l.type = data::CueBlank;
   l.startTime = i > 0 ? half0().lines[i - 1].startTime : 0;
-  ctx_.undoKind = 4;
+  ctx_.undoKind = kUndoLineInserted;
   ctx_.fullRedraw = true;
 }
 
@@ -396,7 +396,7 @@ void CueEditor::deleteLineKey() {
   if (lineType() == data::CueEmpty) return;
   if (!ui::confirmEnter(s_.screen, window_, sjis("行削除 ? "))) return;
   cue::deleteLine(half0(), line());
-  ctx_.undoKind = 3;
+  ctx_.undoKind = kUndoLineDeleted;
   ctx_.fullRedraw = true;
 }
 

@@ -216,7 +216,7 @@ void jumpToCueNumber(FieldContext& c, std::string& buffer) {
   const int i = findCueNumber(c.s.show.cueNumbers, c.p, n);
   if (i >= 0 && i < data::programLength(c.s.show.cueBuffer.halves[0])) {
     ui::listGoToRow(c.cursor, i);
-    c.undoKind = 1;
+    c.undoKind = kUndoCursor;
   } else {
     ui::showRangeError(c.s.screen, c.window, 0);
   }
@@ -292,7 +292,7 @@ bool pickOtherType(FieldContext& c) {
       line.body.ld.frame = 0;
       break;
   }
-  c.undoKind = 2;
+  c.undoKind = kUndoField;
   return line.type == data::CueMmcDeferredPlay || line.type == data::CueMmcLocate;
 }
 
@@ -301,7 +301,7 @@ void enterText(FieldContext& c, char* field, std::size_t size, int width) {
   std::string buffer = fieldText(field, size);
   if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Text, width, 0, 0)) {
     copyText(field, size, buffer);
-    c.undoKind = 2;
+    c.undoKind = kUndoField;
   }
 }
 
@@ -314,7 +314,7 @@ bool fieldKeyOnType(FieldContext& c, int n) {
       line.body.scene.crossTicks = 0;
       line.body.scene.curve = 'N';
       line.body.scene.slotA = line.body.scene.slotB = line.body.scene.slotC = -1;
-      c.undoKind = 2;
+      c.undoKind = kUndoField;
       return true;
     case 2:
       timeRule(c);
@@ -325,14 +325,14 @@ bool fieldKeyOnType(FieldContext& c, int n) {
       line.body.chase.stepTicks = 50;
       line.body.chase.crossTicks = 0;
       line.body.chase.crossCurve = 'N';
-      c.undoKind = 2;
+      c.undoKind = kUndoField;
       return true;
     case 3: return pickOtherType(c);
     case 4:
       timeRule(c);
       line.type = data::CueComment;
       std::memset(line.body.comment.text, 0, sizeof line.body.comment.text);
-      c.undoKind = 2;
+      c.undoKind = kUndoField;
       return true;
     case 5: testCueLine(c); return false;
     default: return false;
@@ -467,7 +467,7 @@ bool enterField(FieldContext& c, std::uint16_t key) {
   const int field = c.field();
   const bool point = typed == '.';
   auto changed = [&c] {
-    c.undoKind = 2;
+    c.undoKind = kUndoField;
     return true;
   };
 
@@ -624,7 +624,7 @@ bool fieldKey(FieldContext& c, int n) {
     } else {
       line.body.chase.fadeCurve = curve;
     }
-    c.undoKind = 2;
+    c.undoKind = kUndoField;
     return true;
   }
   if (n == 1 && field == 6 && type == data::CueComment) {
@@ -646,14 +646,14 @@ bool fieldKey(FieldContext& c, int n) {
       reloadAfterScreen(c);
       if (slot >= 0) {
         setScenePart(c.cueLine(), field, slot);
-        c.undoKind = 2;
+        c.undoKind = kUndoField;
       }
     } else if (n == 4) {
       searchScene(c);
     } else if (n == 8) {
       editors::sceneEditor(c.s, scenePart(line, field));
       reloadAfterScreen(c);
-      c.undoKind = 0;
+      c.undoKind = kUndoNone;
     }
     return false;
   }
@@ -664,14 +664,14 @@ bool fieldKey(FieldContext& c, int n) {
       if (chosen >= 0) {
         c.cueLine().type = data::CueChase;
         c.cueLine().body.chase.chase = static_cast<std::int16_t>(chosen);
-        c.undoKind = 2;
+        c.undoKind = kUndoField;
       }
     } else if (n == 4) {
       searchChase(c);
     } else if (n == 8) {
       editors::chaseEditor(c.s, line.body.chase.chase);
       reloadAfterScreen(c);
-      c.undoKind = 0;
+      c.undoKind = kUndoNone;
     }
     return false;
   }
@@ -681,7 +681,7 @@ bool fieldKey(FieldContext& c, int n) {
 void clearField(FieldContext& c) {
   data::CueLine& line = c.cueLine();
   const int field = c.field();
-  c.undoKind = 2;
+  c.undoKind = kUndoField;
   if (field == kFieldType) {
     timeRule(c);
     line.type = data::CueBlank;

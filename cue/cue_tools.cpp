@@ -35,7 +35,7 @@ BlockSelection& block(FieldContext& c) { return c.s.memory.get<CueViewState>().b
 int length(FieldContext& c) { return data::programLength(half0(c)); }
 bool lineEmpty(FieldContext& c) { return c.cueLine().type == data::CueEmpty; }
 
-void changed(FieldContext& c, int kind) {
+void changed(FieldContext& c, UndoKind kind) {
   c.undoKind = kind;
   c.fullRedraw = true;
 }
