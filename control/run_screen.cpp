@@ -393,33 +393,33 @@ void runInternalClock(ScreenServices& context, RunEntry entryMode) {
 
 TextPiece barCell(int value, int role, int bg) {
   const int step = (value & 0xFF) / 16;
-  static const int kColours[] = {15, 10, 14};
-  const int fg = step == 0 ? 1 : kColours[(role >= 0 && role <= 2) ? role : 0];
+  static const int kColours[] = {ui::kWhite, ui::kLightGreen, ui::kYellow};
+  const int fg = step == 0 ? int{ui::kBlue} : kColours[(role >= 0 && role <= 2) ? role : 0];
   return {std::string{'\xF0', static_cast<char>(0x40 + step)}, fg, bg};
 }
 
 TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   TextPieces pieces;
-  pieces.push_back({ui::formatText(" %2d", i + 1), 14, i == n ? 2 : kWindowBg});
-  pieces.push_back({": ", 15, kWindowBg});
-  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", 15, kWindowBg});
+  pieces.push_back({ui::formatText(" %2d", i + 1), ui::kYellow, i == n ? int{ui::kGreen} : kWindowBg});
+  pieces.push_back({": ", ui::kWhite, kWindowBg});
+  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", ui::kWhite, kWindowBg});
   const StateLook& look = stateLook(row.state);
   pieces.push_back({look.code, look.colour, kWindowBg});
   if (row.cueNumber.empty()) {
-    pieces.push_back({" ____ ", 1, kWindowBg});
+    pieces.push_back({" ____ ", ui::kBlue, kWindowBg});
   } else {
-    pieces.push_back({row.cueNumber, 14, kWindowBg});
+    pieces.push_back({row.cueNumber, ui::kYellow, kWindowBg});
   }
-  pieces.push_back({row.sceneCell, 15, row.sceneFromCueLine ? 4 : kWindowBg});
-  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back({row.sceneCell, ui::kWhite, row.sceneFromCueLine ? int{ui::kRed} : kWindowBg});
+  pieces.push_back({" ", ui::kWhite, kWindowBg});
   pieces.push_back(barCell(row.fromWeight, 1, kWindowBg));
   pieces.push_back(barCell(row.toWeight, 2, kWindowBg));
-  pieces.push_back({"  ", 15, kWindowBg});
-  pieces.push_back({row.chase == -1 ? std::string("   ") : ui::formatText("%3d", row.chase + 1), 15,
-                    kWindowBg});
-  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back({"  ", ui::kWhite, kWindowBg});
+  pieces.push_back({row.chase == -1 ? std::string("   ") : ui::formatText("%3d", row.chase + 1),
+                    ui::kWhite, kWindowBg});
+  pieces.push_back({" ", ui::kWhite, kWindowBg});
   pieces.push_back(barCell(row.master, 0, kWindowBg));
-  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back({" ", ui::kWhite, kWindowBg});
   pieces.push_back(barCell(row.crossFromWeight, 1, kWindowBg));
   pieces.push_back(barCell(row.crossToWeight, 2, kWindowBg));
   return pieces;
@@ -430,12 +430,12 @@ TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool bli
   const std::uint32_t seconds = tenths / 10;
   pieces.push_back({ui::formatText("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
                         ui::formatText(":%01u", tenths % 10),
-                    10, 9});
+                    ui::kLightGreen, ui::kLightBlue});
   if (holdOn) {
-    pieces.push_back({blinkOn ? " Hold " : "      ", 12, 9});
+    pieces.push_back({blinkOn ? " Hold " : "      ", ui::kLightRed, ui::kLightBlue});
   } else {
     const StateLook& look = stateLook(state);
-    pieces.push_back({look.text, look.colour, 9});
+    pieces.push_back({look.text, look.colour, ui::kLightBlue});
   }
   return pieces;
 }
