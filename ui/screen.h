@@ -2,8 +2,8 @@
 // hooks and one loop runs them: runScreen opens the screen, gives it one
 // pass of work and a drawing of what changed, waits for a key (sleeping
 // until a key arrives or the tick changed what is shown), hands the key
-// read with readCommandKey (so Alt+F10 holds the output everywhere) to
-// the screen and closes it when the screen says it is left. A screen that
+// to the screen (read as a command by default, so Alt+F10 holds the
+// output) and closes it when the screen says it is left. A screen that
 // opens another one (a list from a field, a dialog) runs it through the
 // same loop from inside its own key hook.
 #pragma once
