@@ -54,7 +54,7 @@ void sceneNumber(LineBuilder& b, data::Show& show, int slot) {
     }
   }
   if (fromCueLine) {
-    b.always(text, ui::kRed);
+    b.put(text, ui::kRed);  // dimmed with the rest of an unselected line
   } else {
     b.put(text, ui::kWhite, true);
   }
