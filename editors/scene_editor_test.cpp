@@ -401,11 +401,11 @@ TEST(SceneEditorListDelete, SceneDeletedFromTheListWhileEditedStaysDeleted) {
     g.key(ui::kKeyEnter);
     g.key(ui::kKeyEsc);
     g.key(ui::kKeyEsc);
-    ShownWhile afterList(g, 1);
+    g.clearShown();
     sceneEditor(g.services, -1);
 
-    ASSERT_TRUE(afterList.taken());
-    EXPECT_EQ(afterList.shows("シーン番号を指定して下さい"), !c.editedStays) << c.deleted;
+    ASSERT_TRUE(g.shownWith(1).taken());
+    EXPECT_EQ(g.shownWith(1).shows("シーン番号を指定して下さい"), !c.editedStays) << c.deleted;
     const std::size_t size = sizeof(data::Scene);
     const auto slotBytes = [size](const std::string& file, int slot) {
       return file.substr(static_cast<std::size_t>(slot) * size, size);

@@ -278,7 +278,7 @@ void editTimePart(SettingsForm& sc, char digit) {
 // A date or time the machine's clock did not take holds only until the
 // console ends, and files saved meanwhile carry it: the operator is told on
 // leaving, and the log keeps it.
-void tellClockNotSet(Screen& sc) {
+void tellClockNotSet(SettingsForm& sc) {
   control::ScreenServices& s = sc.s;
   if (!sc.clockSet || !s.clock.offsetOnly()) return;
   platform::ClockReading now{};

@@ -174,8 +174,6 @@ TEST(SystemSettingsTest, ATimeTheMachineClockCannotTakeIsToldOnLeaving) {
   };
   for (const Case& c : cases) {
     ScreenHarness h;
-    ScreenWatch watch(h);
-    watch.watch("本体の時計は変更できません");
     h.clock.set({2024, 5, 6, 7, 8, 9});
     h.clock.settingIsOffset = c.offsetOnly;
     if (c.typeTime) {
@@ -190,7 +188,7 @@ TEST(SystemSettingsTest, ATimeTheMachineClockCannotTakeIsToldOnLeaving) {
     const std::vector<std::string> lines = log.take(c.told ? 1000 : 0);
     platform::closeLog();
 
-    EXPECT_EQ(watch.seen("本体の時計は変更できません"), c.told) << c.name;
+    EXPECT_EQ(h.sawShown("本体の時計は変更できません"), c.told) << c.name;
     EXPECT_EQ(h.terminal.keysLeft(), c.told ? 0u : 1u) << c.name;
     EXPECT_EQ(h.clock.now().hour, c.typeTime ? 21 : 7) << c.name;
     ASSERT_EQ(lines.size(), c.told ? 1u : 0u) << c.name;
