@@ -1,6 +1,7 @@
 #include "control/menu.h"
 
 #include "platform/text/sjis.h"
+#include "ui/help.h"
 #include "ui/keys.h"
 #include "ui/text_screen.h"
 #include "ui/title_screen.h"
@@ -44,7 +45,11 @@ bool MenuScreen::key(std::uint16_t key) {
   if (escLeaves_ && key == ui::kKeyEsc) return false;
   if (const MenuEntry* entry = findMenuEntry(entries_, key)) {
     if (entry->desktopFirst) s_.screen.paintDesktop();
-    entry->open(s_);
+    if (entry->open != nullptr) {
+      entry->open(s_);
+    } else if (entry->help != nullptr) {
+      ui::showHelp(s_.screen, entry->help);
+    }
     redraw_ = true;
   } else if (otherKey(key)) {
     redraw_ = true;

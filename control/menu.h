@@ -17,7 +17,8 @@ namespace dimoria::control {
 // One row of a menu: the key, its menu-bar label (UTF-8, F1 to F10 only;
 // empty for none), the screen it opens and, with `desktopFirst`, the
 // desktop painted before it opens. `labelX` replaces the label when the X
-// switch is on (reports instead of printing).
+// switch is on (reports instead of printing). A row without a screen shows
+// its help page (the menu's Tab).
 using ScreenFunction = void (*)(ScreenServices&);
 struct MenuEntry {
   std::uint16_t key;
@@ -25,6 +26,7 @@ struct MenuEntry {
   ScreenFunction open;
   bool desktopFirst = false;
   const char* labelX = nullptr;
+  const std::uint8_t* help = nullptr;
 };
 using MenuTable = std::span<const MenuEntry>;
 

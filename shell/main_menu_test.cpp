@@ -160,6 +160,20 @@ TEST(MainMenu, TriggersAreArmedWhileTheMenuWaitsAndDisarmedWhileAKeyIsHandled) {
   EXPECT_EQ(std::int16_t{f.h.engine->triggersArmed}, 1);
 }
 
+// The console's Tab row has no screen, only its help page.
+TEST(MenuTables, TabShowsTheMainMenusHelpPage) {
+  Fixture f;
+  f.h.keys({ui::kKeyTab, ui::kKeyEsc});
+  f.h.key(fKey(10));
+  std::vector<MenuEntry> entries(mainMenuEntries().begin(), mainMenuEntries().end());
+  for (MenuEntry& e : entries) {
+    if (e.key == fKey(10)) e.open = otherMenu;
+  }
+  runMainMenu(f.h.services, entries);
+  EXPECT_TRUE(f.h.shownWith(2).shows("トップメニュー"));
+  EXPECT_FALSE(f.h.shownWith(1).shows("トップメニュー"));
+}
+
 // The bars drawn from the console's tables read as they always did.
 TEST(MenuTables, BarsComeFromTheRows) {
   using control::menuBarLabels;

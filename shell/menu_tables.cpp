@@ -41,7 +41,7 @@ const MenuEntry kSettingsMenu[] = {
 
 // The main menu. F6 and F7 have no screen.
 const MenuEntry kMainMenu[] = {
-    {ui::kKeyTab, "", [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
+    {ui::kKeyTab, "", nullptr, false, nullptr, ui::kHelpMainMenu},
     {ui::fKey(1), " ｼｰﾝ", [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
     {ui::fKey(2), " ﾁｪｲｽ", [](ScreenServices& s) { editors::chaseEditor(s, -1); }, true},
     {ui::fKey(3), " ｷｭｰ", cue::runCueEditor, true},
