@@ -51,7 +51,7 @@ TEST(ScreenHarnessTest, MemoryKeepsOneObjectOfEachTypeForTheRun) {
   EXPECT_EQ(h.services.memory.get<int>(), 0);
 }
 
-TEST(ScreenHarnessTest, TheLogKeepsWhatWasShownWhileTheScreenWaited) {
+TEST(ScreenHarnessTest, TheLogKeepsWhatTheScreenShowedAsItWaited) {
   ScreenHarness h;
   h.key(ui::kKeyEnter, 500);
   ui::messageBox(h.screen, platform::sjis("保存しました"), "", 0);
