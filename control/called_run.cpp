@@ -178,6 +178,38 @@ int lineOfCueNumber(const data::Show& show, int p, long tenths, int lines) {
   return cueLineOf(show.cueNumbers, p, tenths, lines);
 }
 
+bool RemoteCalls::post(const RemoteCall& call) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A flood cannot grow the queue: the screen takes it every pass.
+    if (!taking_ || calls_.size() >= 64 || call.program < 0 || call.program >= data::kPrograms) {
+      ++dropped_;
+      return false;
+    }
+    calls_.push_back(call);
+  }
+  if (wake) wake();
+  return true;
+}
+
+void RemoteCalls::setTaking(bool taking) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  taking_ = taking;
+  if (!taking) calls_.clear();
+}
+
+std::vector<RemoteCall> RemoteCalls::take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<RemoteCall> out;
+  out.swap(calls_);
+  return out;
+}
+
+std::uint64_t RemoteCalls::dropped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dropped_;
+}
+
 std::uint16_t backTicksOf(double seconds) {
   if (!(seconds > 0)) return 0;
   const double ticks = std::round(seconds * 50.0);

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "control/cue_runner.h"
 
@@ -60,6 +63,32 @@ std::optional<CueSpan> cueHolding(const data::CueProgram& program, int topLine, 
 // The line of program p that carries the typed cue number (in tenths),
 // among the program's `lines` lines; -1 when none does.
 int lineOfCueNumber(const data::Show& show, int p, long tenths, int lines);
+
+// GO, BACK and GO to cue from outside (OSC): posted from any thread, carried
+// out by the run screen's pass in the foreground. Calls are taken only
+// while a run screen is open; others are dropped, so none fires late.
+struct RemoteCall {
+  enum Kind { Go, Back, GoTo } kind = Go;
+  int program = 0;  // 0 to 15
+  long cueTenths = 0;
+};
+class RemoteCalls {
+ public:
+  // False (and dropped) while no run screen takes calls.
+  bool post(const RemoteCall& call);
+  // The run screen opens and closes the door; closing drops what waits.
+  void setTaking(bool taking);
+  std::vector<RemoteCall> take();
+  std::uint64_t dropped() const;
+  // Wakes the screen's key wait after a post (set by the console).
+  std::function<void()> wake;
+
+ private:
+  mutable std::mutex mutex_;
+  bool taking_ = false;
+  std::vector<RemoteCall> calls_;
+  std::uint64_t dropped_ = 0;
+};
 
 // run.back_time in seconds as ticks (0 to 65535).
 std::uint16_t backTicksOf(double seconds);

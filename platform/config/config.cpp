@@ -1,5 +1,7 @@
 #include "platform/config/config.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
@@ -46,6 +48,41 @@ class Parser {
       return std::nullopt;
     }
     return v;
+  }
+
+  // A number (integer or float) from `low` to `high`.
+  std::optional<double> number(const toml::node& node, const std::string& key, double low,
+                               double high) {
+    const auto value = node.value<double>();
+    if (!node.is_number() || !value || !(*value >= low && *value <= high)) {
+      fail(node, key, "must be a number from " + std::to_string(static_cast<int>(low)) + " to " +
+                          std::to_string(static_cast<int>(high)));
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  // A list of distinct integers from `low` to `high`.
+  std::optional<std::vector<int>> integers(const toml::node& node, const std::string& key, int low,
+                                           int high) {
+    const auto* array = node.as_array();
+    const std::string wanted = "must be a list of distinct integers " + std::to_string(low) +
+                               " to " + std::to_string(high);
+    if (!array) {
+      fail(node, key, wanted);
+      return std::nullopt;
+    }
+    std::vector<int> out;
+    for (const auto& element : *array) {
+      const auto* v = element.as_integer();
+      if (!v || v->get() < low || v->get() > high ||
+          std::find(out.begin(), out.end(), static_cast<int>(v->get())) != out.end()) {
+        fail(element, key, wanted);
+        return std::nullopt;
+      }
+      out.push_back(static_cast<int>(v->get()));
+    }
+    return out;
   }
 
   std::optional<std::string> text(const toml::node& node, const std::string& key) {
@@ -372,6 +409,15 @@ const std::map<std::string, Section>& schema() {
        {{"command",
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            if (auto t = p.text(n, k)) c.utility.command = *t;
+         }}}},
+      {"run",
+       {{"called_programs",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto v = p.integers(n, k, 1, 16)) c.run.calledPrograms = *v;
+         }},
+        {"back_time",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto v = p.number(n, k, 0, 600)) c.run.backTime = *v;
          }}}},
       {"web",
        {{"listen",

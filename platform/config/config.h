@@ -66,6 +66,10 @@ struct Config {
   struct Utility {
     std::string command;
   } utility;
+  struct Run {
+    std::vector<int> calledPrograms;  // program numbers 1 to 16 that start in called run
+    double backTime = 1.0;            // seconds of BACK's fade, 0 to 600; 0 = cut
+  } run;
   struct Web {
     std::string listen;      // "address:port"; empty = no web view
     std::string address;     // the address part of `listen`
