@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/called_keys.h"
 #include "data/cue_line.h"
+#include "engine/output_stage.h"
 #include "data/level_text.h"
 #include "control/timer_screens.h"
 #include "platform/text/sjis.h"
@@ -153,6 +155,9 @@ void RunDesk::Impl::draw() {
                      : p.mode == data::RunRepeat ? "繰返し"
                                                  : "      ";
   put(37, 4, {{sjis(mode), 15, 9}});
+  put(44, 4, {{sjis(c_.runner.called(n_) ? "手動" : "    "), 14, 9}});
+  put(50, 4, {{ui::formatText("GM:%3d%%", engine::masterPercent(c_.engine.grandMaster.load())),
+               c_.engine.grandMaster.load() == 255 ? 15 : 12, 9}});
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
@@ -218,6 +223,7 @@ void RunDesk::Impl::drawPlayerTable() {
     const PlayerView& p = players_[i];
     PlayerRow row{};
     row.mode = p.mode;
+    row.called = c_.runner.called(i);
     row.state = c_.runner.runState(i);
     row.cueNumber = p.currentLine == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, p.currentLine);
     row.sceneCell = "    ";
@@ -272,7 +278,7 @@ namespace {
 
 class Screen {
  public:
-  explicit Screen(ScreenServices& c) : c_(c) {}
+  explicit Screen(ScreenServices& c) : c_(c), called_(c) {}
   void run(int entryMode);
 
  private:
@@ -281,6 +287,7 @@ class Screen {
   bool handleKey(std::uint16_t key, int shift);  // false: leave
 
   ScreenServices& c_;
+  CalledKeys called_;
   std::unique_ptr<RunDesk> desk_;
   int n_ = 0;
   int idle_ = data::kPrograms;
@@ -289,7 +296,7 @@ class Screen {
 
 void Screen::enter(int entryMode) {
   desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
-                                    sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
+                                    sjis(" 一回|繰返し| 手動|表示換| 開始| 停止| 休止| 再開| ﾏｽﾀｰ|全暗転"));
   if (entryMode == kEntryFromMenu) {
     for (int p = 0; p < data::kPrograms; ++p) {
       const int count = c_.show.store.countProgramLines(p);
@@ -301,6 +308,7 @@ void Screen::enter(int entryMode) {
   }
   c_.engine.triggersArmed = 1;
   n_ = 0;
+  called_.open();
 }
 
 void Screen::pass() {
@@ -310,6 +318,7 @@ void Screen::pass() {
     states_[p] = c_.runner.advance(p);
     if (states_[p] == StateReady || states_[p] == StateOver) ++idle_;
   }
+  called_.pass(desk_->window());
   const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
   if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
   pollWeeklyTimerStep(c_);
@@ -321,6 +330,7 @@ bool Screen::handleKey(std::uint16_t key, int shift) {
     ui::listKey(desk_->grid(), key);
     return true;
   }
+  if (called_.key(desk_->window(), n_, key)) return true;
   engine::Player& player = c_.engine.players[n_];
   switch (key) {
     case ui::kKeyEsc:
@@ -380,6 +390,7 @@ void Screen::run(int entryMode) {
   }
   c_.runner.stopAllCues();
   c_.engine.triggersArmed = 0;
+  called_.close();
   desk_->close();
   if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());
 }
@@ -402,7 +413,11 @@ TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   TextPieces pieces;
   pieces.push_back({ui::formatText(" %2d", i + 1), 14, i == n ? 2 : kWindowBg});
   pieces.push_back({": ", 15, kWindowBg});
-  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", 15, kWindowBg});
+  if (row.called) {
+    pieces.push_back({platform::sjis("手"), 14, kWindowBg});
+  } else {
+    pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", 15, kWindowBg});
+  }
   const StateLook& look = stateLook(row.state);
   pieces.push_back({look.code, look.colour, kWindowBg});
   if (row.cueNumber.empty()) {

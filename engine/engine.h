@@ -91,6 +91,7 @@ class Engine : public data::RunRanges {
     data::Level inputLevels[data::kDmxChannels];
     data::Level frame[data::kDmxChannels];
     std::int16_t triggers[data::kContacts];
+    std::int16_t grandMaster;  // 16 bits: the struct has no padding for memcmp
   };
   Shown shown_{};
 };

@@ -12,6 +12,7 @@
 #include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/text/sjis.h"
+#include "control/called_run.h"
 #include "control/timer_screens.h"
 #include "shell/main_menu.h"
 #include "shell/menu_tables.h"
@@ -280,6 +281,12 @@ int Console::makeServices() {
     return cue::cueLinePieces(*show_, s.memory.get<cue::CueViewState>(), p, line);
   };
   s.runCommand = environment_.runCommand;
+  // Called run as the configuration presets it; GO from outside wakes the
+  // screen's key wait like a key.
+  for (int program : environment_.config.run.calledPrograms) runner_->setCalled(program - 1, true);
+  s.memory.get<control::RemoteCalls>().wake = [terminal = environment_.terminal] {
+    terminal->wake();
+  };
   if (tick_) {
     s.pauseTick = [this](bool paused) {
       if (paused) {
