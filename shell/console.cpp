@@ -1,5 +1,6 @@
 #include "shell/console.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -284,9 +285,24 @@ int Console::makeServices() {
   // Called run as the configuration presets it; GO from outside wakes the
   // screen's key wait like a key.
   for (int program : environment_.config.run.calledPrograms) runner_->setCalled(program - 1, true);
-  s.memory.get<control::RemoteCalls>().wake = [terminal = environment_.terminal] {
-    terminal->wake();
-  };
+  control::RemoteCalls& calls = s.memory.get<control::RemoteCalls>();
+  calls.wake = [terminal = environment_.terminal] { terminal->wake(); };
+  // The contact port's show messages: the master acts at once (the tick
+  // reads it), GO, BACK and GO to cue wait for the run screen's pass.
+  if (auto* osc = dynamic_cast<platform::OscContacts*>(environment_.contacts.get())) {
+    osc->setRunHandler([this, &calls](const platform::RunMessage& m) {
+      if (m.kind == platform::RunMessage::Master) {
+        engine_->grandMaster = static_cast<std::uint8_t>(std::lround(m.master * 255.0f));
+        return;
+      }
+      const control::RemoteCall::Kind kind = m.kind == platform::RunMessage::Go
+                                                 ? control::RemoteCall::Go
+                                             : m.kind == platform::RunMessage::Back
+                                                 ? control::RemoteCall::Back
+                                                 : control::RemoteCall::GoTo;
+      calls.post({kind, m.program, m.cueTenths});
+    });
+  }
   if (tick_) {
     s.pauseTick = [this](bool paused) {
       if (paused) {
