@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade]\n"
+    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [sevencues]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  scenes     scenes 3 to 6 in slots 2 to 5, channel 1 at ten times the number\n"
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
+    "  sevencues  program 2: seven cues 1 s apart, cue k a 0.5 s fade to scene 20 + k\n"
+    "             (DMX channel 20 + k at full alone)\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -32,6 +34,29 @@ void addScenes(dimoria::data::Show& show) {
     scene.levels[0] = static_cast<dimoria::data::Level>(10 * number);
     show.store.putSceneRecord(number - 1, scene);
   }
+}
+
+// Program 2: cue k (1 to 7) at k seconds fades to scene 20 + k over 0.5 s.
+void addSevenCues(dimoria::data::Show& show) {
+  using namespace dimoria::data;
+  for (int k = 1; k <= 7; ++k) {
+    Scene scene{};
+    scene.number = static_cast<std::int16_t>(20 + k);
+    std::snprintf(scene.name, sizeof scene.name, "CUE%d", k);
+    scene.levels[19 + k] = 255;
+    show.store.putSceneRecord(9 + k, scene);
+  }
+  show.store.loadProgram(1, 0);
+  CueProgram& program = show.cueBuffer.halves[0];
+  for (int k = 1; k <= 7; ++k) {
+    CueLine& line = program.lines[k - 1];
+    std::memset(&line, 0, sizeof line);
+    line.type = CueScene;
+    line.startTime = 10 * k;
+    line.body.scene = {25, 'N', static_cast<std::int16_t>(9 + k), -1, -1, {0, 0}};
+  }
+  recomputeStateFlags(program);
+  show.store.storeProgram(1);
 }
 
 void addReportData(dimoria::data::Show& show) {
@@ -73,7 +98,8 @@ int main(int argc, char** argv) {
   const char* unknown = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
-    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade") {
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" ||
+        v == "sevencues") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -93,6 +119,7 @@ int main(int argc, char** argv) {
     if (variants.count("autostart")) show.settings.autostart = 1;
     if (variants.count("scenes")) addScenes(show);
     if (variants.count("reports")) addReportData(show);
+    if (variants.count("sevencues")) addSevenCues(show);
     if (variants.count("slowfade")) {
       show.store.loadProgram(0, 0);
       show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
