@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [sevencues]\n"
+    "                            [togglecues]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
     "  sevencues  program 2: seven cues 1 s apart, cue k a 0.5 s fade to scene 20 + k\n"
     "             (DMX channel 20 + k at full alone)\n"
+    "  togglecues program 3: two cut cues, scene 1 (channels 1-10 full), then dark\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -57,6 +59,23 @@ void addSevenCues(dimoria::data::Show& show) {
   }
   recomputeStateFlags(program);
   show.store.storeProgram(1);
+}
+
+// Program 3: a cut to scene 1, then a cut to dark; every GO changes the
+// stage (with repeat, for as long as GOs come).
+void addToggleCues(dimoria::data::Show& show) {
+  using namespace dimoria::data;
+  show.store.loadProgram(2, 0);
+  CueProgram& program = show.cueBuffer.halves[0];
+  for (int k = 0; k < 2; ++k) {
+    CueLine& line = program.lines[k];
+    std::memset(&line, 0, sizeof line);
+    line.type = CueScene;
+    line.startTime = 10 * (k + 1);
+    line.body.scene = {0, 'N', static_cast<std::int16_t>(k == 0 ? 0 : -1), -1, -1, {0, 0}};
+  }
+  recomputeStateFlags(program);
+  show.store.storeProgram(2);
 }
 
 void addReportData(dimoria::data::Show& show) {
@@ -99,7 +118,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
     if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" ||
-        v == "sevencues") {
+        v == "sevencues" || v == "togglecues") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -120,6 +139,7 @@ int main(int argc, char** argv) {
     if (variants.count("scenes")) addScenes(show);
     if (variants.count("reports")) addReportData(show);
     if (variants.count("sevencues")) addSevenCues(show);
+    if (variants.count("togglecues")) addToggleCues(show);
     if (variants.count("slowfade")) {
       show.store.loadProgram(0, 0);
       show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
