@@ -330,6 +330,11 @@ void Console::webSnapshot(platform::WebFrame& frame) {
                                      : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
   }
   frame.hold = engine_->hold.load() != 0;
+  frame.master = engine::masterPercent(engine_->grandMaster.load());
+}
+
+void Console::setMaster(int percent) {
+  if (ready_.load()) engine_->grandMaster = engine::masterLevelOfPercent(percent);
 }
 
 void Console::autostart() {
