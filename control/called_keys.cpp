@@ -34,7 +34,8 @@ bool CalledKeys::key(ui::Window& window, int n, std::uint16_t key) {
   }
   if (entry_ != Entry::None) {
     const std::size_t room = entry_ == Entry::Cue ? kCueDigits : kMasterDigits;
-    if (isDigit(key) || (key == '.' && entry_ == Entry::Cue && text_.find('.') == std::string::npos)) {
+    if (isDigit(key) ||
+        (key == '.' && entry_ == Entry::Cue && text_.find('.') == std::string::npos)) {
       if (text_.size() < room) text_.push_back(static_cast<char>(key));
       drawEntry(window);
       return true;
@@ -44,12 +45,8 @@ bool CalledKeys::key(ui::Window& window, int n, std::uint16_t key) {
         if (!text_.empty()) text_.pop_back();
         drawEntry(window);
         return true;
-      case ui::kKeyEnter:
-        finishEntry(window, n);
-        return true;
-      case ui::kKeyEsc:
-        closeEntry(window);
-        return true;
+      case ui::kKeyEnter: finishEntry(window, n); return true;
+      case ui::kKeyEsc: closeEntry(window); return true;
       default:
         // Any other key leaves the entry and does what it always does.
         closeEntry(window);
@@ -58,12 +55,8 @@ bool CalledKeys::key(ui::Window& window, int n, std::uint16_t key) {
   }
   const bool called = s_.runner.called(n);
   switch (key) {
-    case ui::fKey(3):
-      s_.runner.setCalled(n, !called);
-      return true;
-    case ui::fKey(9):
-      openEntry(window, Entry::Master, "");
-      return true;
+    case ui::fKey(3): s_.runner.setCalled(n, !called); return true;
+    case ui::fKey(9): openEntry(window, Entry::Master, ""); return true;
     case ui::kKeySpace:
     case ui::kKeyEnter:
       if (!called) return false;
@@ -86,14 +79,11 @@ void CalledKeys::pass(ui::Window& window) {
   for (const RemoteCall& call : calls_.take()) {
     const int p = call.program;
     switch (call.kind) {
-      case RemoteCall::Go:
-        goNext(s_.runner, p);
-        break;
-      case RemoteCall::Back:
-        goBack(s_.runner, p, backTicksOf(s_.config.run.backTime));
-        break;
+      case RemoteCall::Go: goNext(s_.runner, p); break;
+      case RemoteCall::Back: goBack(s_.runner, p, backTicksOf(s_.config.run.backTime)); break;
       case RemoteCall::GoTo: {
-        const int line = lineOfCueNumber(s_.show, p, call.cueTenths, s_.show.store.countProgramLines(p));
+        const int line =
+            lineOfCueNumber(s_.show, p, call.cueTenths, s_.show.store.countProgramLines(p));
         goToLine(s_.runner, p, line);
         break;
       }
@@ -134,24 +124,17 @@ void CalledKeys::finishEntry(ui::Window& window, int n) {
     return;
   }
   const std::optional<std::int32_t> tenths = ui::scaledValue(text, 1);
-  const int line = tenths ? lineOfCueNumber(s_.show, n, *tenths, s_.show.store.countProgramLines(n))
-                          : -1;
+  const int line =
+      tenths ? lineOfCueNumber(s_.show, n, *tenths, s_.show.store.countProgramLines(n)) : -1;
   say(window, goToLine(s_.runner, n, line));
 }
 
 void CalledKeys::say(ui::Window& window, CallResult result) {
   switch (result) {
-    case CallResult::AtEnd:
-      message(window, "最後のｷｭｰです", true);
-      break;
-    case CallResult::NoPrevious:
-      message(window, "前のｷｭｰがありません", true);
-      break;
-    case CallResult::OutOfRange:
-      message(window, "範囲外です", true);
-      break;
-    default:
-      break;
+    case CallResult::AtEnd: message(window, "最後のｷｭｰです", true); break;
+    case CallResult::NoPrevious: message(window, "前のｷｭｰがありません", true); break;
+    case CallResult::OutOfRange: message(window, "範囲外です", true); break;
+    default: break;
   }
 }
 

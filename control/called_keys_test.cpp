@@ -36,13 +36,18 @@ data::CueLine line(std::int32_t start, int type) {
 data::CueLine scene(std::int32_t start, int a, int b, int cross, char curve = 'N') {
   data::CueLine l = line(start, data::CueScene);
   l.body.scene = {static_cast<std::uint16_t>(cross), curve, static_cast<std::int16_t>(a),
-                  static_cast<std::int16_t>(b), -1, {0, 0}};
+                  static_cast<std::int16_t>(b),      -1,    {0, 0}};
   return l;
 }
 data::CueLine chase(std::int32_t start, int type, int number, int fade, int step, int cross) {
   data::CueLine l = line(start, type);
-  l.body.chase = {static_cast<std::uint16_t>(fade), 'N', static_cast<std::int16_t>(number),
-                  static_cast<std::uint16_t>(step), static_cast<std::uint16_t>(cross), 'C', {0}};
+  l.body.chase = {static_cast<std::uint16_t>(fade),
+                  'N',
+                  static_cast<std::int16_t>(number),
+                  static_cast<std::uint16_t>(step),
+                  static_cast<std::uint16_t>(cross),
+                  'C',
+                  {0}};
   return l;
 }
 
@@ -183,8 +188,8 @@ TEST(CalledKeys, BackFadesToThePreviousCueOverTheBackTime) {
   std::string refused;
   f.key(fKey(3));
   f.key(fKey(5));
-  f.key(kKeySpace);        // cue 1: channel 1
-  f.key(kKeySpace, 800);   // cue 2: channels 2 and 3 over 1 s
+  f.key(kKeySpace);       // cue 1: channel 1
+  f.key(kKeySpace, 800);  // cue 2: channels 2 and 3 over 1 s
   f.at(1500, [&] {
     afterGo = f.out(1);
     afterGo2 = f.out(2);
@@ -197,7 +202,7 @@ TEST(CalledKeys, BackFadesToThePreviousCueOverTheBackTime) {
   });
   f.key(kKeyBackspace, 600);  // no cue before cue 1
   f.at(100, [&] { refused = f.message(); });
-  f.key(kKeySpace, 300);      // cue 2 again with its own 1 s
+  f.key(kKeySpace, 300);  // cue 2 again with its own 1 s
   f.at(1300, [&] { refired = f.out(2); });
   f.leaveRunning(1500);
   f.run();

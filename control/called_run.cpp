@@ -131,8 +131,7 @@ CallResult goBack(CueRunner& runner, int p, std::uint16_t backTicks) {
   return CallResult::Fired;
 }
 
-CueLook lookAtCue(const data::Show& show, const data::CueProgram& program, int topLine,
-                  int line) {
+CueLook lookAtCue(const data::Show& show, const data::CueProgram& program, int topLine, int line) {
   CueLook look;
   if (!validLine(topLine)) return look;
   for (int k = topLine; k <= line && k < data::kProgramLines; ++k) {

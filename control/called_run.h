@@ -46,8 +46,7 @@ struct CueLook {
   int slots[3] = {-1, -1, -1};
   int chaseLine = -1;
 };
-CueLook lookAtCue(const data::Show& show, const data::CueProgram& program, int topLine,
-                  int line);
+CueLook lookAtCue(const data::Show& show, const data::CueProgram& program, int topLine, int line);
 
 // The cue (a group of lines one GO fires) that holds `line`, in a run from
 // `topLine` to `endLine`: its first and last line and the clock it fires

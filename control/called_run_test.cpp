@@ -54,15 +54,15 @@ data::CueLine chaseLine(std::int32_t start, int type, int chase, int fade, int s
 // out while a fade runs.
 std::vector<data::CueLine> sevenCues() {
   return {
-      sceneLine(10, 1, -1, 40),                                  // cue 1 at 1.0 s
-      sceneLine(30, 2, 3, 60, 'S'),                              // cue 2 at 3.0 s
-      typedLine(30, data::CueMidi),                              //   same time
-      chaseLine(45, data::CueChase, 0, 30, 20, 10),              // cue 3 at 4.5 s
-      sceneLine(60, 4, -1, 100, 'A'),                            // cue 4 at 6.0 s
-      sceneLine(55, 5, -1, 0),                                   //   earlier: fires with it
-      chaseLine(80, data::CueChaseFadeOut, -1, 50, 0, 0),        // cue 5 at 8.0 s
-      sceneLine(90, 6, -1, 75, 'O'),                             // cue 6 at 9.0 s
-      sceneLine(120, -1, -1, 50),                                // cue 7 at 12.0 s: to dark
+      sceneLine(10, 1, -1, 40),                            // cue 1 at 1.0 s
+      sceneLine(30, 2, 3, 60, 'S'),                        // cue 2 at 3.0 s
+      typedLine(30, data::CueMidi),                        //   same time
+      chaseLine(45, data::CueChase, 0, 30, 20, 10),        // cue 3 at 4.5 s
+      sceneLine(60, 4, -1, 100, 'A'),                      // cue 4 at 6.0 s
+      sceneLine(55, 5, -1, 0),                             //   earlier: fires with it
+      chaseLine(80, data::CueChaseFadeOut, -1, 50, 0, 0),  // cue 5 at 8.0 s
+      sceneLine(90, 6, -1, 75, 'O'),                       // cue 6 at 9.0 s
+      sceneLine(120, -1, -1, 50),                          // cue 7 at 12.0 s: to dark
   };
 }
 
@@ -353,11 +353,14 @@ TEST(CalledRun, CuesAreTheLinesOneGoFires) {
     int first, last;
     std::uint32_t time;
   };
-  const Row rows[] = {
-      {0, 8, 0, 0, 0, 10},  {0, 8, 2, 1, 2, 30},   {0, 8, 1, 1, 2, 30},
-      {0, 8, 5, 4, 5, 60},  {0, 8, 8, 8, 8, 120},  {4, 8, 4, 4, 5, 60},
-      {0, 4, 4, 4, 4, 60},  // the end line cuts the cue short
-  };
+  const Row
+      rows
+          [] =
+              {
+                  {0, 8, 0, 0, 0, 10}, {0, 8, 2, 1, 2, 30},  {0, 8, 1, 1, 2, 30},
+                  {0, 8, 5, 4, 5, 60}, {0, 8, 8, 8, 8, 120}, {4, 8, 4, 4, 5, 60},
+                  {0, 4, 4, 4, 4, 60},  // the end line cuts the cue short
+              };
   for (const Row& r : rows) {
     const auto span = cueHolding(program, r.top, r.end, r.line);
     ASSERT_TRUE(span) << r.line;

@@ -6,8 +6,6 @@
 
 #include "platform/config/config_table.h"
 
-#include <algorithm>
-
 namespace dimoria::platform {
 namespace {
 
@@ -108,39 +106,6 @@ ConfigValue webListen() {
             c.web.listen = *value;
             c.web.address = address;
             c.web.port = port;
-          }};
-}
-
-// run.called_programs: distinct program numbers 1 to 16.
-ConfigValue calledPrograms() {
-  return {"program numbers 1 to 16, each once", "[]",
-          [](Config& c) { c.run.calledPrograms.clear(); },
-          [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
-            const char* why = "must be a list of distinct integers 1 to 16";
-            const auto* array = n.as_array();
-            if (!array) return r.fail(n, k, why);
-            std::vector<int> programs;
-            for (const auto& element : *array) {
-              const auto* v = element.as_integer();
-              if (!v || v->get() < 1 || v->get() > 16 ||
-                  std::find(programs.begin(), programs.end(), v->get()) != programs.end()) {
-                return r.fail(element, k, why);
-              }
-              programs.push_back(static_cast<int>(v->get()));
-            }
-            c.run.calledPrograms = programs;
-          }};
-}
-
-// run.back_time: seconds, an integer or a float, 0 to 600.
-ConfigValue backTime() {
-  return {"0 to 600", "1.0", [](Config& c) { c.run.backTime = 1.0; },
-          [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
-            const auto value = n.value<double>();
-            if (!n.is_number() || !value || !(*value >= 0 && *value <= 600)) {
-              return r.fail(n, k, "must be a number from 0 to 600");
-            }
-            c.run.backTime = *value;
           }};
 }
 
@@ -309,9 +274,11 @@ const std::vector<ConfigKey>& configKeys() {
       {"web", "max_clients", integer(at(&C::web, &C::Web::maxClients), 1, 16, 4),
        "live views at once"},
 
-      {"run", "called_programs", calledPrograms(),
+      {"run", "called_programs",
+       integers(at(&C::run, &C::Run::calledPrograms), 1, 16, "program numbers 1 to 16"),
        "programs that start in called run (GO / BACK) on the run screen"},
-      {"run", "back_time", backTime(), "seconds of the fade that BACK makes; 0 = cut"},
+      {"run", "back_time", number(at(&C::run, &C::Run::backTime), 0, 600, 1.0),
+       "seconds of the fade that BACK makes; 0 = cut"},
   };
   return keys;
 }

@@ -580,15 +580,14 @@ TEST(ConfigRun, CalledProgramsAndBackTime) {
     const char* text;
     const char* error;
   } refused[] = {
-      {"[run]\ncalled_programs = [0]\n", "r.toml:2: run.called_programs: must be a list of distinct integers 1 to 16"},
-      {"[run]\ncalled_programs = [17]\n", "r.toml:2: run.called_programs: must be a list of distinct integers 1 to 16"},
-      {"[run]\ncalled_programs = [2, 2]\n", "r.toml:2: run.called_programs: must be a list of distinct integers 1 to 16"},
-      {"[run]\ncalled_programs = 3\n", "r.toml:2: run.called_programs: must be a list of distinct integers 1 to 16"},
-      {"[run]\ncalled_programs = [\"1\"]\n", "r.toml:2: run.called_programs: must be a list of distinct integers 1 to 16"},
-      {"[run]\nback_time = -1.0\n", "r.toml:2: run.back_time: must be a number from 0 to 600"},
-      {"[run]\nback_time = 601\n", "r.toml:2: run.back_time: must be a number from 0 to 600"},
-      {"[run]\nback_time = nan\n", "r.toml:2: run.back_time: must be a number from 0 to 600"},
-      {"[run]\nback_time = \"1\"\n", "r.toml:2: run.back_time: must be a number from 0 to 600"},
+      {"[run]\ncalled_programs = [0]\n", "r.toml:2: run.called_programs[0]: must be 1 to 16"},
+      {"[run]\ncalled_programs = [2, 17]\n", "r.toml:2: run.called_programs[1]: must be 1 to 16"},
+      {"[run]\ncalled_programs = 3\n", "r.toml:2: run.called_programs: must be an array of integers"},
+      {"[run]\ncalled_programs = [\"1\"]\n", "r.toml:2: run.called_programs[0]: must be an integer"},
+      {"[run]\nback_time = -1.0\n", "r.toml:2: run.back_time: must be 0 to 600"},
+      {"[run]\nback_time = 601\n", "r.toml:2: run.back_time: must be 0 to 600"},
+      {"[run]\nback_time = nan\n", "r.toml:2: run.back_time: must be 0 to 600"},
+      {"[run]\nback_time = \"1\"\n", "r.toml:2: run.back_time: must be a number"},
       {"[run]\nmaster = 1\n", "r.toml:2: run.master: unknown key"},
   };
   for (const auto& c : refused) {

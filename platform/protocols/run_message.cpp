@@ -23,8 +23,8 @@ std::optional<RunMessage> runMessage(const OscMessage& message) {
   const std::string_view address = message.address;
   if (address == "/dimoria/master") {
     double value = 0;
-    if (message.types.size() != 1 || !oscNumber(message, 0, &value) ||
-        !std::isfinite(value) || value < 0 || value > 1) {
+    if (message.types.size() != 1 || !oscNumber(message, 0, &value) || !std::isfinite(value) ||
+        value < 0 || value > 1) {
       return std::nullopt;
     }
     out.kind = RunMessage::Master;

@@ -16,21 +16,24 @@ std::string parsed(const std::string& address, const std::string& types,
                    const std::vector<double>& values = {}) {
   const auto bytes = encodeOscMessage(address, types, values);
   std::string out = "?";
-  EXPECT_EQ(forEachOscMessage(bytes.data(), bytes.size(), [&](const OscMessage& m) {
-              const auto r = runMessage(m);
-              if (!r) {
-                out = "";
-                return;
-              }
-              const char* kinds[] = {"go", "back", "goto", "master"};
-              out = std::string(kinds[r->kind]);
-              if (r->kind == RunMessage::Master) {
-                out += " " + std::to_string(static_cast<int>(std::lround(r->master * 100)));
-              } else {
-                out += " " + std::to_string(r->program);
-              }
-              if (r->kind == RunMessage::GoTo) out += " " + std::to_string(r->cueTenths);
-            }),
+  EXPECT_EQ(forEachOscMessage(bytes.data(), bytes.size(),
+                              [&](const OscMessage& m) {
+                                const auto r = runMessage(m);
+                                if (!r) {
+                                  out = "";
+                                  return;
+                                }
+                                const char* kinds[] = {"go", "back", "goto", "master"};
+                                out = std::string(kinds[r->kind]);
+                                if (r->kind == RunMessage::Master) {
+                                  out += " " + std::to_string(
+                                                   static_cast<int>(std::lround(r->master * 100)));
+                                } else {
+                                  out += " " + std::to_string(r->program);
+                                }
+                                if (r->kind == RunMessage::GoTo)
+                                  out += " " + std::to_string(r->cueTenths);
+                              }),
             0);
   return out;
 }
