@@ -25,14 +25,19 @@ std::string parsed(const std::string& address, const std::string& types,
                                 }
                                 const char* kinds[] = {"go", "back", "goto", "master"};
                                 out = std::string(kinds[r->kind]);
+                                // Appended piece by piece: GCC 12 at -O3 warns
+                                // (-Wrestrict) on " " + std::string.
+                                out += ' ';
                                 if (r->kind == RunMessage::Master) {
-                                  out += " " + std::to_string(
-                                                   static_cast<int>(std::lround(r->master * 100)));
+                                  out += std::to_string(
+                                      static_cast<int>(std::lround(r->master * 100)));
                                 } else {
-                                  out += " " + std::to_string(r->program);
+                                  out += std::to_string(r->program);
                                 }
-                                if (r->kind == RunMessage::GoTo)
-                                  out += " " + std::to_string(r->cueTenths);
+                                if (r->kind == RunMessage::GoTo) {
+                                  out += ' ';
+                                  out += std::to_string(r->cueTenths);
+                                }
                               }),
             0);
   return out;
