@@ -185,8 +185,13 @@ int CueRunner::fireDueLines(int p, std::uint32_t time) {
   int fired = 0;
   for (; fired < data::kProgramLines && isDue(p, time, player.nextLine); ++fired) {
     const int line = player.nextLine;
-    player.currentLine = static_cast<std::int16_t>(line);
-    player.nextLine = static_cast<std::int16_t>(lineAfter(p, line));
+    const int next = lineAfter(p, line);
+    {
+      // The web view's snapshot reads them under the mutex.
+      platform::GateHold gate(show_.gate);
+      player.currentLine = static_cast<std::int16_t>(line);
+      player.nextLine = static_cast<std::int16_t>(next);
+    }
     show_.store.loadProgram(p, 0);
     fireLine(p, line);
   }
