@@ -148,7 +148,7 @@ TEST(ConfigTable, EveryRowIsReadableAndItsDefaultReadsBack) {
     EXPECT_TRUE(keys.insert(name).second) << name << " twice";
     EXPECT_NE(std::string(k.doc), "") << name;
     used.insert(k.section);
-    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "[" + std::string.
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of +.
     std::string text = "[";
     text += k.section;
     text += "]\n";
