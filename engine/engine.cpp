@@ -70,6 +70,7 @@ bool Engine::shownChanged() {
   std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
   std::memcpy(now.frame, frame, sizeof frame);
   for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
+  now.grandMaster = grandMaster.load(std::memory_order_relaxed);
   if (std::memcmp(&now, &shown_, sizeof now) == 0) return false;
   shown_ = now;
   return true;

@@ -54,6 +54,9 @@ class Engine : public data::RunRanges {
   data::Level frame[data::kDmxChannels];
 
   std::atomic<std::int16_t> hold{0};
+  // The grand master, 0 to 255 (255 = 100 %): scales the players' mix in
+  // the output stage. Set from any thread; 100 % at start-up.
+  std::atomic<std::uint8_t> grandMaster{255};
   std::atomic<std::int16_t> triggersArmed{0};
   // Counted by the tick; the time-field tap resets and reads it.
   std::atomic<std::uint32_t> freeTicks{0};
@@ -88,6 +91,7 @@ class Engine : public data::RunRanges {
     data::Level inputLevels[data::kDmxChannels];
     data::Level frame[data::kDmxChannels];
     std::int16_t triggers[data::kContacts];
+    std::int16_t grandMaster;  // 16 bits: the struct has no padding for memcmp
   };
   Shown shown_{};
 };

@@ -93,6 +93,11 @@ struct Config {
     std::vector<std::string> hosts;  // Host names served besides the listen address
     bool operator==(const Web&) const = default;
   } web;
+  struct Run {
+    std::vector<int> calledPrograms;  // program numbers 1 to 16 that start in called run
+    double backTime{};                // seconds of BACK's fade; 0 = cut
+    bool operator==(const Run&) const = default;
+  } run;
 
   bool operator==(const Config&) const = default;
 };

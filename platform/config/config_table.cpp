@@ -170,6 +170,9 @@ const std::vector<ConfigSection>& configSections() {
       {"web",
        "The web view: the console's screen, the output levels and the players in\n"
        "a browser, live."},
+      {"run",
+       "Running by hand: a program in called run stands still until GO (Space on\n"
+       "the run screen, /dimoria/go on the contact port); F3 switches a program."},
   };
   return sections;
 }
@@ -292,6 +295,12 @@ const std::vector<ConfigKey>& configKeys() {
       {"web", "hosts",
        strings(at(&C::web, &C::Web::hosts), "host names such as foh.local", hostNameCheck),
        "Host names served besides the listen address (and localhost on loopback)"},
+
+      {"run", "called_programs",
+       integers(at(&C::run, &C::Run::calledPrograms), 1, 16, "program numbers 1 to 16"),
+       "programs that start in called run (GO / BACK) on the run screen"},
+      {"run", "back_time", number(at(&C::run, &C::Run::backTime), 0, 600, 1.0),
+       "seconds of the fade that BACK makes; 0 = cut"},
   };
   return keys;
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/dmx/artnet.h"
 #include "platform/dmx/dmx_test_support.h"
@@ -720,6 +722,43 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   oscsend({"/dimoria/contact/5", "i", "0"});
   ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0 && bytes[3] == 0x80; }, 5s));
   contacts.close();
+}
+
+TEST(OscContactsPeer, RunMessagesReachTheHandlerOnlyFromAllowedSenders) {
+  REQUIRE_PROGRAM("oscsend");
+  OscContacts contacts(OscContactOptions{0, "127.0.0.1", {"127.0.0.1"}});
+  ASSERT_TRUE(contacts.open()) << contacts.error();
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  contacts.setRunHandler([&](const RunMessage& m) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(std::to_string(m.kind) + ":" + std::to_string(m.program) + ":" +
+                   std::to_string(m.cueTenths) + ":" + std::to_string(std::lround(m.master * 100)));
+  });
+  const std::string port = std::to_string(contacts.port());
+  auto oscsend = [&](const std::vector<std::string>& args) {
+    Child c;
+    std::vector<std::string> argv = {"oscsend", "127.0.0.1", port};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string dir = makeTempDir("oscsend");
+    ASSERT_TRUE(c.start(argv, dir + "/out", dir + "/err"));
+    EXPECT_EQ(c.wait(10s), 0) << readFile(dir + "/err");
+    std::filesystem::remove_all(dir);
+  };
+  ::testing::internal::CaptureStderr();
+  // From 127.0.0.2: refused before it is looked at.
+  Wire(contacts.port(), "127.0.0.2").send(encodeOscMessage("/dimoria/go", "i", {1}));
+  ASSERT_TRUE(waitFor([&] { return contacts.sendersRefused() == 1; }, 5s));
+  oscsend({"/dimoria/go", "i", "3"});
+  oscsend({"/dimoria/back", "i", "3"});
+  oscsend({"/dimoria/goto", "if", "3", "5.5"});
+  oscsend({"/dimoria/master", "f", "0.5"});
+  oscsend({"/dimoria/go", "i", "17"});  // no such program: ignored
+  ASSERT_TRUE(waitFor([&] { return contacts.messagesTaken() == 4 && contacts.messagesIgnored() == 1; }, 5s));
+  contacts.close();
+  ::testing::internal::GetCapturedStderr();
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:2:0:100", "1:2:0:100", "2:2:55:100", "3:0:0:50"}));
 }
 
 // Every descriptor the transports and the contact source open is

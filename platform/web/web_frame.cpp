@@ -110,7 +110,7 @@ std::string webFrameJson(const WebFrame& frame, std::string_view screenJson) {
     appendJsonString(out, player.cue);
     out += ']';
   }
-  out += "]}";
+  out += "],\"master\":" + std::to_string(frame.master) + "}";
   return out;
 }
 

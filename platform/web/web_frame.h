@@ -33,6 +33,7 @@ struct WebFrame {
   bool hold = false;
   bool outputFault = false;  // every send of the configured output fails
   bool percent = true;       // levels shown in percent (else 0-255), as the console shows them
+  int master = 100;  // the grand master in percent
   bool operator==(const WebFrame&) const = default;
 };
 
@@ -40,7 +41,7 @@ struct WebFrame {
 // output reaches nobody, else null), "levels" ("percent" or "steps"),
 // "screen" (25 rows of runs
 // [column, cells, attribute, text] in UTF-8 with the terminal's glyphs),
-// "dmx", "control" and "players" ([state, tenths, cue]).
+// "dmx", "control", "players" ([state, tenths, cue]) and "master" (percent).
 // Without `withScreen` "screen" is null: the page keeps the screen it has.
 std::string webFrameJson(const WebFrame& frame, bool withScreen = true);
 // The same from the screen's part made beforehand (webScreenJson, or

@@ -552,25 +552,42 @@ std::vector<WebServer::Route> WebServer::routes() {
       // Answered as a stream by the request handler itself.
       {"GET", "/events", Access::View, nullptr},
       {"POST", "/key", Access::Full, [this](const Request& q, Response& r) { answerKey(q, r); }},
+      // The master slider: percent=0 to 100, allowed as keys are.
+      {"POST", "/master", Access::Full,
+       [this](const Request& q, Response& r) { answerMaster(q, r); }},
   };
 }
 
-void WebServer::answerKey(const Request& request, Response& response) {
+bool WebServer::mayChange(Response& response) {
   if (!config_.keys) {
     response.status = 403;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(keyMutex_);
+  const std::uint64_t now = nowMs();
+  keyTokens_ = std::min(kKeyBurst, keyTokens_ + (now - keyRefillMs_) * kKeysPerSecond / 1000.0);
+  keyRefillMs_ = now;
+  if (keyTokens_ < 1) {
+    response.status = 429;
+    return false;
+  }
+  keyTokens_ -= 1;
+  return true;
+}
+
+void WebServer::answerMaster(const Request& request, Response& response) {
+  if (!mayChange(response)) return;
+  const long percent = parseNumber(request.param("percent"), 3);
+  if (percent < 0 || percent > 100 || !sources_.setMaster) {
+    response.status = 400;
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(keyMutex_);
-    const std::uint64_t now = nowMs();
-    keyTokens_ = std::min(kKeyBurst, keyTokens_ + (now - keyRefillMs_) * kKeysPerSecond / 1000.0);
-    keyRefillMs_ = now;
-    if (keyTokens_ < 1) {
-      response.status = 429;
-      return;
-    }
-    keyTokens_ -= 1;
-  }
+  sources_.setMaster(static_cast<int>(percent));
+  response.status = 204;
+}
+
+void WebServer::answerKey(const Request& request, Response& response) {
+  if (!mayChange(response)) return;
   const long word = parseNumber(request.param("word"), 5);
   const long mods = request.has("mods") ? parseNumber(request.param("mods"), 1) : 0;
   if (word < 0 || word > 0xFFFF || mods < 0 || mods > 7) {

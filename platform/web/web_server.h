@@ -51,6 +51,8 @@ class WebServer {
     std::function<void(WebFrame&)> snapshot;
     // A key for the console's key queue; false when the queue is full.
     std::function<bool(const KeyEvent&)> sendKey;
+    // Sets the grand master (0 to 100 %); empty: the page has no master.
+    std::function<void(int percent)> setMaster;
   };
   struct Counters {
     std::atomic<std::uint64_t> framesBuilt{0};
@@ -112,6 +114,10 @@ class WebServer {
   Access access(const std::string& tokenHeader) const;
   std::vector<Route> routes();
   void answerKey(const Request& request, Response& response);
+  void answerMaster(const Request& request, Response& response);
+  // What the page may change (keys, the master) beyond the token:
+  // `keys = true` and the rate limit; false with the refusal's status set.
+  bool mayChange(Response& response);
   // One thread serves the connections and builds the frames: it runs the
   // library's event loop until `until`; false once stop() was asked.
   void framesLoop();
