@@ -52,7 +52,7 @@ void BM_FourClientsOneSecond(benchmark::State& state) {
     web.listen = "127.0.0.1:0";
     std::atomic<int> seed{0};
     const bool screenToo = state.range(0) != 0;
-    WebServer server(web, {[&](WebFrame& f) { f = busyFrame(seed++, screenToo); }, {}});
+    WebServer server(web, {[&](WebFrame& f) { f = busyFrame(seed++, screenToo); }, {}, {}});
     std::string error;
     if (!server.start(&error)) {
       state.SkipWithError(error.c_str());
