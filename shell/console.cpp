@@ -199,7 +199,10 @@ int Console::startTick() {
   screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>(
-        [this](bool catchUp) { engine_->tick(catchUp); });
+        [this](bool catchUp) {
+          engine_->tick(catchUp);
+          engine_->flushOutput();
+        });
     tick_->start();
   }
   return 0;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade]\n"
+    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [wirefade]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  scenes     scenes 3 to 6 in slots 2 to 5, channel 1 at ten times the number\n"
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
+    "  wirefade   program 1 is only a 5 s linear fade to scene 1 at 1.0 s (the\n"
+    "             wire measurement's fade of channel 1)\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
   const char* unknown = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
-    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade") {
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" ||
+        v == "wirefade") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -96,6 +99,15 @@ int main(int argc, char** argv) {
     if (variants.count("slowfade")) {
       show.store.loadProgram(0, 0);
       show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
+      dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
+      show.store.storeProgram(0);
+    }
+    if (variants.count("wirefade")) {
+      show.store.loadProgram(0, 0);
+      dimoria::data::CueLine* lines = show.cueBuffer.halves[0].lines;
+      lines[1].body.scene.crossTicks = 250;
+      lines[1].body.scene.curve = 'N';
+      lines[2].type = dimoria::data::CueBlank;
       dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
       show.store.storeProgram(0);
     }

@@ -38,4 +38,10 @@ namespace dimoria::platform {
 // explicitly, so a terminal that draws it one column wide stays aligned.
 std::string trueColourRow(const Cell* row, int count, int y);
 
+// The attribute a glyph is drawn with after one drawn with `previous` (-1:
+// none): a blank whose background matches keeps the previous attribute,
+// since only a blank's background shows, so a row of values between
+// spaces needs no colour change at each space.
+int drawnAttr(const Glyph& g, int previous);
+
 }  // namespace dimoria::platform

@@ -398,15 +398,27 @@ void NcursesTerminal::draw(bool force) {
   }
 }
 
+// Only rows that changed since the last draw are handed to ncurses, and
+// nothing is written when none did; ncurses then sends only the cells
+// that differ from what the terminal shows.
 void NcursesTerminal::drawCurses(bool force) {
+  bool changed = false;
   for (int y = 0; y < kRows; ++y) {
-    const Cell* row = &last_[static_cast<std::size_t>(y * kColumns)];
+    const std::size_t base = static_cast<std::size_t>(y * kColumns);
+    if (directValid_ && !force &&
+        std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0)
+      continue;
+    changed = true;
+    const Cell* row = &last_[base];
+    int previous = -1;
     for (const Glyph& g : rowGlyphs(row, kColumns)) {
       attr_t a = A_NORMAL;
       short pair = 0;
       if (mode_ != ColourMode::Mono) {
-        pair = pairFor(g.attr, mode_);
-        if (mode_ == ColourMode::Ansi8 && nearest16(g.attr & 15) >= 8) a |= A_BOLD;
+        const int attr = drawnAttr(g, previous);
+        previous = attr;
+        pair = pairFor(static_cast<std::uint8_t>(attr), mode_);
+        if (mode_ == ColourMode::Ansi8 && nearest16(attr & 15) >= 8) a |= A_BOLD;
       } else if ((g.attr >> 4) > (g.attr & 15)) {
         a |= A_REVERSE;
       }
@@ -427,6 +439,9 @@ void NcursesTerminal::drawCurses(bool force) {
       }
     }
   }
+  drawn_ = last_;
+  directValid_ = true;
+  if (!changed) return;
   if (force) clearok(curscr, TRUE);
   refresh();
 }
