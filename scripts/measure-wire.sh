@@ -12,8 +12,9 @@
 #   nort       the console without real-time priority (CAP_SYS_NICE dropped,
 #              RLIMIT_RTPRIO 0), as a unit without LimitRTPRIO runs it
 #   noqlcplus  the console alone
-#   span=S     seconds of streaming measured from the fade's start (default 20)
+#   span=S     seconds the show plays from its start before the hold (default 12)
 #   idle=S     seconds of each idle window (main menu, run screen; default 10)
+# WIRE_KEEP=DIR keeps the raw figures (received, samples, marks) there.
 #
 # Prints per source: packets/s, wire lateness (gap - 20 ms) p50/p99/max, the
 # fade's duration on the wire, the keep-alive gaps while the output is held
@@ -29,7 +30,7 @@ fi
 build=$(realpath "$1")
 shift
 here=$(cd "$(dirname "$0")/.." && pwd)
-load=0 rt=1 peer=1 span=20 idle=10
+load=0 rt=1 peer=1 span=12 idle=10
 for a in "$@"; do
   case "$a" in
     load) load=1 ;;
@@ -70,6 +71,9 @@ pids=()
 finish() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
+  if [ -n "${WIRE_KEEP:-}" ]; then
+    mkdir -p "$WIRE_KEEP" && cp "$work/received" "$work/samples" "$work/marks" "$WIRE_KEEP/"
+  fi
   tmx_cleanup
   rm -rf "$work"
 }
@@ -151,8 +155,7 @@ t=$(now)
 tmx_send F5
 tmx_wait_for ' Run  ' || tmx_fail "program 1 did not start"
 sleep "$span"
-mark span:console "$t" "$(now)"
-mark span:qlcplus "$t" "$(now)"
+mark show "$t" "$(now)"
 
 # The output held: the wire keeps the frame alive.
 tmx_send M-F10

@@ -13,14 +13,15 @@
 
     wire_stats.py report RECEIVED SAMPLES MARKS LABEL=CID-PREFIX[:PID] ...
         Prints, per source, the packets/s, the wire lateness (inter-packet gap
-        - 20 ms: p50 / p99 / max) over the streamed span, the fade's duration
+        - 20 ms: p50 / p99 / max) from the fade's start to 0.9 s after its
+        end, the fade's duration
         on the wire, the keep-alive gaps while the output was held, the CPU
         of the process and of each thread during the fade and in each marked
         idle window, and the terminal's bytes per second in those windows;
         with two sources, the ratios of the first to the second.
 
 MARKS holds lines "<name> <start ns> <end ns>" (realtime) written by the
-measuring script: "menu", "runscreen", "hold", "span:<label>".
+measuring script: "menu", "runscreen", "hold".
 """
 import os
 import sys
@@ -158,19 +159,24 @@ def report(argv):
         if start is None or full is None:
             print("   the fade of channel 1 never reached full on the wire")
             continue
-        fade_start = seen[max(0, start - 1)][0]
+        # The first frame that moved and the first at full: one tick before
+        # the first is the fade's start (the frame before it may be a
+        # keep-alive from long before).
+        fade_start = seen[start][0] - PERIOD_NS
         fade_end = seen[full][0]
         r["fade_s"] = (fade_end - fade_start) / 1e9
-        span = marks.get(f"span:{label}", (fade_start, fade_end))
-        span_start, span_end = max(span[0], fade_start), span[1]
+        # The stream measured: from the fade's start to 0.9 s after its end,
+        # the span in which every source streams at the tick rate (after it
+        # the console may turn to keep-alive, which is no lateness).
+        span_start, span_end = seen[start][0], fade_end + 900_000_000
         stream = [p[0] for p in seen if span_start <= p[0] <= span_end]
         gaps = [b - a for a, b in zip(stream, stream[1:])]
         late = [(g - PERIOD_NS) / 1e6 for g in gaps]
-        fade_gaps = [b[0] - a[0] for a, b in zip(seen[start - 1:full], seen[start:full + 1])]
+        fade_gaps = [b[0] - a[0] for a, b in zip(seen[start:full], seen[start + 1:full + 1])]
         r["pps"] = len(gaps) / ((stream[-1] - stream[0]) / 1e9) if len(stream) > 1 else 0
         r["p50"], r["p99"], r["max"] = percentile(late, 50), percentile(late, 99), max(late)
         print(f"   packets/s {r['pps']:.2f} over {(span_end - span_start) / 1e9:.1f} s "
-              f"({len(gaps)} gaps from the fade's start on)")
+              f"({len(gaps)} gaps: the fade and 0.9 s after it)")
         print(f"   wire lateness (gap - 20 ms) p50 {r['p50']:.3f} ms  p99 {r['p99']:.3f} ms  "
               f"max {r['max']:.3f} ms  (min {min(late):.3f} ms)")
         print(f"   fade on the wire {r['fade_s']:.3f} s; gaps over 30 ms during it: "
