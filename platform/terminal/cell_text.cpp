@@ -171,11 +171,13 @@ int drawnAttr(const Glyph& g, int previous) {
   return g.attr;
 }
 
-std::string trueColourRow(const Cell* row, int count, int y) {
-  std::string out = "\x1b[" + std::to_string(y + 1) + ";1H";
+std::string trueColourRow(const Cell* row, int count, int y, int from, int to) {
+  if (to < 0 || to >= count) to = count - 1;
+  std::string out;
   int lastAttr = -1;
-  bool reposition = false;
+  bool reposition = true;
   for (const Glyph& g : rowGlyphs(row, count)) {
+    if (g.column + g.cells - 1 < from || g.column > to) continue;
     if (reposition) out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(g.column + 1) + "H";
     const int attr = drawnAttr(g, lastAttr);
     if (attr != lastAttr) {

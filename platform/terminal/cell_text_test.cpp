@@ -96,6 +96,23 @@ TEST(CellText, TrueColourRowSequence) {
             "\x1b[1;1H\x1b[38;2;255;255;202;48;2;12;0;32m日\x1b[1;3Hx");
 }
 
+TEST(CellText, ASpanOfARowStartsAtTheGlyphThatCoversItsFirstCell) {
+  auto k = row({'a', 0x93, 0xFA, 'b', 'c'}, 0x0F);
+  const std::string sgr = trueColourSgr(0x0F);
+  const struct {
+    int from, to;
+    std::string sent;
+  } cases[] = {
+      {3, 3, "\x1b[1;4H" + sgr + "b"},
+      {2, 3, "\x1b[1;2H" + sgr + "日\x1b[1;4Hb"},  // the trail cell: the whole character
+      {1, 1, "\x1b[1;2H" + sgr + "日"},
+      {0, -1, "\x1b[1;1H" + sgr + "a日\x1b[1;4Hbc"},
+      {4, 4, "\x1b[1;5H" + sgr + "c"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(trueColourRow(k.data(), 5, 0, c.from, c.to), c.sent) << c.from << "-" << c.to;
+}
+
 TEST(CellText, BlanksKeepTheColoursBeforeThemWhenOnlyTheirForegroundDiffers) {
   // Values between blanks of another foreground, as the run screen's level
   // grid draws them: one colour change for the whole run.

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <chrono>
 #include <cstdlib>
@@ -449,17 +450,27 @@ void NcursesTerminal::drawCurses(bool force) {
 void NcursesTerminal::drawDirect(bool force) {
   std::string out;
   if (force || !directValid_) out += "\x1b[0m\x1b[2J";
+  // Of each row only the span from its first to its last changed cell, and
+  // one cell beyond each end: a double-byte pair that a change made or
+  // split is drawn whole.
+  const bool whole = force || !directValid_;
   for (int y = 0; y < kRows; ++y) {
     std::size_t base = static_cast<std::size_t>(y * kColumns);
-    bool same = directValid_ && !force &&
-                std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0;
-    if (same) continue;
-    out += trueColourRow(&last_[base], kColumns, y);
+    int from = 0, to = kColumns - 1;
+    if (!whole) {
+      while (from < kColumns && drawn_[base + from] == last_[base + from]) ++from;
+      if (from == kColumns) continue;
+      while (drawn_[base + to] == last_[base + to]) --to;
+      from = std::max(0, from - 1);
+      to = std::min(kColumns - 1, to + 1);
+    }
+    out += trueColourRow(&last_[base], kColumns, y, from, to);
   }
-  out += "\x1b[0m";
-  writeAll(out);
   drawn_ = last_;
   directValid_ = true;
+  if (out.empty()) return;
+  out += "\x1b[0m";
+  writeAll(out);
 }
 
 }  // namespace dimoria::platform
