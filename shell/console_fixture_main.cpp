@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
   const char* unknown = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
-    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" ||
-        v == "wirefade") {
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "wirefade") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];

@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
   // Drift is counted against the deadlines passed before the stop request.
   const std::int64_t elapsed = platform::monotonicNanos() - begin;
   thread.stop();
-  const double cpuPercent = 100.0 * static_cast<double>(std::clock() - cpuBegin) /
-                            CLOCKS_PER_SEC / (static_cast<double>(elapsed) / 1e9);
+  const double cpuPercent = 100.0 * static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC /
+                            (static_cast<double>(elapsed) / 1e9);
   if (server) server->stop();
 
   const std::uint64_t ticks = thread.ticksRun();
@@ -137,11 +137,12 @@ int main(int argc, char** argv) {
     const std::size_t k = std::min(lateness.size() - 1, static_cast<std::size_t>(q * static_cast<double>(lateness.size())));
     return static_cast<double>(lateness[k]) / 1000.0;
   };
-  std::printf("realtime %s, reanchors %llu, spin limit %lld us, cpu %.2f %% of a core\n",
-              thread.realtime() ? "SCHED_FIFO" : "no (normal priority)",
-              static_cast<unsigned long long>(thread.reanchors()),
-              static_cast<long long>(spinUs >= 0 ? spinUs : platform::TickThread::kDefaultSpinNs / 1000),
-              cpuPercent);
+  std::printf(
+      "realtime %s, reanchors %llu, spin limit %lld us, cpu %.2f %% of a core\n",
+      thread.realtime() ? "SCHED_FIFO" : "no (normal priority)",
+      static_cast<unsigned long long>(thread.reanchors()),
+      static_cast<long long>(spinUs >= 0 ? spinUs : platform::TickThread::kDefaultSpinNs / 1000),
+      cpuPercent);
   std::printf("ticks %llu median %.1f us p99 %.1f us max %.1f us drift %lld ticks\n",
               static_cast<unsigned long long>(ticks), at(0.5), at(0.99),
               lateness.empty() ? 0.0 : static_cast<double>(lateness.back()) / 1000.0,

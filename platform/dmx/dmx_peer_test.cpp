@@ -112,10 +112,11 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
 
   Capture capture;
   capture.toPortOnly = true;
-  ASSERT_TRUE(capture.start(port, FrameSender::kKeepAliveTicks + 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
-                            {"artnet.header.opcode", "artnet.header.protver",
-                             "artnet.output.sequence", "artnet.output.universe",
-                             "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
+  ASSERT_TRUE(capture.start(
+      port, FrameSender::kKeepAliveTicks + 3,
+      {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+      {"artnet.header.opcode", "artnet.header.protver", "artnet.output.sequence",
+       "artnet.output.universe", "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
       << capture.errors();
   ASSERT_TRUE(board.open()) << board.error();
   auto first = pattern(1), second = pattern(2);

@@ -17,7 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Sends of `ticks` ticks, each written with `frame` or, when null, none.
-int sendsOver(FrameSender& s, int ticks, const std::uint8_t* frame, FrameSender::Clock::time_point t) {
+int sendsOver(FrameSender& s, int ticks, const std::uint8_t* frame,
+              FrameSender::Clock::time_point t) {
   std::uint8_t out[512];
   int sends = 0;
   for (int i = 0; i < ticks; ++i) {

@@ -134,7 +134,8 @@ TEST(CellText, BlanksKeepTheColoursBeforeThemWhenOnlyTheirForegroundDiffers) {
       {letter, 0x1E, 0x10},     // a character shows its own foreground
       {wideBlank, 0x1E, 0x10},  // only single blanks
   };
-  for (const auto& c : cases) EXPECT_EQ(drawnAttr(c.g, c.previous), c.drawn) << c.g.utf8 << c.previous;
+  for (const auto& c : cases)
+    EXPECT_EQ(drawnAttr(c.g, c.previous), c.drawn) << c.g.utf8 << c.previous;
 }
 
 }  // namespace
