@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [wirefade]\n"
+    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [long]\n"
+    "                            [wirefade]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "  scenes     scenes 3 to 6 in slots 2 to 5, channel 1 at ten times the number\n"
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
+    "  long       program 2: 457 blank cues 1 s apart; program 3: 500 of them (full)\n"
     "  wirefade   program 1 is only a 5 s linear fade to scene 1 at 1.0 s (the\n"
     "             wire measurement's fade of channel 1)\n"
     "Existing files in DIR are replaced.\n";
@@ -64,6 +66,20 @@ void addReportData(dimoria::data::Show& show) {
   show.cueNumbers.numbers[0][2] = 25;  // cue 2.5
 }
 
+// Program `p` made of `lines` blank cues, line k at k seconds.
+void addBlankProgram(dimoria::data::Show& show, int p, int lines) {
+  using namespace dimoria::data;
+  show.store.loadProgram(p, 0);
+  CueLine* line = show.cueBuffer.halves[0].lines;
+  for (int k = 0; k < lines; ++k) {
+    std::memset(static_cast<void*>(&line[k]), 0, sizeof line[k]);
+    line[k].type = CueBlank;
+    line[k].startTime = 10 * k;
+  }
+  recomputeStateFlags(show.cueBuffer.halves[0]);
+  show.store.storeProgram(p);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +91,8 @@ int main(int argc, char** argv) {
   const char* unknown = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
-    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "wirefade") {
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "long" ||
+        v == "wirefade") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -100,6 +117,10 @@ int main(int argc, char** argv) {
       show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
       dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
       show.store.storeProgram(0);
+    }
+    if (variants.count("long")) {
+      addBlankProgram(show, 1, 457);
+      addBlankProgram(show, 2, 500);
     }
     if (variants.count("wirefade")) {
       show.store.loadProgram(0, 0);
