@@ -5,6 +5,8 @@
 #endif
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include <ncursesw/curses.h>
 
@@ -48,12 +51,63 @@ volatile sig_atomic_t gActive = 0;
 bool gDirect = false;
 bool gAtexitDone = false;
 
-void onStopSignal(int sig) { gStopSignal = sig; }
+// A stop signal ends the console within 2 s whatever the main thread is
+// doing: it notices the signal at its next key wait or pause, and when it
+// has not ended after kStopGraceMs (blocked in a read of a medium that went
+// away, waiting for a command ...) the watchdog runs the orderly shut-down
+// itself. Should that hang too, the last resort restores the terminal and
+// ends the process kLastResortMs later. Whole-file writes go beside their
+// file and are renamed when complete, so ending at any moment leaves no
+// half-written file in place of one.
+constexpr int kStopGraceMs = 1200;
+constexpr int kLastResortMs = 600;
+sem_t gStopPosted;
+volatile sig_atomic_t gWatchdogReady = 0;
+void (*volatile gOnTerminate)(int) = nullptr;
+
+void onStopSignal(int sig) {
+  if (gStopSignal == 0) {
+    gStopSignal = sig;
+    if (gWatchdogReady) sem_post(&gStopPosted);  // async-signal-safe
+  }
+}
+
+void blockStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The async-signal-safe part of a restore, for the last resort.
+void restoreTerminalNow();
+
+void startStopWatchdog() {
+  if (sem_init(&gStopPosted, 0, 0) != 0) return;
+  std::thread([] {
+    // The signals go to the main thread, whose waits they interrupt.
+    blockStopSignals();
+    while (sem_wait(&gStopPosted) != 0) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMs));
+    const int sig = gStopSignal;
+    std::thread([sig] {
+      blockStopSignals();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLastResortMs));
+      restoreTerminalNow();
+      _exit(128 + sig);
+    }).detach();
+    if (auto* handler = gOnTerminate) handler(sig);
+    restoreTerminalNow();
+    _exit(128 + sig);
+  }).detach();
+  gWatchdogReady = 1;
+}
 void onWinch(int) { gResized = 1; }
 
-// Async-signal-safe restore for crashes: terminal modes, colours, cursor
-// and the main screen; then the signal's own action.
-void onCrash(int sig) {
+// Async-signal-safe restore: terminal modes, colours, cursor and the main
+// screen.
+void restoreTerminalNow() {
   if (gActive) {
     static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
@@ -62,6 +116,11 @@ void onCrash(int sig) {
     tcflush(STDIN_FILENO, TCIFLUSH);
     gActive = 0;
   }
+}
+
+// For crashes: the restore, then the signal's own action.
+void onCrash(int sig) {
+  restoreTerminalNow();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -204,6 +263,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   }
   gDirect = t->mode_ == ColourMode::TrueColour;
 
+  if (!gWatchdogReady) startStopWatchdog();
   install(SIGTERM, onStopSignal);
   install(SIGHUP, onStopSignal);
   install(SIGINT, onStopSignal);
@@ -218,6 +278,11 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
 NcursesTerminal::~NcursesTerminal() {
   restoreTerminal();
   if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void NcursesTerminal::setTerminationHandler(void (*handler)(int)) {
+  onTerminate_ = handler;
+  gOnTerminate = handler;
 }
 
 void NcursesTerminal::wake() {

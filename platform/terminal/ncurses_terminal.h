@@ -47,7 +47,10 @@ class NcursesTerminal : public Terminal {
 
   // Called instead of ending the program at once when a terminating signal
   // arrived; it must not return (the orderly shut-down hooks in here).
-  void setTerminationHandler(void (*handler)(int signal)) { onTerminate_ = handler; }
+  // It is also what a watchdog thread calls when the main thread has not
+  // ended 1.2 s after the signal (the console then ends within 2 s
+  // whatever the main thread is doing).
+  void setTerminationHandler(void (*handler)(int signal));
 
  private:
   NcursesTerminal() = default;
