@@ -63,6 +63,10 @@ void Engine::tick(bool catchUp) {
   if (onShownChange && shownChanged()) onShownChange();
 }
 
+void Engine::flushOutput() {
+  if (board != nullptr && boardPresent.load() != 0) board->flushOutput();
+}
+
 bool Engine::shownChanged() {
   Shown now;
   for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);

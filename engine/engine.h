@@ -38,6 +38,10 @@ class Engine : public data::RunRanges {
   // contacts: they are sampled once per real wake-up, so a trigger always
   // needs its closure time in real time.
   void tick(bool catchUp = false);
+  // Sends the frame of the tick just run; the tick thread calls it right
+  // after tick(), with the engine mutex released, so the frame leaves when
+  // its tick ends.
+  void flushOutput();
 
   // RunRanges: a program's run range lives in its player. Foreground only.
   data::ProgramRun runRange(int program) const override;

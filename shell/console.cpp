@@ -203,8 +203,10 @@ int Console::startTick() {
   };
   screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
-    tick_ = std::make_unique<platform::TickThread>(
-        [this](bool catchUp) { engine_->tick(catchUp); });
+    tick_ = std::make_unique<platform::TickThread>([this](bool catchUp) {
+      engine_->tick(catchUp);
+      engine_->flushOutput();
+    });
     tick_->start();
   }
   return 0;

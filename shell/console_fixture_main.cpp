@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [long]\n"
-    "                            [sevencues] [togglecues]\n"
+    "                            [sevencues] [togglecues] [wirefade]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -27,6 +27,8 @@ constexpr const char* kUsage =
     "  sevencues  program 2: seven cues 1 s apart, cue k a 0.5 s fade to scene 20 + k\n"
     "             (DMX channel 20 + k at full alone)\n"
     "  togglecues program 3: two cut cues, scene 1 (channels 1-10 full), then dark\n"
+    "  wirefade   program 1 is only a 5 s linear fade to scene 1 at 1.0 s (the\n"
+    "             wire measurement's fade of channel 1)\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
     if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "long" ||
-        v == "sevencues" || v == "togglecues") {
+        v == "sevencues" || v == "togglecues" || v == "wirefade") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -164,6 +166,15 @@ int main(int argc, char** argv) {
     if (variants.count("long")) {
       addBlankProgram(show, 1, 457);
       addBlankProgram(show, 2, 500);
+    }
+    if (variants.count("wirefade")) {
+      show.store.loadProgram(0, 0);
+      dimoria::data::CueLine* lines = show.cueBuffer.halves[0].lines;
+      lines[1].body.scene.crossTicks = 250;
+      lines[1].body.scene.curve = 'N';
+      lines[2].type = dimoria::data::CueBlank;
+      dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
+      show.store.storeProgram(0);
     }
   };
   if (!dimoria::shell::writeFixtureShow(argv[1], edit)) {

@@ -47,6 +47,7 @@ class SplitBoard : public Board {
     output_->writeOutputLevels(frame);
   }
   void tickDone() override { output_->tickDone(); }
+  void flushOutput() override { output_->flushOutput(); }
   void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
   bool outputFailing() const override { return output_->outputFailing(); }
   std::string error() const override {

@@ -53,7 +53,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
 
   Capture capture;
   capture.toPortOnly = true;
-  ASSERT_TRUE(capture.start(port, 5,
+  ASSERT_TRUE(capture.start(port, FrameSender::kKeepAliveTicks + 5,
                             {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-o",
                              "acn.dmx_display_zeros:TRUE"},
                             {"acn.dmx.universe", "acn.dmx.priority", "acn.dmx.seq_number",
@@ -64,14 +64,20 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
   auto levels = pattern(3);
   board.writeOutputLevels(levels.data());
   board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s));
-  // A hold: ticks without level work bring the same frame as keep-alive.
-  for (int i = 0; i < FrameSender::kKeepAliveTicks; ++i) board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 2; }, 5s));
+  board.flushOutput();
+  EXPECT_EQ(board.framesSent(), 1u) << "the tick's frame leaves from the tick itself";
+  // A hold: ticks without level work go on at the tick rate for 45 ticks,
+  // then send the frame once as keep-alive 45 ticks later.
+  for (int i = 0; i < 2 * FrameSender::kKeepAliveTicks; ++i) {
+    board.tickDone();
+    board.flushOutput();
+  }
+  const unsigned sent = 2 + FrameSender::kKeepAliveTicks;
+  EXPECT_EQ(board.framesSent(), sent);
   board.close();
 
   auto packets = capture.finish(20s);
-  ASSERT_EQ(packets.size(), 5u) << capture.errors();
+  ASSERT_EQ(packets.size(), sent + 3) << capture.errors();
   char cidText[40];
   const Cid& c = o.cid;
   std::snprintf(cidText, sizeof cidText,
@@ -85,7 +91,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
     EXPECT_EQ(f[1], "150");
     EXPECT_EQ(f[2], std::to_string(i)) << "sequence";
     EXPECT_EQ(f[3], "Dimoria");
-    EXPECT_EQ(f[4], i < 2 ? "0" : "1") << "stream terminated on the last three";
+    EXPECT_EQ(f[4], i < sent ? "0" : "1") << "stream terminated on the last three";
     EXPECT_EQ(f[5], "513");
     EXPECT_EQ(f[6], "0");
     EXPECT_EQ(f[7], cidText);
@@ -108,25 +114,32 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
 
   Capture capture;
   capture.toPortOnly = true;
-  ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
-                            {"artnet.header.opcode", "artnet.header.protver",
-                             "artnet.output.sequence", "artnet.output.universe",
-                             "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
+  ASSERT_TRUE(capture.start(
+      port, FrameSender::kKeepAliveTicks + 3,
+      {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+      {"artnet.header.opcode", "artnet.header.protver", "artnet.output.sequence",
+       "artnet.output.universe", "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
       << capture.errors();
   ASSERT_TRUE(board.open()) << board.error();
   auto first = pattern(1), second = pattern(2);
   board.writeOutputLevels(first.data());
   board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s));
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s))
+      << "without a flush from the tick, the sender's thread sends";
   board.writeOutputLevels(second.data());
   board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 2; }, 5s));
-  for (int i = 0; i < FrameSender::kKeepAliveTicks; ++i) board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 3; }, 5s));
+  board.flushOutput();
+  EXPECT_EQ(board.framesSent(), 2u);
+  for (int i = 0; i < 2 * FrameSender::kKeepAliveTicks; ++i) {
+    board.tickDone();
+    board.flushOutput();
+  }
+  const unsigned sent = 3 + FrameSender::kKeepAliveTicks;
+  EXPECT_EQ(board.framesSent(), sent);
   board.close();
 
   auto packets = capture.finish(20s);
-  ASSERT_EQ(packets.size(), 3u) << capture.errors();
+  ASSERT_EQ(packets.size(), sent) << capture.errors();
   for (std::size_t i = 0; i < packets.size(); ++i) {
     const auto& f = packets[i];
     ASSERT_EQ(f.size(), 7u) << "packet " << i << " not dissected as ArtDmx";
