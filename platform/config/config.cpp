@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -199,6 +200,25 @@ using Section = std::map<std::string, KeyHandler>;
 template <typename T>
 void assign(T& target, const std::optional<std::int64_t>& value) {
   if (value) target = static_cast<T>(*value);
+}
+
+// "" (none), alsa:<port name> or raw:<path>: a timecode MIDI port.
+void midiTarget(Parser& p, const toml::node& n, const std::string& k, MidiKind& kind,
+                std::string& target) {
+  const auto value = p.text(n, k);
+  if (!value) return;
+  if (value->empty()) {
+    kind = MidiKind::None;
+    target.clear();
+  } else if (value->rfind("alsa:", 0) == 0 && value->size() > 5) {
+    kind = MidiKind::Alsa;
+    target = value->substr(5);
+  } else if (value->rfind("raw:", 0) == 0 && value->size() > 4) {
+    kind = MidiKind::Raw;
+    target = value->substr(4);
+  } else {
+    p.fail(n, k, "must be \"\", alsa:<port name> or raw:<path>");
+  }
 }
 
 const std::map<std::string, Section>& schema() {
@@ -407,8 +427,104 @@ const std::map<std::string, Section>& schema() {
          [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
            assign(c.web.maxClients, p.integer(n, k, 1, 16));
          }}}},
+      {"timecode",
+       {{"source",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto w = p.word(n, k, {"none", "mtc", "artnet", "ltc"}))
+             c.timecode.source = static_cast<TimecodeSourceKind>(*w);
+         }},
+        {"midi_input",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           midiTarget(p, n, k, c.timecode.midiInput, c.timecode.midiInputTarget);
+         }},
+        {"ltc_device",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           const auto value = p.text(n, k);
+           if (!value) return;
+           if (value->empty() || *value == "file:") {
+             p.fail(n, k, "must be an ALSA capture device or file:<path of a WAV file>");
+           } else if (value->rfind("file:", 0) == 0) {
+             c.timecode.ltcFile = value->substr(5);
+           } else {
+             c.timecode.ltcDevice = *value;
+             c.timecode.ltcFile.clear();
+           }
+         }},
+        {"fps",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           // 24, 25 and 30 may be written as numbers, 29.97 too.
+           std::string text;
+           if (const auto* i = n.as_integer()) {
+             text = std::to_string(i->get());
+           } else if (const auto* f = n.as_floating_point()) {
+             text = f->get() == 29.97 ? "29.97" : "?";
+           } else if (const auto* t = n.as_string()) {
+             text = t->get();
+           }
+           const char* words[] = {"auto", "24", "25", "29.97", "30"};
+           for (int i = 0; i < 5; ++i) {
+             if (text == words[i]) {
+               c.timecode.fps = static_cast<TimecodeFps>(i);
+               return;
+             }
+           }
+           p.fail(n, k, "must be auto | 24 | 25 | 29.97 | 30");
+         }},
+        {"freewheel",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           double v = -1;
+           if (const auto* i = n.as_integer()) v = static_cast<double>(i->get());
+           if (const auto* f = n.as_floating_point()) v = f->get();
+           if (!(v >= 0 && v <= 60)) {
+             p.fail(n, k, "must be a number of seconds, 0 to 60");
+             return;
+           }
+           c.timecode.freewheel = v;
+         }},
+        {"offset",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           const auto value = p.text(n, k);
+           if (!value) return;
+           int f[4] = {};
+           const bool shaped = value->size() == 11 && std::sscanf(value->c_str(), "%2d:%2d:%2d%*[:;]%2d",
+                                                                  &f[0], &f[1], &f[2], &f[3]) == 4;
+           bool digits = shaped;
+           for (std::size_t i = 0; digits && i < value->size(); ++i) {
+             const char ch = (*value)[i];
+             digits = (i % 3 == 2) ? (ch == ':' || (i == 8 && ch == ';')) : (ch >= '0' && ch <= '9');
+           }
+           if (!digits || f[0] > 23 || f[1] > 59 || f[2] > 59 || f[3] > 29) {
+             p.fail(n, k, "must be HH:MM:SS:FF (hours to 23, frames to 29)");
+             return;
+           }
+           for (int i = 0; i < 4; ++i) c.timecode.offset[i] = f[i];
+         }},
+        {"send",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           if (auto w = p.word(n, k, {"none", "artnet", "mtc"}))
+             c.timecode.send = static_cast<TimecodeSendKind>(*w);
+         }},
+        {"send_midi_output",
+         [](Parser& p, const toml::node& n, const std::string& k, Config& c) {
+           midiTarget(p, n, k, c.timecode.sendMidi, c.timecode.sendMidiTarget);
+         }}}},
   };
   return sections;
+}
+
+// A source or a send that names no device cannot work: refused at its key.
+void checkTimecode(Parser& parser, const Config& c,
+                   const std::map<std::string, std::uint32_t>& lines) {
+  auto lineOf = [&](const char* key) {
+    const auto it = lines.find(key);
+    return it == lines.end() ? 0u : it->second;
+  };
+  if (c.timecode.source == TimecodeSourceKind::Mtc && c.timecode.midiInput == MidiKind::None)
+    parser.fail(lineOf("timecode.source"), "timecode.source",
+                "mtc needs timecode.midi_input (alsa:<port name> or raw:<path>)");
+  if (c.timecode.send == TimecodeSendKind::Mtc && c.timecode.sendMidi == MidiKind::None)
+    parser.fail(lineOf("timecode.send"), "timecode.send",
+                "mtc needs timecode.send_midi_output (alsa:<port name> or raw:<path>)");
 }
 
 // Input and output on the same universe of one transport: the console would
@@ -485,6 +601,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
     }
   }
   checkLoops(parser, config, lines);
+  checkTimecode(parser, config, lines);
   // A web view reachable from the network needs its token.
   if (parser.error().empty() && !config.web.listen.empty() && config.web.token.empty() &&
       !isLoopbackAddress(config.web.address)) {

@@ -15,6 +15,9 @@ enum class DmxInput { None, Sacn, Artnet, Ola };
 enum class ContactSourceKind { None, Osc };
 enum class MidiKind { None, Alsa, Raw };
 enum class PrinterKind { None, Device, Cups };
+enum class TimecodeSourceKind { None, Mtc, Artnet, Ltc };
+enum class TimecodeSendKind { None, Artnet, Mtc };
+enum class TimecodeFps { Auto, Fps24, Fps25, Fps2997Drop, Fps30 };
 
 struct Config {
   struct Dmx {
@@ -74,6 +77,22 @@ struct Config {
     bool keys = false;       // whether the page may send keys
     int maxClients = 4;      // 1 to 16 live views at once
   } web;
+  // The external clock of main menu F6 and the timecode the internal-clock
+  // run sends.
+  struct Timecode {
+    TimecodeSourceKind source = TimecodeSourceKind::None;
+    MidiKind midiInput = MidiKind::None;  // mtc: an ALSA port or a raw path
+    std::string midiInputTarget;
+    std::string ltcDevice = "default";    // an ALSA capture device
+    std::string ltcFile;                  // ltc_device = "file:PATH": a WAV file instead
+    TimecodeFps fps = TimecodeFps::Auto;
+    double freewheel = 1.0;               // seconds, 0 to 60
+    // Subtracted from the code: hours, minutes, seconds, frames.
+    int offset[4] = {0, 0, 0, 0};
+    TimecodeSendKind send = TimecodeSendKind::None;
+    MidiKind sendMidi = MidiKind::None;
+    std::string sendMidiTarget;
+  } timecode;
 };
 
 // True for an address of 127.0.0.0/8 or ::1.
