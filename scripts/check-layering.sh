@@ -15,6 +15,7 @@ declare -A allowed=(
   [platform/devices]="platform/config platform/system"
   [platform/protocols]=""
   [platform/dmx]="platform/config platform/protocols platform/system platform/text"
+  [platform/timecode]="platform/config platform/dmx platform/protocols platform/system"
   [platform/web]="platform/config platform/protocols platform/terminal platform/text"
   [data]="platform"
   [engine]="data platform"
