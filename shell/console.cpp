@@ -9,6 +9,7 @@
 #include "disk/data_init.h"
 #include "engine/board_access.h"
 #include "engine/output_stage.h"
+#include "platform/system/log.h"
 #include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/text/sjis.h"
@@ -56,6 +57,9 @@ Console::Console(ConsoleEnvironment environment) : environment_(std::move(enviro
       engine_->contacts = nullptr;
     }
     environment_.contacts.reset();
+  });
+  shutdown_.add([this] {
+    if (environment_.timecode) environment_.timecode->close();
   });
   shutdown_.add([this] {
     if (environment_.board) environment_.board->close();
@@ -280,6 +284,13 @@ int Console::makeServices() {
     return cue::cueLinePieces(*show_, s.memory.get<cue::CueViewState>(), p, line);
   };
   s.runCommand = environment_.runCommand;
+  if (!environment_.timecode) {
+    environment_.timecode = platform::makeTimecodeInput(environment_.config);
+    if (environment_.timecode && !environment_.timecode->open()) {
+      platform::logWarning("timecode: " + environment_.timecode->error());
+    }
+  }
+  s.timecode = environment_.timecode.get();
   if (tick_) {
     s.pauseTick = [this](bool paused) {
       if (paused) {

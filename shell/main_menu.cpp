@@ -25,7 +25,7 @@ bool isMenuKey(std::uint16_t key) {
 void drawMainMenu(control::ScreenServices& s) {
   ui::TextScreen& sc = s.screen;
   ui::showTitle(sc, s.optionK);
-  ui::drawMenuBarAndStatus(sc, platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|$$週ﾀｲﾏｰ| 設定|その他"));
+  ui::drawMenuBarAndStatus(sc, platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"));
   sc.resetTextWindow();
   sc.setBlackOn(ui::kGreen);
   sc.gotoXY(3, 23);

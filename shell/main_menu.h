@@ -7,7 +7,7 @@
 
 namespace dimoria::shell {
 
-// The title, the menu bar " ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|$$週ﾀｲﾏｰ| 設定|その他"
+// The title, the menu bar " ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"
 // and the two group labels on row 23.
 void drawMainMenu(control::ScreenServices& s);
 

@@ -1,5 +1,6 @@
 #include "shell/menu_tables.h"
 
+#include "control/external_clock_screen.h"
 #include "control/run_screen.h"
 #include "control/timer_screens.h"
 #include "cue/cue_editor.h"
@@ -40,7 +41,7 @@ const MenuEntry kSettingsMenu[] = {
     {ui::fKey(5), settings::editContactInputs, true},
 };
 
-// The main menu. F6 and F7 have no screen.
+// The main menu. F7 has no screen.
 const MenuEntry kMainMenu[] = {
     {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
     {ui::fKey(1), [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
@@ -49,6 +50,7 @@ const MenuEntry kMainMenu[] = {
     {ui::fKey(4), control::editWeeklyTimer, true},
     {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},
+    {ui::fKey(6), control::runExternalClock, true},
     {ui::fKey(8), [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
     {ui::fKey(9), [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
     {ui::fKey(10), [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},

@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
-#include "platform/devices/test_devices.h"
 #include "platform/dmx/udp_socket.h"
 #include "platform/timecode/artnet_timecode_input.h"
 #include "platform/timecode/ltc_input.h"
@@ -25,6 +26,19 @@ Timecode tc(int h, int m, int s, int f, TimecodeRate r = TimecodeRate::Fps25) {
   return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s),
           static_cast<std::uint8_t>(f), r};
 }
+
+// A directory of the test's own, removed with what is in it.
+struct TempDir {
+  std::string dir;
+  TempDir() {
+    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/tc-XXXXXX");
+    dir = ::mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~TempDir() {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+};
 
 // Takes values until `count` have come or `limit` has passed.
 std::vector<TimecodeValue> collect(TimecodeInput& input, std::size_t count,
@@ -90,9 +104,9 @@ TEST(ArtnetTimecodeInput, ThroughTheBoardsTapWithoutASocket) {
 }
 
 TEST(MtcInput, QuarterFramesAndFullFramesThroughAFifoWhoseWriterComesAndGoes) {
-  testing::TempDir dir;
+  TempDir dir;
   const std::string path = dir.file("mtc");
-  ASSERT_TRUE(testing::makeFifo(path));
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   MtcInput input(MidiKind::Raw, path);
   ASSERT_TRUE(input.open()) << input.error();
   {
@@ -133,7 +147,7 @@ TEST(MtcInput, MissingDeviceIsAnError) {
 }
 
 TEST(LtcInput, WavFilesAt25AndDropFrameDecodeToConsecutiveFrames) {
-  testing::TempDir dir;
+  TempDir dir;
   for (TimecodeRate rate : {TimecodeRate::Fps25, TimecodeRate::Fps2997Drop}) {
     SCOPED_TRACE(rateText(rate));
     // Across a minute boundary, where drop frame skips two numbers.
@@ -159,7 +173,7 @@ TEST(LtcInput, WavFilesAt25AndDropFrameDecodeToConsecutiveFrames) {
 }
 
 TEST(LtcInput, NotAWavFile) {
-  testing::TempDir dir;
+  TempDir dir;
   const std::string path = dir.file("x.wav");
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
