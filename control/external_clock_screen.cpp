@@ -72,6 +72,7 @@ void ExternalClockScreen::open() {
   if (c_.timecode != nullptr) {
     // A source that could not be had at start-up is tried again here.
     c_.timecode->open();
+    c_.timecode->rewind();
     c_.timecode->take();  // what came while nobody looked is old
     platform::Terminal& terminal = c_.screen.terminal();
     c_.timecode->setWake([&terminal] { terminal.wake(); });

@@ -110,8 +110,10 @@ std::vector<Timecode> LtcDecoder::write(const std::int16_t* samples, std::size_t
       const double fps = length > 0 ? sampleRate_ / length : 0;
       rate = fps < 24.5 ? TimecodeRate::Fps24 : fps < 27.5 ? TimecodeRate::Fps25 : TimecodeRate::Fps30;
     }
+    // A frame is read when its last bit has passed: the frame after it is
+    // the one running now.
     Timecode tc{stime.hours, stime.mins, stime.secs, stime.frame, rate};
-    if (isValid(tc)) out.push_back(tc);
+    if (isValid(tc)) out.push_back(fromFrameNumber(frameNumber(tc) + 1, rate));
   }
   return out;
 }
@@ -145,6 +147,14 @@ bool LtcInput::open() {
   }
   open_ = true;
   return true;
+}
+
+void LtcInput::rewind() {
+  if (!open_ || !isFile_) return;
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  stopping_ = false;
+  thread_ = std::thread([this] { playFile(); });
 }
 
 void LtcInput::close() {

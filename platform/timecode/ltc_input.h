@@ -49,6 +49,8 @@ class LtcInput final : public TimecodeInput {
   bool open() override;
   void close() override;
   std::string describe() const override;
+  // A file plays from its start again.
+  void rewind() override;
 
  private:
   void playFile();

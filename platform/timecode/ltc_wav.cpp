@@ -9,6 +9,8 @@
 namespace dimoria::platform::testing {
 namespace {
 
+constexpr unsigned kRate = 48000;
+
 void put32(std::ofstream& out, std::uint32_t v) {
   const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                      static_cast<char>(v >> 24)};
@@ -19,10 +21,8 @@ void put16(std::ofstream& out, std::uint16_t v) {
   out.write(b, 2);
 }
 
-}  // namespace
-
-bool writeLtcWav(const std::string& path, const Timecode& first, int frames, int silenceMs) {
-  constexpr unsigned kRate = 48000;
+// `frames` frames from `first` appended to `samples`.
+bool encode(const Timecode& first, int frames, std::vector<std::int16_t>& samples) {
   double fps = 25;
   LTC_TV_STANDARD standard = LTC_TV_625_50;
   switch (first.rate) {
@@ -43,8 +43,6 @@ bool writeLtcWav(const std::string& path, const Timecode& first, int frames, int
   ltc_encoder_get_frame(encoder, &frame);
   frame.dfbit = first.rate == TimecodeRate::Fps2997Drop ? 1 : 0;
   ltc_encoder_set_frame(encoder, &frame);
-
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(kRate) * silenceMs / 1000, 0);
   for (int i = 0; i < frames; ++i) {
     ltc_encoder_encode_frame(encoder);
     ltcsnd_sample_t* buffer = nullptr;
@@ -53,9 +51,13 @@ bool writeLtcWav(const std::string& path, const Timecode& first, int frames, int
     ltc_encoder_inc_timecode(encoder);
   }
   ltc_encoder_free(encoder);
-  // A little silence at the end, so the last frame is decoded whole.
-  samples.resize(samples.size() + kRate / 20, 0);
+  return true;
+}
 
+// 16-bit mono PCM, with a little silence at the end so the last frame is
+// decoded whole.
+bool writeSamples(const std::string& path, std::vector<std::int16_t>& samples) {
+  samples.resize(samples.size() + kRate / 20, 0);
   std::ofstream out(path, std::ios::binary);
   const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
   out.write("RIFF", 4);
@@ -72,6 +74,38 @@ bool writeLtcWav(const std::string& path, const Timecode& first, int frames, int
   put32(out, bytes);
   out.write(reinterpret_cast<const char*>(samples.data()), bytes);
   return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool writeLtcWav(const std::string& path, TimecodeRate rate, const std::vector<LtcSegment>& segments) {
+  std::vector<std::int16_t> samples;
+  for (const LtcSegment& s : segments) {
+    if (s.silence) {
+      samples.resize(samples.size() + kRate * s.durationMs / 1000, 0);
+      continue;
+    }
+    Timecode first = fromMilliseconds(s.codeMs, rate);
+    if (toMilliseconds(first) < s.codeMs) first = fromFrameNumber(frameNumber(first) + 1, rate);
+    std::uint64_t num = 1000, den = static_cast<std::uint64_t>(nominalFps(rate));
+    if (rate == TimecodeRate::Fps2997Drop) {
+      num = 1001;
+      den = 30;
+    }
+    const int frames = static_cast<int>(s.durationMs * den / num);
+    const std::size_t end = samples.size() + kRate * s.durationMs / 1000;
+    if (!encode(first, frames, samples)) return false;
+    // The segment lasts exactly its time: what is left of it after the
+    // whole frames is silence (shorter than a frame).
+    if (samples.size() < end) samples.resize(end, 0);
+  }
+  return writeSamples(path, samples);
+}
+
+bool writeLtcWav(const std::string& path, const Timecode& first, int frames, int silenceMs) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(kRate) * silenceMs / 1000, 0);
+  if (!encode(first, frames, samples)) return false;
+  return writeSamples(path, samples);
 }
 
 }  // namespace dimoria::platform::testing

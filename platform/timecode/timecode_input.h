@@ -28,6 +28,8 @@ class TimecodeInput {
   virtual void close() = 0;
   // "Art-Net timecode on UDP 6454", "MTC from raw:/dev/midi1" ...
   virtual std::string describe() const = 0;
+  // The external-clock screen opens: a recording starts from its top.
+  virtual void rewind() {}
   const std::string& error() const { return error_; }
 
   // The values that arrived since the last call, oldest first. At most
