@@ -74,3 +74,32 @@ function(dimoria_library name)
     target_link_libraries(${name} INTERFACE ${L_LIBS} Threads::Threads)
   endif()
 endfunction()
+
+# dimoria_e2e(SCRIPT [ARGS arg...] [TIMEOUT seconds] [SKIP_RETURN_CODE code])
+# One CTest test per case of tests/e2e/SCRIPT.sh, named SCRIPT_<case> and
+# labelled e2e, running `bash SCRIPT.sh ARGS... <case>`. The cases are the
+# ones the script prints for --cases (tests/e2e/cases.sh): a case added to
+# the script is registered at the next configure, which an edit of the
+# script starts by itself.
+function(dimoria_e2e script)
+  cmake_parse_arguments(E "" "TIMEOUT;SKIP_RETURN_CODE" "ARGS" ${ARGN})
+  set(path ${CMAKE_SOURCE_DIR}/tests/e2e/${script}.sh)
+  execute_process(COMMAND bash ${path} --cases
+    OUTPUT_VARIABLE cases RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR cases STREQUAL "")
+    message(FATAL_ERROR "dimoria_e2e(${script}): `${path} --cases` lists no cases")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  set(timeout 120)
+  if(E_TIMEOUT)
+    set(timeout ${E_TIMEOUT})
+  endif()
+  string(REPLACE "\n" ";" cases "${cases}")
+  foreach(case_name IN LISTS cases)
+    add_test(NAME ${script}_${case_name} COMMAND bash ${path} ${E_ARGS} ${case_name})
+    set_tests_properties(${script}_${case_name} PROPERTIES LABELS "e2e" TIMEOUT ${timeout})
+    if(DEFINED E_SKIP_RETURN_CODE)
+      set_tests_properties(${script}_${case_name} PROPERTIES SKIP_RETURN_CODE ${E_SKIP_RETURN_CODE})
+    endif()
+  endforeach()
+endfunction()

@@ -3,6 +3,7 @@
 // at start-up; later readers take the typed record, never the file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,80 +20,101 @@ enum class TimecodeSourceKind { None, Mtc, Artnet, Ltc };
 enum class TimecodeSendKind { None, Artnet, Mtc };
 enum class TimecodeFps { Auto, Fps24, Fps25, Fps2997Drop, Fps30 };
 
+// Every value of dimoria.toml. The defaults, ranges and documentation of
+// the keys are the rows of config_table.cpp; a default-constructed Config
+// holds every default. The sections are plain records: a section made on
+// its own (Config::Web{}) holds zeros, not the defaults — take it from a
+// Config.
 struct Config {
+  Config();
+
   struct Dmx {
-    DmxOutput output = DmxOutput::Virtual;
-    DmxInput input = DmxInput::None;
+    DmxOutput output{};
+    DmxInput input{};
+    bool operator==(const Dmx&) const = default;
   } dmx;
   struct Sacn {
-    int universe = 1;        // 1 to 63999
-    int inputUniverse = 2;   // 1 to 63999, never the output universe
-    std::vector<std::string> destinations;  // empty: the universe's multicast group
-    bool multicast = false;
-    int priority = 100;      // 0 to 200
-    std::string interface;   // name or IPv4 address; empty: the routing table's choice
-    std::string sourceName;  // empty: "Dimoria@<hostname>"
-    std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
+    int universe{};
+    int inputUniverse{};
+    std::vector<std::string> destinations;
+    bool multicast{};
+    int priority{};
+    std::string interface;
+    std::string sourceName;
+    std::vector<std::string> inputAllow;
+    bool operator==(const Sacn&) const = default;
   } sacn;
   struct Artnet {
-    int universe = 0;        // 15-bit port-address, 0 to 32767
-    int inputUniverse = 1;   // never the output universe
-    std::vector<std::string> destinations;  // empty: the interface's broadcast address
+    int universe{};
+    int inputUniverse{};
+    std::vector<std::string> destinations;
     std::string interface;
     std::vector<std::string> inputAllow;
+    bool operator==(const Artnet&) const = default;
   } artnet;
   struct Ola {
-    std::uint32_t outputUniverse = 1;  // OLA universes are unsigned 32-bit
-    std::uint32_t inputUniverse = 2;
+    std::uint32_t outputUniverse{};  // OLA universes are unsigned 32-bit
+    std::uint32_t inputUniverse{};
+    bool operator==(const Ola&) const = default;
   } ola;
   struct Contacts {
-    ContactSourceKind source = ContactSourceKind::None;
-    int oscPort = 9000;      // 1 to 65535
-    std::string oscBind = "127.0.0.1";  // the address the OSC port listens on
-    std::vector<std::string> allow;     // senders allowed; empty: anyone
+    ContactSourceKind source{};
+    int oscPort{};
+    std::string oscBind;
+    std::vector<std::string> allow;
+    bool operator==(const Contacts&) const = default;
   } contacts;
   struct Midi {
-    MidiKind kind = MidiKind::None;
+    MidiKind kind{};
     std::string target;      // the ALSA port name text or the raw path
+    bool operator==(const Midi&) const = default;
   } midi;
   struct Serial {
-    std::vector<std::string> ports;  // up to 8 device paths, in port order
+    std::vector<std::string> ports;  // in port order
+    bool operator==(const Serial&) const = default;
   } serial;
   struct Printer {
-    PrinterKind kind = PrinterKind::None;
+    PrinterKind kind{};
     std::string target;      // the lp device path or the CUPS queue
+    bool operator==(const Printer&) const = default;
   } printer;
   struct Floppy {
-    std::string dir;         // empty = drive "not ready"
-    std::string format;      // command run to format it
+    std::string dir;
+    std::string format;
+    bool operator==(const Floppy&) const = default;
   } floppy;
   struct Utility {
     std::string command;
+    bool operator==(const Utility&) const = default;
   } utility;
   struct Web {
-    std::string listen;      // "address:port"; empty = no web view
+    std::string listen;
     std::string address;     // the address part of `listen`
     int port = 0;            // the port part of `listen`
-    std::string token;       // required unless listening on loopback
-    bool keys = false;       // whether the page may send keys
-    int maxClients = 4;      // 1 to 16 live views at once
+    std::string token;
+    bool keys{};
+    int maxClients{};
+    bool operator==(const Web&) const = default;
   } web;
   // The external clock of main menu F6 and the timecode the internal-clock
   // run sends.
   struct Timecode {
-    TimecodeSourceKind source = TimecodeSourceKind::None;
-    MidiKind midiInput = MidiKind::None;  // mtc: an ALSA port or a raw path
+    TimecodeSourceKind source{};
+    MidiKind midiInput{};             // mtc: an ALSA port or a raw path
     std::string midiInputTarget;
-    std::string ltcDevice = "default";    // an ALSA capture device
-    std::string ltcFile;                  // ltc_device = "file:PATH": a WAV file instead
-    TimecodeFps fps = TimecodeFps::Auto;
-    double freewheel = 1.0;               // seconds, 0 to 60
+    std::string ltcDevice;            // an ALSA capture device
+    std::string ltcFile;              // ltc_device = "file:PATH": a WAV file instead
+    TimecodeFps fps{};
+    double freewheel{};               // seconds
     // Subtracted from the code: hours, minutes, seconds, frames.
-    int offset[4] = {0, 0, 0, 0};
-    TimecodeSendKind send = TimecodeSendKind::None;
-    MidiKind sendMidi = MidiKind::None;
+    std::array<int, 4> offset{};
+    TimecodeSendKind send{};
+    MidiKind sendMidi{};
     std::string sendMidiTarget;
+    bool operator==(const Timecode&) const = default;
   } timecode;
+
+  bool operator==(const Config&) const = default;
 };
 
 // True for an address of 127.0.0.0/8 or ::1.

@@ -1,4 +1,5 @@
 #include "platform/config/config.h"
+#include "platform/config/config_table.h"
 #include "platform/config/ip_network.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace dimoria::platform {
@@ -55,6 +57,7 @@ TEST(Config, ExampleFileGivesTheDefaults) {
   EXPECT_EQ(c.floppy.dir, "");
   EXPECT_EQ(c.floppy.format, "");
   EXPECT_EQ(c.utility.command, "");
+  EXPECT_TRUE(c == Config{}) << "the example gives every default";
 
   // Every section and key of the example is one the parser knows: the
   // example with every value changed reads back field by field.
@@ -129,6 +132,64 @@ command = "htop"
   EXPECT_EQ(f.floppy.dir, "/media/usb");
   EXPECT_EQ(f.floppy.format, "mkfs.vfat /dev/sdb1");
   EXPECT_EQ(f.utility.command, "htop");
+}
+
+// A row the table cannot serve: a key in a section the file may not have,
+// a section without keys, a key twice, a default its own kind refuses.
+TEST(ConfigTable, EveryRowIsReadableAndItsDefaultReadsBack) {
+  std::set<std::string> sections, keys;
+  for (const ConfigSection& s : configSections()) EXPECT_TRUE(sections.insert(s.name).second) << s.name;
+  std::set<std::string> used;
+  for (const ConfigKey& k : configKeys()) {
+    const std::string name = std::string(k.section) + "." + k.key;
+    EXPECT_TRUE(sections.count(k.section)) << name << ": its section is not in configSections()";
+    EXPECT_TRUE(keys.insert(name).second) << name << " twice";
+    EXPECT_NE(std::string(k.doc), "") << name;
+    used.insert(k.section);
+    const ConfigResult r = parseConfig("[" + std::string(k.section) + "]\n" + k.key + " = " +
+                                           k.value.fallback + "\n",
+                                       "d.toml");
+    ASSERT_TRUE(r.config) << name << ": " << r.error;
+    EXPECT_TRUE(*r.config == Config{}) << name << ": its written default is not its default";
+  }
+  EXPECT_EQ(used, sections) << "a section without keys";
+  const ConfigResult example = parseConfig(configExample(), "example");
+  ASSERT_TRUE(example.config) << example.error;
+  EXPECT_TRUE(*example.config == Config{});
+}
+
+// Each word maps to its own value, whatever the order of the enum.
+TEST(ConfigTable, WordsMapToTheirValues) {
+  const auto read = [](const std::string& text) {
+    const ConfigResult r = parseConfig(text, "w.toml");
+    EXPECT_TRUE(r.config) << text << r.error;
+    return r.config.value_or(Config{});
+  };
+  const std::pair<const char*, DmxOutput> outputs[] = {{"virtual", DmxOutput::Virtual},
+                                                       {"sacn", DmxOutput::Sacn},
+                                                       {"artnet", DmxOutput::Artnet},
+                                                       {"ola", DmxOutput::Ola}};
+  for (const auto& [w, e] : outputs) {
+    EXPECT_EQ(read(std::string("[dmx]\noutput = \"") + w + "\"\n").dmx.output, e) << w;
+  }
+  const std::pair<const char*, DmxInput> inputs[] = {{"none", DmxInput::None},
+                                                     {"sacn", DmxInput::Sacn},
+                                                     {"artnet", DmxInput::Artnet},
+                                                     {"ola", DmxInput::Ola}};
+  for (const auto& [w, e] : inputs) {
+    EXPECT_EQ(read(std::string("[dmx]\ninput = \"") + w + "\"\n").dmx.input, e) << w;
+  }
+  EXPECT_EQ(read("[contacts]\nsource = \"osc\"\n").contacts.source, ContactSourceKind::Osc);
+  EXPECT_EQ(read("[contacts]\nsource = \"none\"\n").contacts.source, ContactSourceKind::None);
+}
+
+TEST(ConfigTable, WrittenStringsReadBack) {
+  for (const std::string& text : {std::string("plain"), std::string("a \"quoted\" \\ path"),
+                                 std::string("tab\there"), std::string("日本語")}) {
+    const ConfigResult r = parseConfig("[utility]\ncommand = " + tomlString(text) + "\n", "s.toml");
+    ASSERT_TRUE(r.config) << tomlString(text) << ": " << r.error;
+    EXPECT_EQ(r.config->utility.command, text);
+  }
 }
 
 TEST(Config, OtherDeviceForms) {

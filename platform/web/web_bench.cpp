@@ -47,7 +47,7 @@ BENCHMARK(BM_WebFrameJson);
 // process CPU time per second of streaming is the figure.
 void BM_FourClientsOneSecond(benchmark::State& state) {
   for (auto _ : state) {
-    Config::Web web;
+    Config::Web web = Config{}.web;
     web.address = "127.0.0.1";
     web.listen = "127.0.0.1:0";
     std::atomic<int> seed{0};

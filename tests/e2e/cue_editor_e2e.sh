@@ -6,6 +6,7 @@
 #   cue_editor_e2e.sh <dimoria> <dimoria-fixture-show> <case>
 # Case: program.
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"

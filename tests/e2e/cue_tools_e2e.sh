@@ -8,6 +8,7 @@
 #   cue_tools_e2e.sh <dimoria> <dimoria-fixture-show> <case>
 # Case: tools.
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

@@ -5,6 +5,7 @@
 # run in a private mount namespace of their own with a tmpfs as the floppy;
 # where no namespace can be had they are skipped (exit 77).
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

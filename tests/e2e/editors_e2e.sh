@@ -6,6 +6,7 @@
 # Cases: scene (a fresh show), chase and chasetest (the fixture show with
 # scenes 1 to 6; scene k >= 3 has DMX 1 at 10 k).
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

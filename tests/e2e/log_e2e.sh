@@ -2,6 +2,7 @@
 # standing in for /dev/log ($DIMORIA_LOG_SOCKET):
 #   log_e2e.sh <dimoria> <dimoria-fixture-show> <case>
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

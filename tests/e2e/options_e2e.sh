@@ -3,6 +3,7 @@
 # Every case runs on directories of its own and never touches the terminal
 # it was started from (standard input is /dev/null).
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 render=$3

@@ -9,6 +9,7 @@
 # unprivileged user on a socket in its own directory, whose backend appends
 # each job to a file: the job holds exactly the report's bytes.
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

@@ -10,6 +10,7 @@
 #           on its slot with the stage dark, F2 ends it, and so does leaving
 #           the screen; PAT keeps the one-to-one patch.
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

@@ -6,6 +6,7 @@
 # dropout, 6.0 s on, a jump back to 0.2 s, a 3 s dropout, then 2.0 s on.
 # The sACN levels show where the program was.
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 ltcwav=$3
@@ -42,7 +43,7 @@ input_allow = ["127.0.0.1"]
 midi_input = \"raw:$home/mtc.fifo\"
 "
     ;;
-  ltc25|ltc2997)
+  ltc25 | ltc2997)
     rate=25
     [ "$case_name" = ltc2997 ] && rate=29.97
     # 1.5 s of silence first: the screen opens, F5 arms, then the code.
@@ -64,12 +65,13 @@ tmx_send F6
 tmx_wait_for '外部クロック実行' || tmx_fail "no external-clock screen"
 tmx_send F5
 tmx_wait_for 'ARM' || tmx_fail "F5 did not arm program 1"
-case "$case_name" in
-  artnet) python3 "$here/timecode_sender.py" artnet 127.0.0.1:6454 25 $schedule >"$home/sent" &
-          sender_pid=$! ;;
-  mtc) python3 "$here/timecode_sender.py" mtc "$home/mtc.fifo" 25 $schedule >"$home/sent" &
-       sender_pid=$! ;;
-esac
+if [ "$case_name" = artnet ]; then
+  python3 "$here/timecode_sender.py" artnet 127.0.0.1:6454 25 $schedule >"$home/sent" &
+  sender_pid=$!
+elif [ "$case_name" = mtc ]; then
+  python3 "$here/timecode_sender.py" mtc "$home/mtc.fifo" 25 $schedule >"$home/sent" &
+  sender_pid=$!
+fi
 tmx_wait_for 'Locked' 5 || tmx_fail "the code did not lock: $(tmx_row 22)"
 tmx_wait_for 'Freewheel' 8 || tmx_fail "no freewheel in the short dropout"
 tmx_wait_for 'Stopped' 10 || tmx_fail "the clock did not stop in the long dropout"

@@ -2,6 +2,7 @@
 #   timer_e2e.sh <dimoria> <dimoria-fixture-show> <case>
 # Every case runs on a fixture show directory of its own (DIMORIA_HOME).
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 case_name=$3

@@ -1,6 +1,7 @@
 # End-to-end tests of the ncurses terminal through the demo program:
 #   uidemo_e2e.sh <uidemo> <case>
 set -u
+source "$(dirname "$0")/cases.sh"
 demo=$1
 case_name=$2
 here=$(cd "$(dirname "$0")" && pwd)

@@ -2,6 +2,7 @@
 # configured on loopback, the page in headless Chromium, keys over HTTP.
 #   web_e2e.sh <dimoria> <dimoria-fixture-show> <artefact-dir> <case>
 set -u
+source "$(dirname "$0")/cases.sh"
 dimoria=$1
 fixture=$2
 artefacts=$3
