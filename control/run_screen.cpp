@@ -278,6 +278,7 @@ class Screen {
  private:
   void enter(int entryMode);
   void pass();
+  void sendClock();
   bool handleKey(std::uint16_t key, int shift);  // false: leave
 
   ScreenServices& c_;
@@ -313,6 +314,23 @@ void Screen::pass() {
   const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
   if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
   pollWeeklyTimerStep(c_);
+  if (c_.timecodeOut != nullptr) sendClock();
+}
+
+// The clock that goes out as timecode: the selected program's while it
+// runs, else the lowest running program's; none while nothing runs.
+void Screen::sendClock() {
+  int p = states_[n_] == StateRun ? n_ : -1;
+  for (int i = 0; p < 0 && i < data::kPrograms; ++i) {
+    if (states_[i] == StateRun) p = i;
+  }
+  std::uint64_t ms = 0;
+  if (p >= 0) {
+    platform::GateHold hold(c_.show.gate);
+    const engine::Player& player = c_.engine.players[p];
+    ms = std::uint64_t{player.baseTime} * 100 + std::uint64_t{player.tickCount} * 20;
+  }
+  c_.timecodeOut->setClock(p >= 0, ms, platform::TimecodeOutput::monotonicMs());
 }
 
 bool Screen::handleKey(std::uint16_t key, int shift) {
@@ -379,6 +397,7 @@ void Screen::run(int entryMode) {
     if (!handleKey(key, c_.screen.shiftState())) break;
   }
   c_.runner.stopAllCues();
+  if (c_.timecodeOut != nullptr) c_.timecodeOut->setClock(false, 0, 0);
   c_.engine.triggersArmed = 0;
   desk_->close();
   if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());

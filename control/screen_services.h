@@ -23,6 +23,7 @@
 #include "platform/config/config.h"
 #include "platform/system/clock.h"
 #include "platform/timecode/timecode_input.h"
+#include "platform/timecode/timecode_output.h"
 #include "ui/text_piece.h"
 #include "ui/text_screen.h"
 
@@ -90,6 +91,8 @@ struct ScreenServices {
 
   // The external clock of main menu F6; null when [timecode] names none.
   platform::TimecodeInput* timecode = nullptr;
+  // Where the internal-clock run sends its clock as timecode; null: nowhere.
+  platform::TimecodeOutput* timecodeOut = nullptr;
 
   // State a screen keeps for the whole run (list positions, test
   // parameters, the level view ...): `services.memory.get<T>()`.

@@ -115,10 +115,13 @@ std::string timecodeSource(const platform::Config& c) {
 std::string timecodeSend(const platform::Config& c) {
   switch (c.timecode.send) {
     case platform::TimecodeSendKind::None: return "none";
-    case platform::TimecodeSendKind::Artnet: return "Art-Net OpTimeCode (not built yet: nothing is sent)";
+    case platform::TimecodeSendKind::Artnet:
+      return std::string("Art-Net OpTimeCode to ") +
+             (c.timecode.send == platform::TimecodeSendKind::Artnet && c.artnet.destinations.empty()
+                  ? "the broadcast address"
+                  : "the Art-Net destinations");
     case platform::TimecodeSendKind::Mtc:
-      return "MTC quarter frames to " + midiText(c.timecode.sendMidi, c.timecode.sendMidiTarget) +
-             " (not built yet: nothing is sent)";
+      return "MTC quarter frames to " + midiText(c.timecode.sendMidi, c.timecode.sendMidiTarget);
   }
   return "none";
 }

@@ -60,6 +60,7 @@ Console::Console(ConsoleEnvironment environment) : environment_(std::move(enviro
   });
   shutdown_.add([this] {
     if (environment_.timecode) environment_.timecode->close();
+    if (environment_.timecodeOut) environment_.timecodeOut->close();
   });
   shutdown_.add([this] {
     if (environment_.board) environment_.board->close();
@@ -291,6 +292,16 @@ int Console::makeServices() {
     }
   }
   s.timecode = environment_.timecode.get();
+  if (!environment_.timecodeOut) {
+    environment_.timecodeOut = platform::makeTimecodeOutput(environment_.config);
+    if (environment_.timecodeOut && !environment_.timecodeOut->open()) {
+      platform::logWarning("timecode send: " + environment_.timecodeOut->error());
+      environment_.timecodeOut.reset();
+    } else if (environment_.timecodeOut) {
+      platform::logInfo("timecode send: " + environment_.timecodeOut->describe());
+    }
+  }
+  s.timecodeOut = environment_.timecodeOut.get();
   if (tick_) {
     s.pauseTick = [this](bool paused) {
       if (paused) {

@@ -53,6 +53,8 @@ struct ConsoleEnvironment {
   // The external clock's input; null: made from [timecode] (none for
   // source "none").
   std::unique_ptr<platform::TimecodeInput> timecode;
+  // Where the internal-clock run sends its clock; null: from [timecode] send.
+  std::unique_ptr<platform::TimecodeOutput> timecodeOut;
   // Off: no tick thread; the caller runs engine().tick() itself.
   bool tickThread = true;
   // Runs a command on the cleared terminal with the console suspended (the

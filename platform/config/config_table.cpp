@@ -408,7 +408,7 @@ const std::vector<ConfigKey>& configKeys() {
              {"artnet", TimecodeSendKind::Artnet},
              {"mtc", TimecodeSendKind::Mtc}},
             TimecodeSendKind::None),
-       "the internal-clock run sends its clock as timecode (not built yet: nothing is sent)"},
+       "the internal-clock run sends its clock as timecode (artnet: to the Art-Net destinations)"},
       {"timecode", "send_midi_output",
        timecodeMidi(at(&C::timecode, &C::Timecode::sendMidi),
                     at(&C::timecode, &C::Timecode::sendMidiTarget)),
