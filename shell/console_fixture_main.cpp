@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade]\n"
+    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [timecode]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  scenes     scenes 3 to 6 in slots 2 to 5, channel 1 at ten times the number\n"
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
+    "  timecode   program 2: 499 cuts 1.5 s apart, scene 1 and dark in turn, from 1.5 s\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -62,6 +63,27 @@ void addReportData(dimoria::data::Show& show) {
   show.cueNumbers.numbers[0][2] = 25;  // cue 2.5
 }
 
+// Program 2 for the timecode measurements: line k (k from 0) at
+// 1.5 (k + 1) s cuts to scene 1 (slot 0) when k is even, to dark when odd.
+void addTimecodeProgram(dimoria::data::Show& show) {
+  using namespace dimoria::data;
+  show.store.loadProgram(1, 0);
+  CueProgram& program = show.cueBuffer.halves[0];
+  std::memset(static_cast<void*>(&program), 0, sizeof program);
+  for (int k = 0; k < 499; ++k) {
+    CueLine& line = program.lines[k];
+    line.type = CueScene;
+    line.startTime = 15 * (k + 1);
+    line.body.scene.curve = 'N';
+    line.body.scene.crossTicks = 0;
+    line.body.scene.slotA = static_cast<std::int16_t>(k % 2 == 0 ? 0 : -1);
+    line.body.scene.slotB = -1;
+    line.body.scene.slotC = -1;
+  }
+  recomputeStateFlags(program);
+  show.store.storeProgram(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +95,8 @@ int main(int argc, char** argv) {
   const char* unknown = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
-    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade") {
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" ||
+        v == "timecode") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -99,6 +122,7 @@ int main(int argc, char** argv) {
       dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
       show.store.storeProgram(0);
     }
+    if (variants.count("timecode")) addTimecodeProgram(show);
   };
   if (!dimoria::shell::writeFixtureShow(argv[1], edit)) {
     std::fprintf(stderr, "dimoria-fixture-show: %s: cannot write the show\n", argv[1]);

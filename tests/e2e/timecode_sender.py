@@ -9,7 +9,9 @@ into a FIFO or raw MIDI device.
 
 RATE is 24, 25, 29.97 (drop frame) or 30. A SEGMENT is CODE_MS:DURATION_MS
 (code from the frame running at CODE_MS) or -:DURATION_MS (nothing sent).
-Prints the monotonic time at which the first segment starts.
+Prints the monotonic time at which the first segment starts. With
+TIMECODE_SEND_LOG set, each Art-Net datagram is logged there as a line
+"wall-clock time, frame number, segment index" (time.time() after the send).
 """
 import os
 import socket
@@ -82,11 +84,12 @@ def main():
     else:
         fd = os.open(target, os.O_WRONLY)
         send = lambda data: os.write(fd, data)
+    log = open(os.environ["TIMECODE_SEND_LOG"], "w") if os.environ.get("TIMECODE_SEND_LOG") else None
     step = frame_ms(rate) / 1000.0
     start = time.monotonic() + 0.05
     print(f"{start:.6f}", flush=True)
     at = start
-    for code, duration in segments:
+    for index, (code, duration) in enumerate(segments):
         if code is None:
             at += duration / 1000.0
             continue
@@ -101,6 +104,8 @@ def main():
             if mode == "artnet":
                 sleep_until(t)
                 send(artnet_packet(tc, rate))
+                if log:
+                    log.write(f"{time.time():.6f} {first + k} {index}\n")
             elif k % 2 == 0:
                 # A sequence of eight describes this frame over two frames.
                 for q, message in enumerate(quarter_frames(tc, rate)):
