@@ -55,6 +55,9 @@ ltc_device = \"file:$home/ltc.wav\"
   *) tmx_fail "unknown case $case_name" ;;
 esac
 printf '%s' "$config" >"$home/dimoria.toml"
+# The show as it was: following code never changes it (the settings file
+# takes the run ranges on leaving, as after the internal-clock run).
+show_before=$(cd "$home" && md5sum DMRDATA.* | grep -v DMRDATA.ENV)
 
 receiver_start 1,11
 export TMX_START_SHELL=1
@@ -90,5 +93,7 @@ tmx_send y Enter
 tmx_wait_for '^rc=0' || tmx_fail "the console did not end cleanly"
 stop_sender
 receiver_stop
+[ "$(cd "$home" && md5sum DMRDATA.* | grep -v DMRDATA.ENV)" = "$show_before" ] ||
+  tmx_fail "the show files changed"
 cp "$frames" "${TIMECODE_CAPTURE_DIR:-$home}/capture-$case_name.txt" 2>/dev/null || true
 python3 "$here/timecode_events.py" "$frames" 100 || tmx_fail "the levels do not follow the code"
