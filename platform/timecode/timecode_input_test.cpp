@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +59,7 @@ TEST(ArtnetTimecodeInput, TakesOpTimeCodeFromAllowedLoopbackSenders) {
   o.bindAddress = "127.0.0.1";
   ArtnetTimecodeInput input(o);
   ASSERT_TRUE(input.open()) << input.error();
-  int wakes = 0;
+  std::atomic<int> wakes{0};
   input.setWake([&] { ++wakes; });
   UdpSender sender;
   ASSERT_TRUE(sender.open({*udpEndpoint("127.0.0.1", input.boundPort())}));
@@ -73,7 +74,7 @@ TEST(ArtnetTimecodeInput, TakesOpTimeCodeFromAllowedLoopbackSenders) {
   EXPECT_EQ(got[0].tc, tc(1, 2, 3, 4));
   EXPECT_EQ(got[1].tc, tc(1, 2, 3, 5));
   input.setWake({});
-  EXPECT_GE(wakes, 2);
+  EXPECT_GE(wakes.load(), 2);
   input.close();
 }
 
