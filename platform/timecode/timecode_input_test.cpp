@@ -92,6 +92,48 @@ TEST(ArtnetTimecodeInput, SendersOutsideTheAllowListAreNotHeard) {
   EXPECT_TRUE(collect(input, 1, 300ms).empty());
 }
 
+// With the Art-Net input on the port, the code comes through the board's
+// socket and allowed senders; its DMX input goes on as before.
+TEST(ArtnetTimecodeInput, ThroughTheArtnetInputOfTheBoard) {
+  ArtnetTimecodeOptions via;
+  via.viaBoard = true;
+  ArtnetTimecodeInput input(via);
+  ASSERT_TRUE(input.open());
+  for (const char* allowed : {"127.0.0.1", "127.0.0.2"}) {
+    SCOPED_TRACE(allowed);
+    ArtnetOptions o;
+    o.input = true;
+    o.inputUniverse = 1;
+    o.inputAddress = "127.0.0.1";
+    o.inputPort = 0;
+    o.inputAllow = {allowed};
+    o.timecodeTap = &input;
+    ArtnetBoard board(o);
+    ASSERT_TRUE(board.open()) << board.error();
+    UdpSender sender;
+    ASSERT_TRUE(sender.open({*udpEndpoint("127.0.0.1", board.inputPort())}));
+    const auto packet = encodeArtTimeCode(tc(0, 1, 2, 3));
+    sender.sendToAll(packet.data(), packet.size());
+    std::uint8_t levels[512] = {};
+    levels[0] = 77;
+    const auto dmx = encodeArtDmx(1, 1, levels);
+    sender.sendToAll(dmx.data(), dmx.size());
+    const auto got = collect(input, 1, std::string(allowed) == "127.0.0.1" ? 3000ms : 300ms);
+    if (std::string(allowed) == "127.0.0.1") {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].tc, tc(0, 1, 2, 3));
+      const auto end = std::chrono::steady_clock::now() + 3s;
+      while (board.readFreshness() == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(5ms);
+      }
+      EXPECT_GT(board.readFreshness(), 0);
+    } else {
+      EXPECT_TRUE(got.empty());  // a sender the input does not allow
+    }
+    board.close();
+  }
+}
+
 TEST(ArtnetTimecodeInput, ThroughTheBoardsTapWithoutASocket) {
   ArtnetTimecodeOptions o;
   o.viaBoard = true;
