@@ -149,5 +149,32 @@ TEST(ExternalClockScreen, AContactInputArmsItsProgram) {
   EXPECT_EQ(f.frame(0), 200);  // locked at 10 s: the look of the 5 s cue
 }
 
+TEST(ExternalClockScreen, TheWeeklyTimerStartsItsLinesOnTheConsolesClock) {
+  Fixture f;
+  f.h.clock.set({2024, 1, 1, 9, 0, 0});
+  data::TimerEntry& line = f.h.show->timers[0];
+  line.days = 0x7F;
+  line.startTime = 9 * 36000 + 20;  // 09:00:02
+  line.program = 0;
+  line.topLine = 0;
+  line.endLine = 2;
+  line.mode = data::RunOnce;
+  platform::ClockReading reading{};
+  platform::readClock(f.h.clock, reading);
+  // The timer armed, as the weekly-timer screen leaves it.
+  computeTodayStates(f.h.show->timers, timerNow(reading), true);
+  f.h.timer.timerArmed = 1;
+  f.h.timer.stateDay = static_cast<std::int16_t>(reading.weekday);
+  int state = -1;
+  data::Level lit = 0;
+  f.h.at(2000, [&] { f.h.clock.advance(2); });  // the wall clock moves only when told
+  f.h.at(3000, [&] { state = f.h.runner->runState(0); });
+  f.h.at(7200, [&] { lit = f.frame(0); });  // its 5.0 s cue, 5 s after 09:00:02
+  f.leaveRunning(8000);
+  runExternalClock(f.h.services);
+  EXPECT_EQ(state, StateRun);
+  EXPECT_EQ(lit, 200);
+}
+
 }  // namespace
 }  // namespace dimoria::control
