@@ -16,12 +16,13 @@ build_packages=(
   libcups2-dev libltc-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-# The fuzz build (clang, libFuzzer), tmux for the terminal tests, the DMX
-# and OSC peers (olad, oscsend, tshark), python3 for the test receivers,
+# The fuzz build (clang, libFuzzer), the format check (clang-format 14),
+# tmux for the terminal tests, the DMX and OSC peers (olad, oscsend,
+# tshark), python3 for the test receivers,
 # systemd-analyze and groff for the unit file and the man pages, headless
 # Chromium with Selenium for the web view and cupsd for the printer.
 test_packages=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   tmux tshark ola liblo-tools python3 systemd groff-base unifont
   chromium chromium-driver python3-selenium cups-daemon
 )

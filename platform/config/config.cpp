@@ -60,6 +60,25 @@ std::optional<bool> ConfigReader::boolean(const toml::node& node, const std::str
   return value->get();
 }
 
+std::optional<double> ConfigReader::number(const toml::node& node, const std::string& key,
+                                           double low, double high) {
+  double v = 0;
+  if (const auto* f = node.as_floating_point()) {
+    v = f->get();
+  } else if (const auto* i = node.as_integer()) {
+    v = static_cast<double>(i->get());
+  } else {
+    fail(node, key, "must be a number");
+    return std::nullopt;
+  }
+  // NaN fails both comparisons the other way round: refused too.
+  if (!(v >= low && v <= high)) {
+    fail(node, key, "must be " + numberText(low) + " to " + numberText(high));
+    return std::nullopt;
+  }
+  return v;
+}
+
 std::optional<std::vector<std::string>> ConfigReader::strings(const toml::node& node,
                                                               const std::string& key) {
   const auto* array = node.as_array();
@@ -126,6 +145,18 @@ std::string tomlString(const std::string& text) {
   return out + "\"";
 }
 
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string tomlFloat(double value) {
+  std::string text = numberText(value);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
 Config::Config() {
   for (const ConfigKey& key : configKeys()) key.value.setDefault(*this);
 }
@@ -144,8 +175,6 @@ const ConfigKey* findKey(const std::string& section, std::string_view key) {
   return nullptr;
 }
 
-// Input and output on the same universe of one transport: the console would
-// take its own frames as input and the merge could only hold the stage up.
 // A source or a send that names no device cannot work: refused at its key.
 void checkTimecode(ConfigReader& parser, const Config& c,
                    const std::map<std::string, std::uint32_t>& lines) {
@@ -161,7 +190,10 @@ void checkTimecode(ConfigReader& parser, const Config& c,
                 "mtc needs timecode.send_midi_output (alsa:<port name> or raw:<path>)");
 }
 
-void checkLoops(ConfigReader& parser, const Config& c, const std::map<std::string, std::uint32_t>& lines) {
+// Input and output on the same universe of one transport: the console would
+// take its own frames as input and the merge could only hold the stage up.
+void checkLoops(ConfigReader& parser, const Config& c,
+                const std::map<std::string, std::uint32_t>& lines) {
   auto refuse = [&](const std::string& section, const char* output, const char* input,
                     const std::string& transport, std::uint64_t universe) {
     // Named at whichever of the keys that make the loop comes last.
@@ -230,6 +262,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
       row->value.read(parser, node, full, config);
     }
   }
+  // Checks across keys.
   checkLoops(parser, config, lines);
   checkTimecode(parser, config, lines);
   // A web view reachable from the network needs its token.

@@ -66,7 +66,7 @@ struct Config {
   } contacts;
   struct Midi {
     MidiKind kind{};
-    std::string target;      // the ALSA port name text or the raw path
+    std::string target;  // the ALSA port name text or the raw path
     bool operator==(const Midi&) const = default;
   } midi;
   struct Serial {
@@ -75,7 +75,7 @@ struct Config {
   } serial;
   struct Printer {
     PrinterKind kind{};
-    std::string target;      // the lp device path or the CUPS queue
+    std::string target;  // the lp device path or the CUPS queue
     bool operator==(const Printer&) const = default;
   } printer;
   struct Floppy {
@@ -89,8 +89,8 @@ struct Config {
   } utility;
   struct Web {
     std::string listen;
-    std::string address;     // the address part of `listen`
-    int port = 0;            // the port part of `listen`
+    std::string address;  // the address part of `listen`
+    int port = 0;         // the port part of `listen`
     std::string token;
     bool keys{};
     int maxClients{};

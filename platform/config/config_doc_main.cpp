@@ -87,16 +87,19 @@ int run(const std::string& mode, const std::string& source) {
   }
   readFile(examplePath, example);
   int status = 0;
-  for (const auto& [path, have, want] :
-       {std::tuple{examplePath, example, configExample()}, std::tuple{readmePath, readme, newReadme}}) {
+  for (const auto& [path, have, want] : {std::tuple{examplePath, example, configExample()},
+                                         std::tuple{readmePath, readme, newReadme}}) {
     if (const int line = firstDifference(have, want)) {
-      std::fprintf(stderr, "%s:%d: differs from the table of keys (platform/config/config_table.cpp)\n",
+      std::fprintf(stderr,
+                   "%s:%d: differs from the table of keys (platform/config/config_table.cpp)\n",
                    path.c_str(), line);
       status = 1;
     }
   }
   if (status) {
-    std::fprintf(stderr, "dimoria-config-doc: rewrite them with: cmake --build BUILD --target config_docs\n");
+    std::fprintf(
+        stderr,
+        "dimoria-config-doc: rewrite them with: cmake --build BUILD --target config_docs\n");
   }
   return status;
 }

@@ -39,7 +39,8 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   std::istringstream words(text);
   std::string word;
   while (words >> word) {
-    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+      lines.emplace_back();
     if (!lines.back().empty()) lines.back() += ' ';
     lines.back() += word;
   }
@@ -69,7 +70,8 @@ std::string configExample() {
   for (const ConfigSection& section : configSections()) {
     out += "\n[" + std::string(section.name) + "]\n";
     std::istringstream note(section.note);
-    for (std::string line; std::getline(note, line);) out += line.empty() ? "#\n" : "# " + line + "\n";
+    for (std::string line; std::getline(note, line);)
+      out += line.empty() ? "#\n" : "# " + line + "\n";
     for (const ConfigKey& k : configKeys()) {
       if (std::string(k.section) != section.name) continue;
       std::string line = std::string(k.key) + " = " + k.value.fallback;
@@ -91,8 +93,8 @@ std::string configReadmeTable() {
       "|---|---|---|---|\n";
   for (const ConfigKey& k : configKeys()) {
     out += "| `" + std::string(k.section) + "." + k.key + "` | " +
-           tableCell(k.value.values.empty() ? "a string" : k.value.values) +
-           " | `" + tableCell(k.value.fallback) + "` | " + tableCell(k.doc) + " |\n";
+           tableCell(k.value.values.empty() ? "a string" : k.value.values) + " | `" +
+           tableCell(k.value.fallback) + "` | " + tableCell(k.doc) + " |\n";
   }
   return out;
 }

@@ -33,10 +33,9 @@ bool splitListen(const std::string& text, std::string& address, int& port) {
 }
 
 // none | alsa:<port name> | raw:<path>, as a kind and its target.
-ConfigValue midiPort(ConfigField<Config::Midi, MidiKind> kind,
-                     ConfigField<Config::Midi, std::string> target) {
-  return {"none | alsa:<ALSA sequencer port name> | raw:<raw MIDI device or file path>",
-          "\"none\"",
+template <typename S>
+ConfigValue midiPort(ConfigField<S, MidiKind> kind, ConfigField<S, std::string> target) {
+  return {"none | alsa:<ALSA sequencer port name> | raw:<raw MIDI device or file path>", "\"none\"",
           [=](Config& c) {
             kind(c) = MidiKind::None;
             target(c).clear();
@@ -118,7 +117,9 @@ std::string tokenCheck(const std::string& v) {
   return !v.empty() && v.size() < 16 ? "must be at least 16 characters" : "";
 }
 
-std::string devicePathCheck(const std::string& v) { return v.empty() ? "must be a device path" : ""; }
+std::string devicePathCheck(const std::string& v) {
+  return v.empty() ? "must be a device path" : "";
+}
 
 // "" (none), alsa:<port name> or raw:<path>: a timecode MIDI port.
 ConfigValue timecodeMidi(ConfigField<Config::Timecode, MidiKind> kind,
@@ -189,17 +190,6 @@ ConfigValue timecodeFps() {
               }
             }
             r.fail(n, k, "must be auto | 24 | 25 | 29.97 | 30");
-          }};
-}
-
-ConfigValue freewheelSeconds() {
-  return {"0 to 60 (seconds)", "1.0", [](Config& c) { c.timecode.freewheel = 1.0; },
-          [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
-            double v = -1;
-            if (const auto* i = n.as_integer()) v = static_cast<double>(i->get());
-            if (const auto* f = n.as_floating_point()) v = f->get();
-            if (!(v >= 0 && v <= 60)) return r.fail(n, k, "must be a number of seconds, 0 to 60");
-            c.timecode.freewheel = v;
           }};
 }
 
@@ -313,8 +303,7 @@ const std::vector<ConfigKey>& configKeys() {
 
       {"artnet", "universe", integer(at(&C::artnet, &C::Artnet::universe), 0, 32767, 0),
        "15-bit port-address of the output"},
-      {"artnet", "input_universe",
-       integer(at(&C::artnet, &C::Artnet::inputUniverse), 0, 32767, 1),
+      {"artnet", "input_universe", integer(at(&C::artnet, &C::Artnet::inputUniverse), 0, 32767, 1),
        "input port-address, never the output universe"},
       {"artnet", "destinations",
        strings(at(&C::artnet, &C::Artnet::destinations), "IPv4 or IPv6 address literals",
@@ -327,8 +316,7 @@ const std::vector<ConfigKey>& configKeys() {
        "the network interface to send from and listen on, or empty for the routing table's "
        "choice"},
       {"artnet", "input_allow",
-       strings(at(&C::artnet, &C::Artnet::inputAllow), "addresses or networks",
-               ipNetworkCheck),
+       strings(at(&C::artnet, &C::Artnet::inputAllow), "addresses or networks", ipNetworkCheck),
        "senders the input takes, or empty for anyone"},
 
       {"ola", "output_universe",
@@ -375,8 +363,7 @@ const std::vector<ConfigKey>& configKeys() {
       {"web", "listen", webListen(),
        "the web server's address, or empty for none; an address that is not loopback "
        "(0.0.0.0:8080) needs a token"},
-      {"web", "token",
-       text(at(&C::web, &C::Web::token), "", "at least 16 characters", tokenCheck),
+      {"web", "token", text(at(&C::web, &C::Web::token), "", "at least 16 characters", tokenCheck),
        "sent by the page in the X-Dimoria-Token header; without it only the read-only view "
        "is served, and only on loopback"},
       {"web", "keys", boolean(at(&C::web, &C::Web::keys), false),
@@ -398,7 +385,7 @@ const std::vector<ConfigKey>& configKeys() {
        "mtc: the MIDI input the code comes from"},
       {"timecode", "ltc_device", ltcDevice(), "ltc: where the audio comes from"},
       {"timecode", "fps", timecodeFps(), "the code's frame rate; auto: as the source says"},
-      {"timecode", "freewheel", freewheelSeconds(),
+      {"timecode", "freewheel", number(at(&C::timecode, &C::Timecode::freewheel), 0, 60, 1.0),
        "seconds of missing code bridged on the tick's clock"},
       {"timecode", "offset", timecodeOffset(),
        "subtracted from the code before it becomes the programs' clock"},

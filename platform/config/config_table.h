@@ -30,6 +30,9 @@ class ConfigReader {
                                       std::int64_t low, std::int64_t high);
   std::optional<std::string> text(const toml::node& node, const std::string& key);
   std::optional<bool> boolean(const toml::node& node, const std::string& key);
+  // A TOML float or integer.
+  std::optional<double> number(const toml::node& node, const std::string& key, double low,
+                               double high);
   std::optional<std::vector<std::string>> strings(const toml::node& node, const std::string& key);
 
  private:
@@ -79,6 +82,9 @@ ConfigField<S, T> at(S Config::*section, T S::*member) {
 using TextCheck = std::function<std::string(const std::string&)>;
 
 std::string tomlString(const std::string& text);
+// A number as the docs write it ("0.5", "10") and as a TOML float ("10.0").
+std::string numberText(double value);
+std::string tomlFloat(double value);
 
 // The kinds of value a row can have.
 
@@ -88,6 +94,17 @@ ConfigValue integer(ConfigField<S, T> field, std::int64_t low, std::int64_t high
           [=](Config& c) { field(c) = fallback; },
           [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
             if (auto v = r.integer(n, k, low, high)) field(c) = static_cast<T>(*v);
+          }};
+}
+
+// Seconds, fractions: a float or an integer from `low` to `high`. `field`
+// is a ConfigField of a double or anything that gives a double& of a Config.
+template <typename Field>
+ConfigValue number(Field field, double low, double high, double fallback) {
+  return {numberText(low) + " to " + numberText(high), tomlFloat(fallback),
+          [=](Config& c) { field(c) = fallback; },
+          [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            if (auto v = r.number(n, k, low, high)) field(c) = *v;
           }};
 }
 
@@ -159,11 +176,30 @@ ConfigValue strings(ConfigField<S, std::vector<std::string>> field, std::string 
           }};
 }
 
+// An array of integers from `low` to `high` (program numbers ...); the
+// default is the empty list. `field` gives a std::vector<int>& of a Config.
+template <typename Field>
+ConfigValue integers(Field field, std::int64_t low, std::int64_t high, std::string values = "") {
+  if (values.empty()) values = "integers " + std::to_string(low) + " to " + std::to_string(high);
+  return {std::move(values), "[]", [=](Config& c) { field(c).clear(); },
+          [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            const auto* array = n.as_array();
+            if (!array) return r.fail(n, k, "must be an array of integers");
+            std::vector<int> out;
+            for (std::size_t i = 0; i < array->size(); ++i) {
+              const auto v = r.integer((*array)[i], k + "[" + std::to_string(i) + "]", low, high);
+              if (!v) return;
+              out.push_back(static_cast<int>(*v));
+            }
+            field(c) = std::move(out);
+          }};
+}
+
 // The checks several rows share.
-std::string ipAddressCheck(const std::string& value);       // an IPv4 or IPv6 literal
-std::string ipNetworkCheck(const std::string& value);       // an address or CIDR network
-std::string interfaceCheck(const std::string& value);       // a name or IPv4 address; empty
-std::string singleAddressCheck(const std::string& value);   // an address, never a network
+std::string ipAddressCheck(const std::string& value);      // an IPv4 or IPv6 literal
+std::string ipNetworkCheck(const std::string& value);      // an address or CIDR network
+std::string interfaceCheck(const std::string& value);      // a name or IPv4 address; empty
+std::string singleAddressCheck(const std::string& value);  // an address, never a network
 
 // The example file and the README's table, made from the rows.
 std::string configExample();

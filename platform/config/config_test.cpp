@@ -183,6 +183,74 @@ TEST(ConfigTable, WordsMapToTheirValues) {
   EXPECT_EQ(read("[contacts]\nsource = \"none\"\n").contacts.source, ContactSourceKind::None);
 }
 
+// The kind of the keys in seconds: floats and integers in range, anything
+// else refused with the key's line.
+TEST(ConfigTable, NumbersTakeFloatsAndIntegersInRange) {
+  double stored = -1;
+  const ConfigValue value =
+      number([&](Config&) -> double& { return stored; }, 0, 10, 1);
+  EXPECT_EQ(value.values, "0 to 10");
+  EXPECT_EQ(value.fallback, "1.0");
+  Config config;
+  value.setDefault(config);
+  EXPECT_EQ(stored, 1.0);
+  const struct {
+    const char* text;
+    double stored;
+    const char* error;
+  } cases[] = {
+      {"x = 2.5", 2.5, ""},
+      {"x = 0", 0, ""},
+      {"x = 10", 10, ""},
+      {"x = 1e1", 10, ""},
+      {"x = 10.01", -1, "n.toml:1: t.x: must be 0 to 10"},
+      {"x = -0.5", -1, "n.toml:1: t.x: must be 0 to 10"},
+      {"x = nan", -1, "n.toml:1: t.x: must be 0 to 10"},
+      {"x = inf", -1, "n.toml:1: t.x: must be 0 to 10"},
+      {"x = \"1\"", -1, "n.toml:1: t.x: must be a number"},
+      {"x = true", -1, "n.toml:1: t.x: must be a number"},
+  };
+  for (const auto& c : cases) {
+    stored = -1;
+    const toml::table table = toml::parse(c.text);
+    ConfigReader reader("n.toml");
+    value.read(reader, *table.get("x"), "t.x", config);
+    EXPECT_EQ(stored, c.stored) << c.text;
+    EXPECT_EQ(reader.error(), c.error) << c.text;
+  }
+  EXPECT_EQ(tomlFloat(0.25), "0.25");
+  EXPECT_EQ(toml::parse("x = " + tomlFloat(30))["x"].value<double>(), 30.0);
+}
+
+TEST(ConfigTable, IntegerListsTakeIntegersInRange) {
+  std::vector<int> stored{99};
+  const ConfigValue value =
+      integers([&](Config&) -> std::vector<int>& { return stored; }, 1, 16);
+  EXPECT_EQ(value.values, "integers 1 to 16");
+  Config config;
+  value.setDefault(config);
+  EXPECT_TRUE(stored.empty());
+  const struct {
+    const char* text;
+    std::vector<int> stored;
+    const char* error;
+  } cases[] = {
+      {"x = [1, 16, 3]", {1, 16, 3}, ""},
+      {"x = []", {}, ""},
+      {"x = [1, 17]", {99}, "n.toml:1: t.x[1]: must be 1 to 16"},
+      {"x = [\n  2,\n  1.5\n]", {99}, "n.toml:3: t.x[1]: must be an integer"},
+      {"x = 3", {99}, "n.toml:1: t.x: must be an array of integers"},
+  };
+  for (const auto& c : cases) {
+    stored = {99};
+    const toml::table table = toml::parse(c.text);
+    ConfigReader reader("n.toml");
+    value.read(reader, *table.get("x"), "t.x", config);
+    EXPECT_EQ(stored, c.stored) << c.text;
+    EXPECT_EQ(reader.error(), c.error) << c.text;
+  }
+}
+
 TEST(ConfigTable, WrittenStringsReadBack) {
   for (const std::string& text : {std::string("plain"), std::string("a \"quoted\" \\ path"),
                                  std::string("tab\there"), std::string("日本語")}) {
@@ -540,8 +608,8 @@ TEST(ConfigTimecode, Refusals) {
        "c.toml:2: timecode.midi_input: must be \"\", alsa:<port name> or raw:<path>"},
       {"[timecode]\nfps = 50\n", "c.toml:2: timecode.fps: must be auto | 24 | 25 | 29.97 | 30"},
       {"[timecode]\nfps = 29.9\n", "c.toml:2: timecode.fps: must be auto | 24 | 25 | 29.97 | 30"},
-      {"[timecode]\nfreewheel = -1\n", "c.toml:2: timecode.freewheel: must be a number of seconds, 0 to 60"},
-      {"[timecode]\nfreewheel = \"1\"\n", "c.toml:2: timecode.freewheel: must be a number of seconds, 0 to 60"},
+      {"[timecode]\nfreewheel = -1\n", "c.toml:2: timecode.freewheel: must be 0 to 60"},
+      {"[timecode]\nfreewheel = \"1\"\n", "c.toml:2: timecode.freewheel: must be a number"},
       {"[timecode]\noffset = \"1:00:00:00\"\n",
        "c.toml:2: timecode.offset: must be HH:MM:SS:FF (hours to 23, frames to 29)"},
       {"[timecode]\noffset = \"00:00:00:30\"\n",

@@ -8,38 +8,6 @@ fixture=$2
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
 
-
-# The console inside the shell, its exit status shown after it as "rc=N".
-start_in_shell() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria $*; echo rc=\$?"
-}
-
-# The pid of the console (the shell's child, or the wrapper's).
-console_pid() {
-  local pane
-  pane=$(tmx display-message -p -t "$TMX_SESSION" '#{pane_pid}')
-  pgrep -x -P "$pane" "$(basename "$dimoria")" | head -n1
-}
-
-# wait_gone REGEX: 0 once REGEX no longer matches the screen.
-wait_gone() {
-  local deadline=$((SECONDS + TMX_TIMEOUT))
-  while [ "$SECONDS" -le "$deadline" ]; do
-    tmx_capture | grep -Eq -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-}
-
 expect_finished_once() {
   tmx_wait_for '^rc=' || tmx_fail "the console did not end"
   local n
@@ -49,7 +17,7 @@ expect_finished_once() {
 
 case "$case_name" in
   fresh)
-    start_in_shell
+    start_console
     tmx_wait_for 'データファイルが読み込めません！' || tmx_fail "no question for the missing files"
     tmx_wait_for '初期化していいですか' || tmx_fail "no initialise question"
     tmx_send y Enter
@@ -82,7 +50,7 @@ case "$case_name" in
   switches)
     missing="$home/never"
     export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$missing XDG_STATE_HOME=$home/state"
-    start_in_shell -Z -Q
+    start_console -Z -Q
     tmx_wait_for '不正なパラメータです' || tmx_fail "no refusal"
     # Each refusal clears the screen first: the typed command line goes, and
     # the second refusal stands alone.
@@ -113,7 +81,7 @@ case "$case_name" in
     ;;
   run)
     "$fixture" "$home" || tmx_fail "no fixture show"
-    start_in_shell
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     tmx_send F5
     tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"
@@ -153,12 +121,8 @@ case "$case_name" in
   sacn)
     "$fixture" "$home" || tmx_fail "no fixture show"
     printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["'"$sacn_address"'"]\n' >"$home/dimoria.toml"
-    frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-    [ -e "$frames" ] || tmx_fail "the receiver did not start"
-    start_in_shell
+    receiver_start
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     tmx_send F5
     tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"
@@ -192,7 +156,7 @@ case "$case_name" in
   utility)
     "$fixture" "$home" || tmx_fail "no fixture show"
     printf '[utility]\ncommand = "sh -c \\"echo UTILITY-RAN-$((6*7))\\""\n' >"$home/dimoria.toml"
-    start_in_shell
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     tmx_type QLTV
     tmx_send Enter
@@ -209,7 +173,7 @@ case "$case_name" in
   nodir)
     # A show directory that cannot be made: the fatal message at its step.
     export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=/proc/dimoria-cannot-be-here XDG_STATE_HOME=$home/state"
-    start_in_shell
+    start_console
     tmx_wait_for '致命的エラー:実行デｲレクトリが見つかりません' || tmx_fail "no fatal message"
     tmx_send x
     expect_finished_once
@@ -266,7 +230,7 @@ time.sleep(30)' > "$home/held" &
     ;;
   sigterm)
     "$fixture" "$home" || tmx_fail "no fixture show"
-    start_in_shell
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     pid=$(console_pid)
     [ -n "$pid" ] || tmx_fail "no console process"
@@ -289,7 +253,7 @@ time.sleep(30)' > "$home/held" &
     # autostart notice, during which it reads no keys) are discarded when it
     # ends; they never reach the shell behind it.
     "$fixture" "$home" autostart || tmx_fail "no fixture show"
-    start_in_shell
+    start_console
     tmx_wait_for 'オートスタートします' || tmx_fail "no autostart notice"
     pid=$(console_pid)
     [ -n "$pid" ] || tmx_fail "no console process"

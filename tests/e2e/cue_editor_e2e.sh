@@ -19,20 +19,6 @@ start_receiver() {
   receiver_start 1
 }
 
-start_console() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria; echo rc=\$?"
-}
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-  tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
-}
-
 # field_entry TEXT: a value typed into the field under the cursor.
 field_entry() {
   tmx_type "$1"

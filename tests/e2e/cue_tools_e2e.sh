@@ -14,7 +14,6 @@ fixture=$2
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
 
-
 now() { date +%s.%N; }
 
 field_entry() {
@@ -35,15 +34,6 @@ scene_line() {
   field_entry "$1"
   tmx_send Down
   sleep 0.15
-}
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-  tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
 }
 
 leave_editor() {

@@ -23,26 +23,17 @@ case "$case_name" in
     ;;
 esac
 
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
+source "$here/case_setup.sh"
 floppy="$home/floppy"
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
+case_cleanup() {
   if mountpoint -q "$floppy" 2>/dev/null; then umount "$floppy" 2>/dev/null || true; fi
-  rm -rf "$home"
-  tmx_cleanup
 }
-trap cleanup_case EXIT
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
 exts="ENV SCN CHS CUE TPR DIN PAT ATR CUX LMT"
 
 now() { python3 -c 'import time; print(f"{time.monotonic():.6f}")'; }
 
-start_console() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria; echo rc=\$?"
+start_at_main_menu() {
+  start_console
   tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
 }
 
@@ -103,7 +94,7 @@ case "$case_name" in
     "$fixture" "$home" || tmx_fail "no fixture show"
     mkdir -p "$floppy"
     printf '[floppy]\ndir = "%s"\n' "$floppy" >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     open_disk_menu
     save_to_floppy
     tmx_wait_for '終了しました' || tmx_fail "the save did not finish"
@@ -125,7 +116,7 @@ case "$case_name" in
     ;;
   notready)
     "$fixture" "$home" || tmx_fail "no fixture show"
-    start_console
+    start_at_main_menu
     open_disk_menu
     tmx_send 2
     tmx_wait_for 'ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ 準備ができてません' || tmx_fail "the floppy is not shown as not ready"
@@ -142,7 +133,7 @@ case "$case_name" in
       format_missing) command="$home/no-such-formatter a:" ;;
     esac
     printf '[floppy]\nformat = "%s"\n' "$command" >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     open_disk_menu
     tmx_send 4
     tmx_wait_for '開始しますか' || tmx_fail "no format question"
@@ -187,7 +178,7 @@ case "$case_name" in
       text='ｴﾗｰ:ﾃﾞｲｽｸが一杯です'
     fi
     printf '[floppy]\ndir = "%s"\n' "$floppy" >"$home/dimoria.toml"
-    start_console
+    start_at_main_menu
     open_disk_menu
     save_to_floppy
     tmx_wait_for "$text" || tmx_fail "no $text"
@@ -202,16 +193,9 @@ case "$case_name" in
     ;;
   keepalive)
     "$fixture" "$home" slowfade || tmx_fail "no fixture show"
-    # A loopback address of this run's own: other consoles on the machine
-    # may send to 127.0.0.1 at the same port.
-    address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
-    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$address" >"$home/dimoria.toml"
-    frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" "$address" 5568 "$frames" &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-    [ -e "$frames" ] || tmx_fail "the receiver did not start"
-    start_console
+    printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$sacn_address" >"$home/dimoria.toml"
+    receiver_start
+    start_at_main_menu
     # Program 1: scene 2 fades channel 11 in over 30 s from 3.0 s on.
     tmx_send F5
     tmx_wait_for '内部クロック実行' || tmx_fail "no run screen"

@@ -32,20 +32,6 @@ wire_is() {
 
 dark="0 0 0 0 0 0 0 0 0 0 0 0"
 
-start_console() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria; echo rc=\$?"
-}
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-  tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
-}
-
 # type_line TEXT: the text and Enter.
 type_line() {
   tmx_type "$1"

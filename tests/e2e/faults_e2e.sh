@@ -17,41 +17,9 @@ if [ "$case_name" = diskfull ] && [ "${FAULTS_IN_NAMESPACE:-0}" != 1 ]; then
   fi
   FAULTS_IN_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
 fi
-source "$here/tmux_harness.sh"
-# The sACN receiver's loopback address, one of the run's own, so consoles of
-# other runs on this machine that send to 127.0.0.1 do not mix in.
-sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
-
-home=$(mktemp -d)
+source "$here/case_setup.sh"
 # The console keeps its sACN CID as machine state: here, not in $HOME.
 export XDG_STATE_HOME="$home/state"
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
-# LeakSanitizer cannot follow a process inside tmux reliably.
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
-
-start_in_shell() {
-  export TMX_START_SHELL=1
-  tmx_start "$dimoria $*; echo rc=\$?"
-}
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-}
-
-console_pid() {
-  pgrep -x -P "$(tmx display-message -p -t "$TMX_SESSION" '#{pane_pid}')" \
-    "$(basename "$dimoria")" | head -n1
-}
 
 show_sum() { (cd "$home" && md5sum DMRDATA.* | md5sum); }
 
@@ -60,7 +28,7 @@ case "$case_name" in
     # A second console on the same show directory says who holds it and
     # exits 1; the first console and its files go on untouched.
     "$fixture" "$home" || tmx_fail "no fixture show"
-    start_in_shell
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     before=$(show_sum)
     first=$(pgrep -x -P "$(tmx display-message -p -t "$TMX_SESSION" '#{pane_pid}')" \
@@ -110,12 +78,8 @@ case "$case_name" in
     # 50 Hz through SIGTSTP, SIGTTIN and SIGTTOU during a fade.
     "$fixture" "$home" || tmx_fail "no fixture show"
     printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["'"$sacn_address"'"]\n' >"$home/dimoria.toml"
-    frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-    [ -e "$frames" ] || tmx_fail "the receiver did not start"
-    start_in_shell
+    receiver_start
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     pid=$(console_pid)
     [ -n "$pid" ] || tmx_fail "no console process"
@@ -164,7 +128,7 @@ case "$case_name" in
     sum() { (cd "$show" && md5sum DMRDATA.* | md5sum); }
     before=$(sum)
     export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$show"
-    start_in_shell
+    start_console
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     tmx_send F10
     tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"

@@ -7,19 +7,11 @@ dimoria=$1
 fixture=$2
 case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
+source "$here/case_setup.sh"
 # The console keeps its sACN CID as machine state: here, not in $HOME.
 export XDG_STATE_HOME="$home/state"
 logdir=$(mktemp -d)
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$home" "$logdir"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
+case_cleanup() { rm -rf "$logdir"; }
 
 # One line per datagram in $logdir/lines.
 python3 -c 'import socket, sys
@@ -50,10 +42,6 @@ expect_line() {
     sleep 0.05
   done
   log_fail "no log line with: $1"
-}
-
-start_console() {
-  tmx_start "$dimoria; echo rc=\$?"
 }
 
 case "$case_name" in

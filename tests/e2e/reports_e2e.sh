@@ -14,33 +14,18 @@ dimoria=$1
 fixture=$2
 case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
+source "$here/case_setup.sh"
 reader_pid=""
 cupsd_pid=""
-cleanup_case() {
+case_cleanup() {
   [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
   [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
-  rm -rf "$home"
-  tmx_cleanup
+  return 0
 }
-trap cleanup_case EXIT
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
 export TMX_START_SHELL=1
 
 "$fixture" "$home" reports || tmx_fail "no fixture show"
 python3 "$here/expected_reports.py" "$home" "$home/expected" || tmx_fail "no expected reports"
-
-# wait_gone TEXT: until TEXT is no longer on the screen (bounded).
-wait_gone() {
-  local deadline=$((SECONDS + TMX_TIMEOUT))
-  while [ "$SECONDS" -le "$deadline" ]; do
-    tmx_capture | grep -q -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # wait_file NAME: until the show directory's NAME equals the expected file.
 wait_file() {
@@ -76,7 +61,7 @@ open_print_menu() {
   tmx_wait_for "$2" || tmx_fail "F3 did not open the print menu"
 }
 
-quit_console() {
+quit_from_print_menu() {
   tmx_send Escape
   tmx_wait_for 'その他のメニュー' || tmx_fail "Esc did not return to the other menu"
   tmx_send F10
@@ -98,7 +83,7 @@ case "$case_name" in
     report 4 'キュープログラムのレポート出力' '$KRB_Q01.PRN'
     report 5 '週間タイマープログラムのレポート出力' '$KRB_TPR.PRN'
     report 6 'パッチのレポート出力' '$KRB_PAT.PRN'
-    quit_console
+    quit_from_print_menu
     leftovers=$(ls -A "$home" | grep -v -E '^(DMRDATA\.[A-Z]{3}|\$KRB_(SCN|SDP|CHS|Q01|TPR|PAT)\.PRN|expected|dimoria\.toml|\.dimoria\.lock)$' || true)
     [ -z "$leftovers" ] || tmx_fail "files left beside the reports: $leftovers"
     ;;
@@ -125,7 +110,7 @@ case "$case_name" in
     tail -c 79 "$stopped" | cmp -s - "$home/trailer" || tmx_fail "the stopped report has no trailer"
     head -c 12 "$stopped" | grep -q '^Patch List' || tmx_fail "the stopped report lost its heading"
     cp "$stopped" "$home/stopped"
-    quit_console
+    quit_from_print_menu
     # The console closed the device when it ended: the reader has it all.
     for _ in $(seq 1 100); do kill -0 "$reader_pid" 2>/dev/null || break; sleep 0.05; done
     kill -0 "$reader_pid" 2>/dev/null && tmx_fail "the device was not closed"
@@ -183,7 +168,7 @@ SH
       [ "$SECONDS" -le "$deadline" ] || tmx_fail "the CUPS job is not the report: $(od -c "$spool/out" | head -5)"
       sleep 0.05
     done
-    quit_console
+    quit_from_print_menu
     ;;
   *)
     echo "unknown case $case_name" >&2

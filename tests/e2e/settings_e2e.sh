@@ -15,10 +15,6 @@ dimoria=$1
 fixture=$2
 case_name=$3
 source "$(dirname "$0")/case_setup.sh"
-frames="$home/frames.txt"
-# A loopback address of this run's own: consoles of other tests that send to
-# 127.0.0.1 at the same time never reach this receiver.
-receiver_address="127.83.$(($$ % 250)).$((RANDOM % 250 + 1))"
 
 # wait_frame FROM CONDITION [SECONDS]: 0 once a frame after line FROM of the
 # frames file meets the awk CONDITION ($3 slot 1, $4 slot 3, $5 slot 20;
@@ -52,24 +48,12 @@ play_scene_one() {
   tmx_wait_for '編集メニュー' || tmx_fail "not back in the main menu"
 }
 
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-  tmx_wait_exit >/dev/null || tmx_fail "the console did not end"
-}
-
 # The fixture show, sACN to the receiver, and the console in its main menu.
 start_console_with_receiver() {
   "$fixture" "$home" || tmx_fail "no fixture show"
-  printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$receiver_address" \
+  printf '[dmx]\noutput = "sacn"\n[sacn]\ndestinations = ["%s"]\n' "$sacn_address" \
     >"$home/dimoria.toml"
-  python3 "$here/sacn_receiver.py" "$receiver_address" 5568 "$frames" 1,3,20 &
-  receiver_pid=$!
-  for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
-  [ -e "$frames" ] || tmx_fail "the receiver did not start"
+  receiver_start 1,3,20
   tmx_start "$dimoria"
   tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
 }

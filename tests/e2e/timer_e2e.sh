@@ -7,26 +7,8 @@ dimoria=$1
 fixture=$2
 case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-
-home=$(mktemp -d)
-cleanup_case() {
-  rm -rf "$home"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
-# LeakSanitizer cannot follow a process inside tmux reliably.
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home XDG_STATE_HOME=$home/state"
+source "$here/case_setup.sh"
 export TMX_START_SHELL=1
-
-quit_console() {
-  tmx_send F10
-  tmx_wait_for 'その他のメニュー' || tmx_fail "no other menu"
-  tmx_send F10
-  tmx_wait_for '終了しますか' || tmx_fail "no quit question"
-  tmx_send y Enter
-  tmx_wait_for '^rc=0$' || tmx_fail "the console did not end with 0"
-}
 
 # The 26 bytes of timer line N in DMRDATA.TPR, as hex separated by blanks.
 tpr_line() {

@@ -8,23 +8,10 @@ fixture=$2
 artefacts=$3
 case_name=$4
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/tmux_harness.sh"
-# The sACN receiver's loopback address, one of the run's own, so consoles of
-# other runs on this machine that send to 127.0.0.1 do not mix in.
-sacn_address="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
+source "$here/case_setup.sh"
 TMX_TIMEOUT=20
-
-home=$(mktemp -d)
 # The console keeps its sACN CID as machine state: here, not in $HOME.
 export XDG_STATE_HOME="$home/state"
-receiver_pid=""
-cleanup_case() {
-  if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-  tmx_cleanup
-}
-trap cleanup_case EXIT
-export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$home"
 token="e2e-token-0123456789"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 
@@ -63,10 +50,7 @@ TOML
 case "$case_name" in
   page)
     write_config
-    frames="$home/frames.txt"
-    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" &
-    receiver_pid=$!
-    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
+    receiver_start
     tmx_start "$dimoria"
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     mkdir -p "$artefacts"
