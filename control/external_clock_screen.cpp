@@ -129,9 +129,7 @@ void ExternalClockScreen::drawTimecode() {
       text += "Freewheel";
       colour = 14;
       break;
-    case FollowState::Stopped:
-      text += c_.timecode == nullptr ? "No source" : "Stopped  ";
-      break;
+    case FollowState::Stopped: text += c_.timecode == nullptr ? "No source" : "Stopped  "; break;
   }
   text += follower_->armed(n_) ? " ARM" : "    ";
   ui::Window& w = desk_->window();
@@ -150,26 +148,16 @@ bool ExternalClockScreen::key(std::uint16_t key) {
     case ui::kKeyEsc:
       if (idle_ == data::kPrograms) return false;
       return ui::confirmFinish(c_.screen, desk_->window()) != 1;
-    case ui::fKey(4):
-      desk_->switchView();
-      break;
-    case ui::fKey(5):
-      follower_->arm(n_);
-      break;
-    case ui::fKey(6):
-      follower_->release(n_);
-      break;
+    case ui::fKey(4): desk_->switchView(); break;
+    case ui::fKey(5): follower_->arm(n_); break;
+    case ui::fKey(6): follower_->release(n_); break;
     case ui::fKey(10):
       if (ui::confirmYesNo(c_.screen, desk_->window(), sjis("暗転してもいいですか ? ")) == 1) {
         c_.runner.blackoutAll();
       }
       break;
-    case ui::kKeyUp:
-      n_ = n_ == 0 ? data::kPrograms - 1 : n_ - 1;
-      break;
-    case ui::kKeyDown:
-      n_ = n_ == data::kPrograms - 1 ? 0 : n_ + 1;
-      break;
+    case ui::kKeyUp: n_ = n_ == 0 ? data::kPrograms - 1 : n_ - 1; break;
+    case ui::kKeyDown: n_ = n_ == data::kPrograms - 1 ? 0 : n_ + 1; break;
     default:
       if (c_.debugKeys && key >= '1' && key <= '9') markContactTriggered(c_.show, key - '1');
       break;

@@ -68,14 +68,16 @@ TEST(ExternalClockScreen, ArmedProgramFollowsLocatesAndHoldsThroughADropout) {
   bool title = false;
   f.h.at(200, [&] { title = f.h.shows("外部クロック実行"); });
   auto look = [&](int at) {
-    f.h.at(static_cast<std::uint64_t>(at), [&, at] { seen[at] = {f.status(), f.frame(0), f.frame(1)}; });
+    f.h.at(static_cast<std::uint64_t>(at), [&, at] {
+      seen[at] = {f.status(), f.frame(0), f.frame(1)};
+    });
   };
   f.h.key(fKey(5));  // arm program 1 at 100 ms
   // 00:00:04:00 from 500 ms: 5.0 s arrives at 1500 ms.
   f.send(500, {0, 0, 4, 0, TimecodeRate::Fps25}, 50);
-  look(450);    // armed, no code yet
-  look(1480);   // 4.96 s: not yet
-  look(1560);   // past 5.0 s: the cue is on the wire
+  look(450);   // armed, no code yet
+  look(1480);  // 4.96 s: not yet
+  look(1560);  // past 5.0 s: the cue is on the wire
   // A locate to 00:00:30:00 at 2500 ms.
   f.send(2500, {0, 0, 30, 0, TimecodeRate::Fps25}, 10);
   look(2600);

@@ -16,7 +16,8 @@ bool validLine(int line) { return line >= 0 && line < data::kProgramLines; }
 // precedence, as a fade would reach it.
 void mergedScenes(data::RecordStore& store, const data::SceneCueBody& b, data::Level* out) {
   std::memset(out, 0, data::kControlChannels);
-  for (int slot : {static_cast<int>(b.slotA), static_cast<int>(b.slotB), static_cast<int>(b.slotC)}) {
+  for (int slot :
+       {static_cast<int>(b.slotA), static_cast<int>(b.slotB), static_cast<int>(b.slotC)}) {
     if (slot < 0 || slot >= data::kSceneSlots) continue;
     data::Level levels[data::kControlChannels] = {};
     if (store.getScene(slot, nullptr, nullptr, levels) == 0) continue;
@@ -74,7 +75,8 @@ void establishAt(CueRunner& runner, int p, std::uint64_t ms) {
                : next + 1;
   }
   auto ticksSince = [&](int line) {
-    const std::uint64_t start = std::uint64_t{static_cast<std::uint32_t>(program.lines[line].startTime)} * 100;
+    const std::uint64_t start =
+        std::uint64_t{static_cast<std::uint32_t>(program.lines[line].startTime)} * 100;
     return ms > start ? (ms - start) / kTickMs : 0;
   };
 
@@ -90,7 +92,8 @@ void establishAt(CueRunner& runner, int p, std::uint64_t ms) {
       runner.startSceneFade(p, b.slotA, b.slotB, b.slotC, 0, b.curve);
     } else {
       data::Level from[data::kControlChannels] = {};
-      if (previousScene >= 0) mergedScenes(show.store, program.lines[previousScene].body.scene, from);
+      if (previousScene >= 0)
+        mergedScenes(show.store, program.lines[previousScene].body.scene, from);
       {
         platform::GateHold gate(show.gate);
         std::memcpy(player.sceneCurrent, from, sizeof from);
@@ -111,7 +114,8 @@ void establishAt(CueRunner& runner, int p, std::uint64_t ms) {
   }
   {
     platform::GateHold gate(show.gate);
-    if (chaseRuns && player.chase == program.lines[chase].body.chase.chase && player.stepCount > 0) {
+    if (chaseRuns && player.chase == program.lines[chase].body.chase.chase &&
+        player.stepCount > 0) {
       const data::ChaseCueBody& b = program.lines[chase].body.chase;
       const std::uint64_t elapsed = ticksSince(chase);
       player.chaseFadeRemaining =
@@ -220,7 +224,8 @@ void TimecodeFollower::poll(std::uint64_t nowMs) {
     state_ = FollowState::Stopped;
     locked_ = false;
     previous_.reset();
-  } else if (gap > 2u * static_cast<std::uint64_t>(platform::frameMilliseconds(last_->rate)) + kTickMs) {
+  } else if (gap >
+             2u * static_cast<std::uint64_t>(platform::frameMilliseconds(last_->rate)) + kTickMs) {
     state_ = FollowState::Freewheel;
   }
 }

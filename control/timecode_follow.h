@@ -39,8 +39,7 @@ void establishAt(CueRunner& runner, int p, std::uint64_t ms);
 
 class TimecodeFollower {
  public:
-  TimecodeFollower(CueRunner& runner, FollowOptions options)
-      : runner_(runner), options_(options) {}
+  TimecodeFollower(CueRunner& runner, FollowOptions options) : runner_(runner), options_(options) {}
 
   // Arms program p at its top line with its clock stopped until the code
   // locks; release stops its cues (the levels stay).

@@ -171,8 +171,8 @@ TEST(TimecodeFollow, FullFrameLocksAtOnce) {
 }
 
 TEST(TimecodeFollow, LineFiresWithinOneTickOfItsFrameAndNeverDrifts) {
-  for (TimecodeRate rate : {TimecodeRate::Fps25, TimecodeRate::Fps30, TimecodeRate::Fps2997Drop,
-                            TimecodeRate::Fps24}) {
+  for (TimecodeRate rate :
+       {TimecodeRate::Fps25, TimecodeRate::Fps30, TimecodeRate::Fps2997Drop, TimecodeRate::Fps24}) {
     SCOPED_TRACE(platform::rateText(rate));
     Rig r;
     r.program(3, {sceneLine(50, 1, 0), sceneLine(6025, 2, 0)});  // 5.0 s and 10:02.5
@@ -220,9 +220,9 @@ TEST(TimecodeFollow, ClockAheadByLessThanAFrameIsNotTurnedBack) {
 
 TEST(TimecodeFollow, LocateEstablishesTheLookWithoutSendingEquipmentLines) {
   Rig r;
-  r.program(0, {sceneLine(0, 1, 0), chaseLine(100, 0, 50), sceneLine(200, 2, 100),
-                line(300, data::CueMmcPlay), sceneLine(400, 3, 0),
-                line(500, data::CueChaseFadeOut)});
+  r.program(0,
+            {sceneLine(0, 1, 0), chaseLine(100, 0, 50), sceneLine(200, 2, 100),
+             line(300, data::CueMmcPlay), sceneLine(400, 3, 0), line(500, data::CueChaseFadeOut)});
   r.follow->arm(0);
   r.sendFrom(tc(0, 0, 0, 0));
   r.run(500);

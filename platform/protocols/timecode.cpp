@@ -33,25 +33,18 @@ constexpr std::uint8_t kArtnetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 
 int nominalFps(TimecodeRate rate) {
   switch (rate) {
-    case TimecodeRate::Fps24:
-      return 24;
-    case TimecodeRate::Fps25:
-      return 25;
-    default:
-      return 30;
+    case TimecodeRate::Fps24: return 24;
+    case TimecodeRate::Fps25: return 25;
+    default: return 30;
   }
 }
 
 const char* rateText(TimecodeRate rate) {
   switch (rate) {
-    case TimecodeRate::Fps24:
-      return "24";
-    case TimecodeRate::Fps25:
-      return "25";
-    case TimecodeRate::Fps2997Drop:
-      return "29.97";
-    default:
-      return "30";
+    case TimecodeRate::Fps24: return "24";
+    case TimecodeRate::Fps25: return "25";
+    case TimecodeRate::Fps2997Drop: return "29.97";
+    default: return "30";
   }
 }
 
@@ -175,10 +168,16 @@ std::optional<Timecode> parseArtTimeCode(const std::uint8_t* data, std::size_t s
 }
 
 std::array<std::uint8_t, kMtcFullFrameSize> encodeMtcFullFrame(const Timecode& tc) {
-  return {0xF0, 0x7F, 0x7F, 0x01, 0x01,
+  return {0xF0,
+          0x7F,
+          0x7F,
+          0x01,
+          0x01,
           static_cast<std::uint8_t>((static_cast<std::uint8_t>(tc.rate) << 5) | (tc.hours & 0x1F)),
-          static_cast<std::uint8_t>(tc.minutes & 0x3F), static_cast<std::uint8_t>(tc.seconds & 0x3F),
-          static_cast<std::uint8_t>(tc.frames & 0x1F), 0xF7};
+          static_cast<std::uint8_t>(tc.minutes & 0x3F),
+          static_cast<std::uint8_t>(tc.seconds & 0x3F),
+          static_cast<std::uint8_t>(tc.frames & 0x1F),
+          0xF7};
 }
 
 std::array<std::array<std::uint8_t, 2>, 8> encodeMtcQuarterFrames(const Timecode& tc) {
@@ -190,7 +189,8 @@ std::array<std::array<std::uint8_t, 2>, 8> encodeMtcQuarterFrames(const Timecode
       static_cast<std::uint8_t>(tc.minutes & 0x0F),
       static_cast<std::uint8_t>((tc.minutes >> 4) & 0x03),
       static_cast<std::uint8_t>(tc.hours & 0x0F),
-      static_cast<std::uint8_t>(((tc.hours >> 4) & 0x01) | (static_cast<std::uint8_t>(tc.rate) << 1)),
+      static_cast<std::uint8_t>(((tc.hours >> 4) & 0x01) |
+                                (static_cast<std::uint8_t>(tc.rate) << 1)),
   };
   std::array<std::array<std::uint8_t, 2>, 8> out{};
   for (int k = 0; k < 8; ++k) {

@@ -76,7 +76,7 @@ TEST(Timecode, RangesAndText) {
 TEST(ArtTimeCode, RoundTripAndRejects) {
   const Timecode t = tc(10, 20, 30, 12, TimecodeRate::Fps2997Drop);
   const auto packet = encodeArtTimeCode(t, 3);
-  const std::vector<std::uint8_t> expected = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97,
+  const std::vector<std::uint8_t> expected = {'A', 'r', 't', '-', 'N', 'e', 't', 0,  0x00, 0x97,
                                               0,   14,  0,   3,   12,  30,  20,  10, 2};
   EXPECT_EQ(std::vector<std::uint8_t>(packet.begin(), packet.end()), expected);
   EXPECT_EQ(parseArtTimeCode(packet.data(), packet.size()), t);
@@ -86,12 +86,12 @@ TEST(ArtTimeCode, RoundTripAndRejects) {
     p[index] = value;
     return parseArtTimeCode(p.data(), p.size());
   };
-  EXPECT_FALSE(bad(9, 0x50));   // ArtDmx
-  EXPECT_FALSE(bad(11, 13));    // protocol version
-  EXPECT_FALSE(bad(18, 4));     // rate type
-  EXPECT_FALSE(bad(17, 24));    // hours
-  EXPECT_FALSE(bad(14, 30));    // frames at 29.97
-  EXPECT_FALSE(bad(0, 'a'));    // id
+  EXPECT_FALSE(bad(9, 0x50));  // ArtDmx
+  EXPECT_FALSE(bad(11, 13));   // protocol version
+  EXPECT_FALSE(bad(18, 4));    // rate type
+  EXPECT_FALSE(bad(17, 24));   // hours
+  EXPECT_FALSE(bad(14, 30));   // frames at 29.97
+  EXPECT_FALSE(bad(0, 'a'));   // id
   EXPECT_FALSE(parseArtTimeCode(packet.data(), packet.size() - 1));
   EXPECT_FALSE(parseArtTimeCode(nullptr, 0));
 }
@@ -138,8 +138,8 @@ TEST(MtcReader, FullFrameAndBrokenInput) {
   // frames is skipped; a SysEx of another kind or cut short gives nothing.
   std::vector<std::uint8_t> bytes = quarterFrameBytes(tc(0, 0, 1, 0, TimecodeRate::Fps25));
   std::swap(bytes[5], bytes[7]);
-  const std::vector<std::uint8_t> noise = {0x90, 0x40, 0x7F, 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7,
-                                           0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x00, 0xF1};
+  const std::vector<std::uint8_t> noise = {0x90, 0x40, 0x7F, 0xF0, 0x7E, 0x7F, 0x06, 0x01,
+                                           0xF7, 0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x00, 0xF1};
   bytes.insert(bytes.end(), noise.begin(), noise.end());
   const auto again = quarterFrameBytes(tc(0, 0, 1, 2, TimecodeRate::Fps25));
   bytes.insert(bytes.end(), again.begin(), again.end());

@@ -15,7 +15,9 @@ namespace {
 std::uint32_t le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 TimecodeRate rateOf(TimecodeFps fps) {
   switch (fps) {
@@ -108,7 +110,9 @@ std::vector<Timecode> LtcDecoder::write(const std::int16_t* samples, std::size_t
     } else {
       const double length = static_cast<double>(frame.off_end - frame.off_start + 1);
       const double fps = length > 0 ? sampleRate_ / length : 0;
-      rate = fps < 24.5 ? TimecodeRate::Fps24 : fps < 27.5 ? TimecodeRate::Fps25 : TimecodeRate::Fps30;
+      rate = fps < 24.5   ? TimecodeRate::Fps24
+             : fps < 27.5 ? TimecodeRate::Fps25
+                          : TimecodeRate::Fps30;
     }
     // A frame is read when its last bit has passed: the frame after it is
     // the one running now.
@@ -167,7 +171,8 @@ void LtcInput::close() {
 }
 
 std::string LtcInput::describe() const {
-  return isFile_ ? "LTC from the WAV file " + device_ : "LTC from the ALSA capture device " + device_;
+  return isFile_ ? "LTC from the WAV file " + device_
+                 : "LTC from the ALSA capture device " + device_;
 }
 
 // Plays the file through in real time, 10 ms at a time on absolute
@@ -205,7 +210,8 @@ void LtcInput::capture() {
       }
       continue;
     }
-    for (const Timecode& tc : decoder.write(buffer, static_cast<std::size_t>(n))) deliver({tc, false});
+    for (const Timecode& tc : decoder.write(buffer, static_cast<std::size_t>(n)))
+      deliver({tc, false});
   }
 }
 

@@ -26,10 +26,19 @@ bool encode(const Timecode& first, int frames, std::vector<std::int16_t>& sample
   double fps = 25;
   LTC_TV_STANDARD standard = LTC_TV_625_50;
   switch (first.rate) {
-    case TimecodeRate::Fps24: fps = 24; standard = LTC_TV_FILM_24; break;
+    case TimecodeRate::Fps24:
+      fps = 24;
+      standard = LTC_TV_FILM_24;
+      break;
     case TimecodeRate::Fps25: break;
-    case TimecodeRate::Fps2997Drop: fps = 30000.0 / 1001.0; standard = LTC_TV_525_60; break;
-    case TimecodeRate::Fps30: fps = 30; standard = LTC_TV_1125_60; break;
+    case TimecodeRate::Fps2997Drop:
+      fps = 30000.0 / 1001.0;
+      standard = LTC_TV_525_60;
+      break;
+    case TimecodeRate::Fps30:
+      fps = 30;
+      standard = LTC_TV_1125_60;
+      break;
   }
   LTCEncoder* encoder = ltc_encoder_create(kRate, fps, standard, 0);
   if (!encoder) return false;
@@ -47,7 +56,8 @@ bool encode(const Timecode& first, int frames, std::vector<std::int16_t>& sample
     ltc_encoder_encode_frame(encoder);
     ltcsnd_sample_t* buffer = nullptr;
     const int n = ltc_encoder_get_bufferptr(encoder, &buffer, 1);
-    for (int k = 0; k < n; ++k) samples.push_back(static_cast<std::int16_t>((buffer[k] - 128) * 200));
+    for (int k = 0; k < n; ++k)
+      samples.push_back(static_cast<std::int16_t>((buffer[k] - 128) * 200));
     ltc_encoder_inc_timecode(encoder);
   }
   ltc_encoder_free(encoder);
@@ -78,7 +88,8 @@ bool writeSamples(const std::string& path, std::vector<std::int16_t>& samples) {
 
 }  // namespace
 
-bool writeLtcWav(const std::string& path, TimecodeRate rate, const std::vector<LtcSegment>& segments) {
+bool writeLtcWav(const std::string& path, TimecodeRate rate,
+                 const std::vector<LtcSegment>& segments) {
   std::vector<std::int16_t> samples;
   for (const LtcSegment& s : segments) {
     if (s.silence) {

@@ -19,7 +19,8 @@ struct LtcSegment {
 };
 
 // The segments as LTC at `rate`, 48 kHz 16-bit mono, written to `path`.
-bool writeLtcWav(const std::string& path, TimecodeRate rate, const std::vector<LtcSegment>& segments);
+bool writeLtcWav(const std::string& path, TimecodeRate rate,
+                 const std::vector<LtcSegment>& segments);
 // `frames` frames from `first` at its rate, optionally after `silenceMs`.
 bool writeLtcWav(const std::string& path, const Timecode& first, int frames, int silenceMs = 0);
 

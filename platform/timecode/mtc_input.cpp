@@ -33,7 +33,8 @@ MtcInput::MtcInput(MidiKind kind, std::string target) : kind_(kind), target_(std
 MtcInput::~MtcInput() { close(); }
 
 std::string MtcInput::describe() const {
-  return std::string("MTC from ") + (kind_ == MidiKind::Alsa ? "ALSA port " : "raw MIDI ") + target_;
+  return std::string("MTC from ") + (kind_ == MidiKind::Alsa ? "ALSA port " : "raw MIDI ") +
+         target_;
 }
 
 void MtcInput::bytes(const std::uint8_t* data, std::size_t size) {

@@ -33,8 +33,7 @@ std::unique_ptr<TimecodeInput> makeTimecodeInput(const Config& config,
                                                  const TimecodeInputOptions& options) {
   const Config::Timecode& t = config.timecode;
   switch (t.source) {
-    case TimecodeSourceKind::None:
-      return nullptr;
+    case TimecodeSourceKind::None: return nullptr;
     case TimecodeSourceKind::Artnet: {
       ArtnetTimecodeOptions o;
       o.port = options.artnetPort;
@@ -44,8 +43,7 @@ std::unique_ptr<TimecodeInput> makeTimecodeInput(const Config& config,
       o.viaBoard = options.boardListens;
       return std::make_unique<ArtnetTimecodeInput>(std::move(o));
     }
-    case TimecodeSourceKind::Mtc:
-      return std::make_unique<MtcInput>(t.midiInput, t.midiInputTarget);
+    case TimecodeSourceKind::Mtc: return std::make_unique<MtcInput>(t.midiInput, t.midiInputTarget);
     case TimecodeSourceKind::Ltc:
       return std::make_unique<LtcInput>(t.ltcFile.empty() ? t.ltcDevice : t.ltcFile,
                                         !t.ltcFile.empty(), t.fps);

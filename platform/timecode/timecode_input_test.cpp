@@ -32,7 +32,8 @@ Timecode tc(int h, int m, int s, int f, TimecodeRate r = TimecodeRate::Fps25) {
 struct TempDir {
   std::string dir;
   TempDir() {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/tc-XXXXXX");
+    std::string pattern =
+        (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/tc-XXXXXX");
     dir = ::mkdtemp(pattern.data()) ? pattern : "";
   }
   ~TempDir() {

@@ -17,7 +17,8 @@ TimecodeOutput::~TimecodeOutput() = default;
 std::uint64_t TimecodeOutput::monotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void TimecodeOutput::sleepUntilMs(std::uint64_t ms) const {
@@ -103,8 +104,10 @@ struct ArtnetTimecodeOutput::Socket {
 
 ArtnetTimecodeOutput::ArtnetTimecodeOutput(TimecodeRate rate, std::vector<std::string> destinations,
                                            std::string interface, std::uint16_t port)
-    : TimecodeOutput(rate), destinations_(std::move(destinations)),
-      interface_(std::move(interface)), port_(port) {}
+    : TimecodeOutput(rate),
+      destinations_(std::move(destinations)),
+      interface_(std::move(interface)),
+      port_(port) {}
 
 ArtnetTimecodeOutput::~ArtnetTimecodeOutput() { close(); }
 
@@ -245,8 +248,7 @@ std::unique_ptr<TimecodeOutput> makeTimecodeOutput(const Config& config) {
     default: break;
   }
   switch (t.send) {
-    case TimecodeSendKind::None:
-      return nullptr;
+    case TimecodeSendKind::None: return nullptr;
     case TimecodeSendKind::Artnet:
       return std::make_unique<ArtnetTimecodeOutput>(rate, config.artnet.destinations,
                                                     config.artnet.interface);

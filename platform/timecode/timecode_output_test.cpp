@@ -41,11 +41,13 @@ TEST(TimecodeOutput, ArtnetFramesDecodeBackAndTsharkKnowsThem) {
   const bool tshark = testing::haveProgram("tshark");
   if (tshark) {
     capture.toPortOnly = true;
-    ASSERT_TRUE(capture.start(port, 5, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
-                              {"artnet.header.opcode", "artnet.header.protver", "artnet.time_code"}))
+    ASSERT_TRUE(
+        capture.start(port, 5, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+                      {"artnet.header.opcode", "artnet.header.protver", "artnet.time_code"}))
         << capture.errors();
   }
-  ArtnetTimecodeOutput output(TimecodeRate::Fps30, {"127.0.0.1"}, "", static_cast<std::uint16_t>(port));
+  ArtnetTimecodeOutput output(TimecodeRate::Fps30, {"127.0.0.1"}, "",
+                              static_cast<std::uint16_t>(port));
   ASSERT_TRUE(output.open()) << output.error();
   output.setClock(true, 10000, TimecodeOutput::monotonicMs());
   const auto got = collect(input, 20);
