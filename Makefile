@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 WERROR := -DDIMORIA_WERROR=ON
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: deps run build release package test test-asan test-tsan test-fuzz bench clean
+.PHONY: deps run build release install package test test-asan test-tsan test-fuzz bench clean
 
 # The package check runs once per content of scripts/install-deps.sh: its
 # stamp is named after the script's hash, so an edited script runs again.
@@ -47,6 +47,15 @@ run: build/release/build.ninja
 	$(if $(CMAKE_FLAGS),$(RELEASE_CONFIGURE))
 	cmake --build build/release -j $(JOBS) --target dimoria
 	./build/release/shell/dimoria
+
+# Builds the four installed programs (not the tests) and installs
+# everything `cmake --install` installs under PREFIX; DESTDIR stages it.
+PREFIX ?= /usr/local
+INSTALLED_PROGRAMS := dimoria dimoria-render dimoria-tickstat dimoria-fixture-show
+install: build/release/build.ninja
+	$(if $(CMAKE_FLAGS),$(RELEASE_CONFIGURE))
+	cmake --build build/release -j $(JOBS) --target $(INSTALLED_PROGRAMS)
+	cmake --install build/release --prefix $(PREFIX)
 
 # The .deb of the executables, the example configuration, the guide, the
 # man pages and the systemd unit (build/release/dimoria_*.deb).

@@ -54,7 +54,7 @@ void sceneNumber(LineBuilder& b, data::Show& show, int slot) {
     }
   }
   if (fromCueLine) {
-    b.always(text, 4);
+    b.put(text, 4);  // dimmed with the rest of an unselected line
   } else {
     b.put(text, 15, true);
   }

@@ -109,6 +109,9 @@ TEST(CueDisplay, SceneNumbersAndTheCueLineMark) {
   EXPECT_NE(piecesText(pieces).find("No.  42 ___7 ____ "), std::string::npos);
   EXPECT_EQ(pieceWith(pieces, "  42")->fg, 4);
   EXPECT_EQ(pieceWith(pieces, "   7")->fg, 15);
+  // Dimmed by the display mode, the marked number dims like the rest.
+  f.view.displayMode = kDisplayChases;
+  for (const auto& piece : f.draw(0)) EXPECT_EQ(piece.fg, 1) << piece.text;
 }
 
 TEST(CueDisplay, ChaseFadeOutShowsUnderscoresAndNothingAfter) {

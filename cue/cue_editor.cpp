@@ -390,6 +390,11 @@ void CueEditor::readProgramFromDataSet() {
 
 void CueEditor::insertLineKey() {
   if (lineType() == data::CueEmpty) return;
+  // A full program would lose its last line: refused as the other inserts are.
+  if (data::programLength(half0()) >= data::kProgramLines) {
+    ui::showErrorText(s_.screen, window_, sjis("最大行数を超過"));
+    return;
+  }
   const int i = line();
   cue::insertLine(half0(), i);
   data::CueLine& l = half0().lines[i];

@@ -325,10 +325,14 @@ TEST(CueTools, InsertsThatWouldPushTheLastLineOutOfAFullProgramAreRefused) {
          t.press(shiftFKey(9));
        }},
       {"comma cue by point", 0, [](Editor& t) { t.enter(".5"); }},
+      {"line insert", 0, [](Editor& t) { t.press(fKey(9)); }},
+      {"line insert on the type", 5, [](Editor& t) { t.press(fKey(9)); }},
   };
   for (const Case& c : cases) {
     Editor t;
     putBlanks(t.h, data::kProgramLines);
+    t.h.saveAll();
+    const std::string file = t.h.fileBytes("DMRDATA.CUE");
     t.open();
     t.press(ui::kKeyDown);
     t.press(ui::kKeyRight, c.field);
@@ -336,7 +340,22 @@ TEST(CueTools, InsertsThatWouldPushTheLastLineOutOfAFullProgramAreRefused) {
     c.command(t);
     EXPECT_TRUE(t.h.shows("最大行数を超過")) << c.name;
     EXPECT_TRUE(same(imageOf(t), before)) << c.name;
+    t.e.close();
+    EXPECT_EQ(t.h.fileBytes("DMRDATA.CUE"), file) << c.name;
   }
+}
+
+TEST(CueTools, LineInsertFillsTheLastFreeLine) {
+  Editor t;
+  putBlanks(t.h, data::kProgramLines - 1);
+  t.open();
+  t.press(ui::kKeyDown);
+  t.press(fKey(9));
+  EXPECT_FALSE(t.h.shows("最大行数を超過"));
+  const data::CueProgram p = t.program();
+  EXPECT_EQ(data::programLength(p), data::kProgramLines);
+  EXPECT_EQ(+p.lines[1].startTime, +p.lines[0].startTime);  // the new blank takes the time above
+  EXPECT_EQ(+p.lines[2].startTime, 10);                      // the old line 2 moved down
 }
 
 TEST(CueTools, BlockCutAndPasteMovesExactlyTheSelectedLines) {

@@ -206,31 +206,45 @@ bool DataFiles::saveProgram(int p) {
   const auto cux = files_->find(directory_, fileName("CUX"));
   const std::uint64_t cueEnd = static_cast<std::uint64_t>(p + 1) * sizeof(CueProgram);
   const std::uint64_t cuxEnd = static_cast<std::uint64_t>(p + 1) * 1000;
-  const auto cueSize = cue ? files_->sizeOf(*cue) : std::nullopt;
-  const auto cuxSize = cux ? files_->sizeOf(*cux) : std::nullopt;
+  // Plain sizes, 0 for a file that is not there (GCC 12 at -O3 warns falsely
+  // on optionals read in several branches).
+  const bool haveCue = cue && files_->sizeOf(*cue).has_value();
+  const bool haveCux = cux && files_->sizeOf(*cux).has_value();
+  const std::uint64_t cueSize = haveCue ? files_->sizeOf(*cue).value_or(0) : 0;
+  const std::uint64_t cuxSize = haveCux ? files_->sizeOf(*cux).value_or(0) : 0;
   // A file too short for the program is rewritten whole rather than
   // extended with zero bytes that would read back as empty programs.
-  if ((cueSize && *cueSize < cueEnd) || (cuxSize && *cuxSize < cuxEnd)) {
+  if ((haveCue && cueSize < cueEnd) || (haveCux && cuxSize < cuxEnd)) {
     const bool saved = saveAllPrograms();
     // The whole save passes every program through half 0: p goes back.
     show_.store.loadProgram(p, 0);
     return saved;
   }
   // "r+b": a file that is not there is not written.
-  const auto writePart = [this](const std::optional<std::string>& path, const char* extension,
-                                std::uint64_t offset, const void* data, std::size_t size) {
-    if (path && files_->writeAt(*path, offset, data, size)) {
-      stamp(*path);
-      return true;
-    }
-    logSaveFailure(*files_, path ? *path : pathOf(extension));
+  if (!haveCue || !haveCux) {
+    logSaveFailure(*files_, pathOf(haveCue ? "CUX" : "CUE"));
     return false;
-  };
-  const bool cueSaved = writePart(cue, "CUE", static_cast<std::uint64_t>(p) * sizeof(CueProgram),
-                                  &program, sizeof program);
-  const bool cuxSaved =
-      writePart(cux, "CUX", static_cast<std::uint64_t>(p) * 1000, show_.cueNumbers.numbers[p], 1000);
-  return cueSaved && cuxSaved;
+  }
+  // The program's bytes go into the files as they are, and CUE with CUX is
+  // one replacement: a kill never leaves a new program with old cue numbers.
+  const std::string cuePath = *cue;
+  const std::string cuxPath = *cux;
+  std::vector<unsigned char> cueImage(static_cast<std::size_t>(cueSize));
+  std::vector<unsigned char> cuxImage(static_cast<std::size_t>(cuxSize));
+  const platform::ReadResult cueRead = files_->readFile(cuePath, cueImage.data(), cueImage.size());
+  const platform::ReadResult cuxRead = files_->readFile(cuxPath, cuxImage.data(), cuxImage.size());
+  if (cueRead.length != cueImage.size() || cuxRead.length != cuxImage.size()) {
+    logSaveFailure(*files_, cueRead.length != cueImage.size() ? cuePath : cuxPath);
+    return false;
+  }
+  std::memcpy(cueImage.data() + static_cast<std::size_t>(p) * sizeof(CueProgram), &program,
+              sizeof program);
+  std::memcpy(cuxImage.data() + static_cast<std::size_t>(p) * 1000, show_.cueNumbers.numbers[p],
+              1000);
+  beginReplacement();
+  writeWhole("CUE", cueImage.data(), cueImage.size());
+  writeWhole("CUX", cuxImage.data(), cuxImage.size());
+  return commitReplacement();
 }
 
 bool DataFiles::saveAllPrograms() {

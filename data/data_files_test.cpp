@@ -200,6 +200,38 @@ TEST_F(DataFilesTest, SavingOneProgramRewritesOnlyItsBytes) {
   EXPECT_EQ(std::memcmp(cuxAfter.data() + 7000, s.show->cueNumbers.numbers[7], 1000), 0);
 }
 
+// CUE and CUX of one program are one replacement: a save that fails leaves
+// both old, and one killed between the two renames is finished whole by the
+// next start.
+TEST_F(DataFilesTest, SavingOneProgramReplacesCueAndCuxTogether) {
+  Session s(dir, clock);
+  fillShow(*s.show, 4);
+  saveEverything(s.files);
+  const Bytes cueBefore = readBytes(file("CUE"));
+  const Bytes cuxBefore = readBytes(file("CUX"));
+  std::mt19937 random(6);
+  fillRandom(s.show->cueBuffer.halves[0], random);
+  s.show->store.storeProgram(2);
+  for (auto& n : s.show->cueNumbers.numbers[2]) n = 777;
+
+  s.files.files().setFailAfterTempWrite(true);
+  EXPECT_FALSE(s.files.saveProgram(2));
+  s.files.files().setFailAfterTempWrite(false);
+  EXPECT_TRUE(readBytes(file("CUE")) == cueBefore);
+  EXPECT_TRUE(readBytes(file("CUX")) == cuxBefore);
+
+  s.files.files().setStopAfterRenames(1);
+  EXPECT_FALSE(s.files.saveProgram(2));
+  EXPECT_TRUE(readBytes(file("CUE")) != cueBefore || readBytes(file("CUX")) != cuxBefore);
+  s.files.recoverInterruptedSaves();
+  const Bytes cueAfter = readBytes(file("CUE"));
+  const Bytes cuxAfter = readBytes(file("CUX"));
+  EXPECT_EQ(firstChangeOutside(cueBefore, cueAfter, 2 * 9500, 3 * 9500), -1);
+  EXPECT_EQ(std::memcmp(cueAfter.data() + 2 * 9500, &s.show->cueBuffer.halves[0], 9500), 0);
+  EXPECT_EQ(firstChangeOutside(cuxBefore, cuxAfter, 2000, 3000), -1);
+  EXPECT_EQ(std::memcmp(cuxAfter.data() + 2000, s.show->cueNumbers.numbers[2], 1000), 0);
+}
+
 TEST_F(DataFilesTest, MissingLimitsAreFullAndTheFileIsCreated) {
   Session s(dir, clock);
   fillShow(*s.show, 4);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "disk/data_set_files.h"
 #include "platform/text/sjis.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
@@ -16,11 +17,6 @@ namespace dimoria::disk {
 namespace {
 
 using platform::sjis;
-
-// The files of a data set, in the order every save and load handles them.
-constexpr const char* kDataSetFiles[] = {"ENV", "SCN", "CHS", "CUE", "TPR",
-                                         "DIN", "PAT", "ATR", "CUX", "LMT"};
-constexpr int kDataSetFileCount = 10;
 
 struct DataKind {
   const char* nameUtf8;
@@ -254,6 +250,9 @@ class Chooser {
     sc_.refreshScreen();
     for (auto& e : entries_) e = DataSetEntry{};
     entries_[0].dirName = "A:\\";
+    // A save or load a kill interrupted is finished first, so the list
+    // shows what the place really holds.
+    recoverPlace(f, s_.config.floppy.dir);
     readPlace(s_, s_.config.floppy.dir, true, entries_[0]);
     int g = 1;
     if (const auto listed = f.listDirectory(s_.showDirectory)) {
@@ -262,6 +261,7 @@ class Chooser {
         if (!item.directory || !isPlaceName(item.name)) continue;
         DataSetEntry& e = entries_[static_cast<std::size_t>(g)];
         e.dirName = item.name;
+        recoverPlace(f, join(s_.showDirectory, item.name));
         readPlace(s_, join(s_.showDirectory, item.name), false, e);
         ++g;
       }
@@ -319,12 +319,7 @@ class Chooser {
     // A save into the place that a kill cut short is finished, and the
     // temporary files of processes that ended are removed, before the place
     // is used.
-    const std::string directory = placeDirectory(s_);
-    if (!directory.empty()) {
-      platform::Files& f = fileService(s_);
-      f.finishInterruptedReplacement(directory);
-      f.removeStaleTempFiles(directory);
-    }
+    recoverPlace(fileService(s_), placeDirectory(s_));
     return true;
   }
 
@@ -334,6 +329,7 @@ class Chooser {
       return false;
     }
     if (ui::confirmYesNo(sc_, w_, sjis("新規保存場所を作りますか? ")) != 1) return false;
+    platform::Files& f = fileService(s_);
     for (int n = 1; n <= 99; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "DATA_%03d", n);
@@ -341,9 +337,18 @@ class Chooser {
       for (int g = 1; g < placeCount_ && !held; ++g) {
         held = sameIgnoringCase(entries_[static_cast<std::size_t>(g)].dirName, name);
       }
-      if (held) continue;
-      // A failed creation is not reported: the re-read shows what exists.
-      fileService(s_).makeDirectory(join(s_.showDirectory, name));
+      // A plain file (or anything else) of that name in any letter case
+      // holds the name too: the next one is taken.
+      if (held || f.find(s_.showDirectory, name)) continue;
+      f.clearFailure();
+      if (!f.makeDirectory(join(s_.showDirectory, name))) {
+        const std::int16_t code = f.criticalErrorCode();
+        ui::showErrorText(sc_, w_,
+                          code != platform::kNoCriticalError ? platform::criticalErrorText(code)
+                                                             : sjis("ﾌｧｲﾙが作れません"));
+        f.clearFailure();
+        return false;
+      }
       readPlaces();
       // The cursor goes to the new place, wherever it sorts.
       for (int g = 1; g < placeCount_; ++g) {
@@ -432,28 +437,37 @@ int chooseDataSet(control::ScreenServices& s, ui::Window& w, const char* titleUt
   return chooser.run();
 }
 
-int copyFile(control::ScreenServices& s, const std::string& source,
-             const std::string& destination) {
-  ui::TextScreen& sc = s.screen;
+namespace {
+
+// The progress of a copy, printed where the text cursor is now: right after
+// the caller's message.
+CopyProgress progressAtCursor(ui::TextScreen& sc) {
   const int x = sc.whereX();
   const int y = sc.whereY();
+  return [&sc, x, y](std::uint64_t done, std::uint64_t length) {
+    const int percent = length == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 /
+                                                           static_cast<double>(length));
+    sc.gotoXY(x, y);
+    if (percent == 0) {
+      sc.print("%8llu/%6llu    %%", static_cast<unsigned long long>(done),
+               static_cast<unsigned long long>(length));
+    } else {
+      sc.print("%8llu/%6llu %3d%%", static_cast<unsigned long long>(done),
+               static_cast<unsigned long long>(length), percent);
+    }
+    sc.refreshScreen();
+  };
+}
+
+}  // namespace
+
+int copyFile(control::ScreenServices& s, const std::string& source,
+             const std::string& destination) {
   platform::Files& f = fileService(s);
   f.criticalErrors().clear();
   platform::CopyResult result = platform::CopyResult::SourceNotOpened;
   if (!source.empty() && !destination.empty()) {
-    result = f.copyFile(source, destination, [&](std::uint64_t done, std::uint64_t length) {
-      const int percent = length == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 /
-                                                             static_cast<double>(length));
-      sc.gotoXY(x, y);
-      if (percent == 0) {
-        sc.print("%8llu/%6llu    %%", static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(length));
-      } else {
-        sc.print("%8llu/%6llu %3d%%", static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(length), percent);
-      }
-      sc.refreshScreen();
-    });
+    result = f.copyFile(source, destination, progressAtCursor(s.screen));
   } else {
     // No place to copy from or to: the floppy is not there.
     f.criticalErrors().record(platform::CriticalNotReady);
@@ -504,13 +518,22 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
   if (writeDataSet(s, w)) ui::showFinished(sc, w);
 }
 
+// The ten files go into the place as one replacement: a failure leaves the
+// place as it was, a kill the whole old set or the whole new one once the
+// place is next opened. Each file's message and progress are shown as it is
+// copied.
 bool writeDataSet(control::ScreenServices& s, ui::Window& w) {
-  for (const char* extension : kDataSetFiles) {
-    showFileMessage(s, w, "保存中...", extension);
-    copyFile(s, workingFile(s, extension), dataSetFile(s, extension));
-    if (reportCopyFailure(s, w)) return false;
-  }
-  return true;
+  platform::Files& f = fileService(s);
+  CopyProgress print;
+  const platform::CopyResult result = saveDataSetFiles(
+      f, s.showDirectory, placeDirectory(s),
+      [&](int i) {
+        showFileMessage(s, w, "保存中...", kDataSetFiles[i].extension);
+        print = progressAtCursor(s.screen);
+      },
+      [&](std::uint64_t done, std::uint64_t length) { print(done, length); });
+  s.memory.get<DiskMemory>().lastCopyResult = static_cast<std::int16_t>(result);
+  return !reportCopyFailure(s, w);
 }
 
 void loadDataSet(control::ScreenServices& s, ui::Window& w) {
@@ -521,79 +544,102 @@ void loadDataSet(control::ScreenServices& s, ui::Window& w) {
 
 namespace {
 
-// Reads a data-set file whole; false with the copy result of the failure
-// (1: not opened, 3: not read) kept as the last copy's result.
-bool readWhole(control::ScreenServices& s, const std::string& path,
-               std::vector<unsigned char>& bytes) {
+// Reads and checks one file of the chosen place. False when it cannot be
+// loaded: the message naming the file and what is wrong has been shown. A
+// file that may be missing and is not there is no failure (`missing`).
+bool readChecked(control::ScreenServices& s, ui::Window& w, const DataSetFile& file,
+                 platform::CheckedFile& checked, bool& missing) {
   platform::Files& f = fileService(s);
   DiskMemory& m = s.memory.get<DiskMemory>();
-  f.criticalErrors().clear();
-  const auto size = path.empty() ? std::nullopt : f.sizeOf(path);
-  if (!size) {
+  showFileMessage(s, w, "読み込み中...", file.extension);
+  f.clearFailure();
+  missing = false;
+  const std::string place = placeDirectory(s);
+  if (place.empty()) {
+    f.criticalErrors().record(platform::CriticalNotReady);
     m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::SourceNotOpened);
+    reportCopyFailure(s, w);
     return false;
   }
-  bytes.resize(static_cast<std::size_t>(*size));
-  const platform::ReadResult read = f.readFile(path, bytes.data(), bytes.size());
-  if (!read.opened || !read.complete || read.length != bytes.size()) {
-    m.lastCopyResult = static_cast<std::int16_t>(read.opened ? platform::CopyResult::ReadFailed
-                                                             : platform::CopyResult::SourceNotOpened);
-    return false;
+  checked = readDataSetFile(f, place, file);
+  if (checked.check == platform::FileCheck::Ok) return true;
+  if (checked.check == platform::FileCheck::Missing && file.mayBeMissing) {
+    missing = true;
+    return true;
   }
-  m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::Copied);
-  return true;
+  m.lastCopyResult = static_cast<std::int16_t>(checked.check == platform::FileCheck::Missing
+                                                   ? platform::CopyResult::SourceNotOpened
+                                                   : platform::CopyResult::ReadFailed);
+  ui::showErrorText(s.screen, w, checkFailureText(f, checked));
+  return false;
+}
+
+// Why staging or renaming the loaded files failed, as the error line shows
+// it: a full disk as the copy's own text, not as a general failure. Taken
+// before the clean-up after the failure, which must not change it.
+std::string writeFailureText(control::ScreenServices& s) {
+  platform::Files& f = fileService(s);
+  DiskMemory& m = s.memory.get<DiskMemory>();
+  if (f.lastFailureWasDiskFull()) {
+    f.criticalErrors().clear();
+    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::DiskFull);
+  } else {
+    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::WriteFailed);
+  }
+  std::string text;
+  fileErrorText(s, text);
+  return text;
+}
+
+void removeSideCopy(control::ScreenServices& s, const char* extension) {
+  platform::Files& f = fileService(s);
+  const std::string side = sideCopy(s, extension);
+  if (f.exists(side)) f.removeFile(side);
 }
 
 }  // namespace
 
-// The data set's files are read and written beside the working files, and
-// renamed over them only when every one is there (a journal lets the next
-// start finish renames a kill cut short): a failure or a kill leaves the
-// whole old show or the whole loaded one. The side copies keep the files
-// as they were before the load; after a failed load there are none.
+// Every file of the data set is read and checked before anything changes:
+// a file that is not a regular file of its record size refuses the load
+// with the file named, and the working files stay as they are. Then the
+// files are written beside the working files (keeping their own time
+// stamps) and renamed over them only when every one is there (a journal
+// lets the next start finish renames a kill cut short): a failure or a kill
+// leaves the whole old show or the whole loaded one. The side copies keep
+// the files as they were before the load; after a failed load there are
+// none.
 bool readDataSet(control::ScreenServices& s, ui::Window& w) {
-  std::string working[kDataSetFileCount];
-  for (int i = 0; i < kDataSetFileCount; ++i) working[i] = keepSideCopy(s, kDataSetFiles[i]);
-  platform::Files& f = fileService(s);
-  DiskMemory& m = s.memory.get<DiskMemory>();
-
-  platform::FileReplacement replacement(f);
+  platform::CheckedFile loaded[kDataSetFileCount];
   bool missing[kDataSetFileCount] = {};
-  bool finished = true;
-  for (int i = 0; i < kDataSetFileCount && finished; ++i) {
-    const char* extension = kDataSetFiles[i];
-    showFileMessage(s, w, "読み込み中...", extension);
-    std::vector<unsigned char> bytes;
-    const bool read = readWhole(s, dataSetFile(s, extension), bytes);
-    const bool optional = std::strcmp(extension, "LMT") == 0 || std::strcmp(extension, "CUX") == 0;
-    if (!read && optional) {
-      // Not in the data set: the working file goes (its side copy keeps
-      // it) and the reload supplies the defaults.
-      missing[i] = true;
-      m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::Copied);
-      continue;
-    }
-    if (read && !replacement.add(working[i], bytes.data(), bytes.size())) {
-      m.lastCopyResult = static_cast<std::int16_t>(f.lastFailureWasDiskFull()
-                                                       ? platform::CopyResult::DiskFull
-                                                       : platform::CopyResult::WriteFailed);
-    }
-    if (reportCopyFailure(s, w)) finished = false;
+  for (int i = 0; i < kDataSetFileCount; ++i) {
+    if (!readChecked(s, w, kDataSetFiles[i], loaded[i], missing[i])) return false;
   }
-  if (finished && !replacement.commit()) {
-    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::WriteFailed);
-    reportCopyFailure(s, w);
-    finished = false;
+  std::string working[kDataSetFileCount];
+  for (int i = 0; i < kDataSetFileCount; ++i) {
+    working[i] = keepSideCopy(s, kDataSetFiles[i].extension);
   }
-  if (!finished) {
-    // Nothing of the working files changed: the side copies go again.
+  platform::Files& f = fileService(s);
+  f.clearFailure();
+  platform::FileReplacement replacement(f);
+  bool written = true;
+  for (int i = 0; i < kDataSetFileCount && written; ++i) {
+    if (missing[i]) continue;
+    written = replacement.add(working[i], loaded[i].bytes.data(), loaded[i].bytes.size(),
+                              &loaded[i].modified);
+  }
+  if (!written || !replacement.commit()) {
+    // Nothing of the working files changed: the side copies go again, before
+    // the message holds the screen.
+    const std::string text = writeFailureText(s);
     replacement.discard();
-    for (const char* extension : kDataSetFiles) {
-      const std::string side = sideCopy(s, extension);
-      if (f.exists(side)) f.removeFile(side);
-    }
+    for (const DataSetFile& file : kDataSetFiles) removeSideCopy(s, file.extension);
+    ui::showErrorText(s.screen, w, text);
     return false;
   }
+  s.memory.get<DiskMemory>().lastCopyResult =
+      static_cast<std::int16_t>(platform::CopyResult::Copied);
+  // Not in the data set: the working file goes (its side copy keeps it) and
+  // the reload supplies the defaults.
   for (int i = 0; i < kDataSetFileCount; ++i) {
     if (missing[i] && f.exists(working[i])) f.removeFile(working[i]);
   }
@@ -666,27 +712,52 @@ void loadSelectedData(control::ScreenServices& s, ui::Window& w) {
   if (chooseDataKinds(s, w) != 1) return;
   const DiskMemory& m = s.memory.get<DiskMemory>();
 
-  std::string working[kDataKinds];
-  for (int i = 0; i < kDataKinds; ++i) {
-    if (m.kindSelected[i]) working[i] = keepSideCopy(s, kKinds[i].extension);
-  }
-  bool finished = true;
-  for (int i = 0; i < kDataKinds && finished; ++i) {
+  // Every chosen kind is read and checked before anything changes; the cue
+  // programs bring their cue numbers (CUX, which may be missing).
+  platform::CheckedFile loaded[kDataKinds];
+  platform::CheckedFile cueNumbers;
+  bool cueNumbersMissing = false;
+  bool checked = true;
+  for (int i = 0; i < kDataKinds && checked; ++i) {
     if (!m.kindSelected[i]) continue;
-    const char* extension = kKinds[i].extension;
-    showFileMessage(s, w, "読み込み中...", extension);
-    copyFile(s, dataSetFile(s, extension), working[i]);
-    if (reportCopyFailure(s, w)) {
-      putBack(s, extension, working[i]);
-      finished = false;
-    } else if (i == kCueKind) {
-      // The cue numbers come with the programs; they have no side copy.
-      showFileMessage(s, w, "読み込み中...", "CUX");
-      copyFile(s, dataSetFile(s, "CUX"), workingFile(s, "CUX"));
-      if (reportCopyFailure(s, w)) finished = false;
+    bool missing = false;
+    checked = readChecked(s, w, *dataSetFileOf(kKinds[i].extension), loaded[i], missing);
+    if (checked && i == kCueKind) {
+      checked = readChecked(s, w, *dataSetFileOf("CUX"), cueNumbers, cueNumbersMissing);
     }
   }
-  if (finished) ui::showFinished(s.screen, w);
+  if (checked) {
+    platform::Files& f = fileService(s);
+    bool finished = true;
+    for (int i = 0; i < kDataKinds && finished; ++i) {
+      if (!m.kindSelected[i]) continue;
+      const char* extension = kKinds[i].extension;
+      showFileMessage(s, w, "読み込み中...", extension);
+      const std::string working = keepSideCopy(s, extension);
+      // The programs and their cue numbers are one replacement; the cue
+      // numbers have no side copy.
+      f.clearFailure();
+      platform::FileReplacement replacement(f);
+      bool written = replacement.add(working, loaded[i].bytes.data(), loaded[i].bytes.size(),
+                                     &loaded[i].modified);
+      if (written && i == kCueKind && !cueNumbersMissing) {
+        written = replacement.add(workingFile(s, "CUX"), cueNumbers.bytes.data(),
+                                  cueNumbers.bytes.size(), &cueNumbers.modified);
+      }
+      if (!written || !replacement.commit()) {
+        const std::string text = writeFailureText(s);
+        replacement.discard();
+        putBack(s, extension, working);
+        ui::showErrorText(s.screen, w, text);
+        finished = false;
+      } else if (i == kCueKind && cueNumbersMissing) {
+        // The reload gives the loaded programs default cue numbers.
+        const std::string cux = workingFile(s, "CUX");
+        if (f.exists(cux)) f.removeFile(cux);
+      }
+    }
+    if (finished) ui::showFinished(s.screen, w);
+  }
   reload(s);
 }
 

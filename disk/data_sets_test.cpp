@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -256,11 +258,12 @@ TEST_F(DataSetsTest, ASelectiveLoadOfTheCueProgramsChangesOnlyCueAndCux) {
   EXPECT_EQ(filesOf(h.dir), after);
 }
 
-TEST_F(DataSetsTest, AFailedSelectiveLoadKeepsTheKindsBeforeAndPutsTheFailingOneBack) {
+// Every chosen kind is checked before any is loaded: a missing timer file
+// refuses the whole selective load, the scenes chosen before it included.
+TEST_F(DataSetsTest, ASelectiveLoadWithAMissingKindLoadsNothing) {
   makeDataSet("DATA_001", 11, "one");
   fs::remove(h.dir / "DATA_001" / "DMRDATA.TPR");
   const auto working = filesOf(h.dir);
-  const auto set = filesOf(h.dir / "DATA_001");
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();
   // Scenes and the weekly timer program.
@@ -268,18 +271,17 @@ TEST_F(DataSetsTest, AFailedSelectiveLoadKeepsTheKindsBeforeAndPutsTheFailingOne
   yes();
   loadSelectedData(h.services, w);
   EXPECT_TRUE(seen.saw("ﾌｧｲﾙが開けません"));
+  EXPECT_TRUE(seen.saw("読み込み中... DMRDATA.TPR"));
   EXPECT_FALSE(seen.saw("終了しました"));
-  const auto after = filesOf(h.dir);
+  EXPECT_TRUE(filesOf(h.dir) == working) << "a working file changed";
   for (const char* e : kExtensions) {
-    EXPECT_EQ(after.at(e), std::strcmp(e, "SCN") == 0 ? set.at(e) : working.at(e)) << e;
+    EXPECT_FALSE(fs::exists(h.dir / (std::string("$DMRDATA.") + e))) << e;
   }
-  EXPECT_FALSE(fs::exists(h.dir / "$DMRDATA.TPR"));
-  EXPECT_TRUE(fs::exists(h.dir / "$DMRDATA.SCN"));
   std::int16_t number = 0;
   char name[21];
   data::Level levels[data::kControlChannels];
   h.show->store.getScene(0, &number, name, levels);
-  EXPECT_EQ(number, 11) << "the scenes were reloaded";
+  EXPECT_EQ(number, 1) << "the scenes were loaded";
 }
 
 TEST_F(DataSetsTest, TheFloppyEntryShowsWhetherItsDirectoryIsThere) {
@@ -473,6 +475,181 @@ TEST_F(DataSetsTest, ALoadKilledInItsRenamesIsFinishedWholeAtTheNextStart) {
   EXPECT_NE(mixed, loaded);  // the kill came in the middle
   EXPECT_GT(h.fileService.finishInterruptedReplacement(h.dir.string()), 0);
   EXPECT_EQ(filesOf(h.dir), loaded);
+}
+
+}  // namespace
+}  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// A place someone else wrote is checked whole before anything changes: each
+// bad place refuses the load with the file named, and the working files,
+// the show and the side copies stay as they were.
+TEST_F(DataSetsTest, ABadDataSetIsRefusedWithTheFileNamedAndNothingChanges) {
+  makeDataSet("DATA_001", 11, "one");
+  makeDataSet("DATA_002", 22, "two");
+  // A side copy of an earlier load, which a refused load leaves alone.
+  std::ofstream(h.dir / "$DMRDATA.SCN") << "earlier";
+  const fs::path outside = h.dir / "outside.bin";
+  std::ofstream(outside, std::ios::binary) << std::string(720, 'x');
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> spoil;
+    const char* message;  // names the file
+    const char* text;     // says what is wrong with it
+  };
+  const Case cases[] = {
+      {"all ten empty",
+       [](const fs::path& p) {
+         for (const char* e : kExtensions) {
+           std::ofstream(p / (std::string("DMRDATA.") + e), std::ios::trunc);
+         }
+       },
+       "読み込み中... DMRDATA.ENV", "ｴﾗｰ:ｻｲｽﾞが違います"},
+      {"a truncated SCN",
+       [](const fs::path& p) { fs::resize_file(p / "DMRDATA.SCN", 1000); },
+       "読み込み中... DMRDATA.SCN", "ｴﾗｰ:ｻｲｽﾞが違います"},
+      {"an oversized CHS",
+       [](const fs::path& p) { fs::resize_file(p / "DMRDATA.CHS", 24401); },
+       "読み込み中... DMRDATA.CHS", "ｴﾗｰ:ｻｲｽﾞが違います"},
+      {"a link out of the place to a file of another size",
+       [&](const fs::path& p) {
+         fs::remove(p / "DMRDATA.PAT");
+         fs::create_symlink(outside, p / "DMRDATA.PAT");
+       },
+       "読み込み中... DMRDATA.PAT", "ｴﾗｰ:ｻｲｽﾞが違います"},
+      {"a FIFO",
+       [](const fs::path& p) {
+         fs::remove(p / "DMRDATA.CUE");
+         // The test's own temporary path, without quotes in it.
+         ASSERT_EQ(std::system(("mkfifo '" + (p / "DMRDATA.CUE").string() + "'").c_str()), 0);
+       },
+       "読み込み中... DMRDATA.CUE", "ｴﾗｰ:ﾌｧｲﾙではありません"},
+      {"a directory in place of LMT",
+       [](const fs::path& p) {
+         fs::remove(p / "DMRDATA.LMT");
+         fs::create_directory(p / "DMRDATA.LMT");
+       },
+       "読み込み中... DMRDATA.LMT", "ｴﾗｰ:ﾌｧｲﾙではありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(h.dir / "DATA_002");
+    fs::copy(h.dir / "DATA_001", h.dir / "DATA_002");
+    c.spoil(h.dir / "DATA_002");
+    const auto working = filesOf(h.dir);
+    const std::string show = showImage(h);
+    h.keys({ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter});
+    yes();
+    loadDataSet(h.services, w);
+    EXPECT_TRUE(seen.saw(c.message));
+    EXPECT_TRUE(seen.saw(c.text));
+    EXPECT_FALSE(seen.saw("終了しました"));
+    EXPECT_TRUE(filesOf(h.dir) == working) << "a working file changed";
+    EXPECT_TRUE(showImage(h) == show) << "the show in memory changed";
+    EXPECT_EQ(readBytes(h.dir / "$DMRDATA.SCN"), "earlier");
+    EXPECT_FALSE(fs::exists(h.dir / "$DMRDATA.ENV"));
+    seen.clear();
+  }
+  // A link to a right file is followed: the load goes through.
+  fs::remove_all(h.dir / "DATA_002");
+  fs::copy(h.dir / "DATA_001", h.dir / "DATA_002");
+  fs::rename(h.dir / "DATA_002/DMRDATA.TPR", outside);
+  fs::create_symlink(outside, h.dir / "DATA_002/DMRDATA.TPR");
+  h.keys({ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  loadDataSet(h.services, w);
+  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(filesOf(h.dir) == filesOf(h.dir / "DATA_001"));
+}
+
+// Loaded and saved files keep their source's modification time, so the
+// chooser shows when a data set was saved, not when it was last loaded.
+TEST_F(DataSetsTest, LoadsAndSavesKeepTheSourcesModificationTimes) {
+  makeDataSet("DATA_001", 11, "one");
+  const auto old = fs::file_time_type(std::chrono::seconds(1'000'000'000));
+  for (const auto& entry : fs::directory_iterator(h.dir / "DATA_001")) {
+    fs::last_write_time(entry.path(), old + std::chrono::seconds(entry.path().filename().string().size()));
+  }
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  loadDataSet(h.services, w);
+  ASSERT_TRUE(seen.saw("終了しました"));
+  for (const char* e : kExtensions) {
+    const std::string name = std::string("DMRDATA.") + e;
+    EXPECT_EQ(fs::last_write_time(h.dir / name), fs::last_write_time(h.dir / "DATA_001" / name))
+        << e;
+  }
+  // Saved into a new place: each copy has its working file's time.
+  fs::create_directory(h.dir / "DATA_002");
+  h.keys({ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  h.key(ui::kKeyEsc);  // the name as it is: ENV is not saved again
+  yes();
+  saveDataSet(h.services, w);
+  for (const char* e : kExtensions) {
+    const std::string name = std::string("DMRDATA.") + e;
+    EXPECT_EQ(fs::last_write_time(h.dir / "DATA_002" / name), fs::last_write_time(h.dir / name))
+        << e;
+  }
+}
+
+// A plain file named like the next place holds that name: the next free one
+// is made.
+TEST_F(DataSetsTest, CreatingAPlacePassesOverAFileOfTheNextName) {
+  fs::create_directory(h.dir / "DATA_001");
+  std::ofstream(h.dir / "data_002") << "not a place";
+  h.key(ui::fKey(1));
+  yes();
+  h.key(ui::kKeyEsc);
+  chooseDataSet(h.services, w, "データの保存", 1);
+  EXPECT_TRUE(fs::is_regular_file(h.dir / "data_002"));
+  EXPECT_TRUE(fs::is_directory(h.dir / "DATA_003"));
+  EXPECT_FALSE(seen.saw("ｴﾗｰ:"));
+}
+
+// A load that runs out of room says the disk is full, not a general
+// failure, and leaves the working files and no side copies.
+TEST_F(DataSetsTest, ALoadOntoAFullDiskSaysSoAndLeavesTheOldShow) {
+  makeDataSet("DATA_001", 11, "one");
+  const auto working = filesOf(h.dir);
+  h.fileService.setFailAfterTempWriteError(ENOSPC);
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  loadDataSet(h.services, w);
+  h.fileService.setFailAfterTempWriteError(0);
+  EXPECT_TRUE(seen.saw("ｴﾗｰ:ﾃﾞｲｽｸが一杯です"));
+  EXPECT_FALSE(seen.saw("一般的なエラー"));
+  EXPECT_TRUE(filesOf(h.dir) == working) << "a working file changed";
+  for (const char* e : kExtensions) {
+    EXPECT_FALSE(fs::exists(h.dir / (std::string("$DMRDATA.") + e))) << e;
+  }
+}
+
+}  // namespace
+}  // namespace dimoria::disk
+
+namespace dimoria::disk {
+namespace {
+
+// The cue programs of a data set without cue numbers load with default
+// numbers, never with the old program's numbers.
+TEST_F(DataSetsTest, ASelectiveLoadOfProgramsWithoutCueNumbersGivesDefaultNumbers) {
+  makeDataSet("DATA_001", 11, "one");
+  fs::remove(h.dir / "DATA_001/DMRDATA.CUX");
+  h.show->cueNumbers.numbers[0][0] = 4321;
+  ASSERT_TRUE(h.files->saveAllPrograms());
+  h.keys({ui::kKeyDown, ui::kKeyEnter});
+  yes();
+  h.keys({ui::kKeyDown, ui::kKeyDown, ' ', ui::kKeyEnter});
+  yes();
+  loadSelectedData(h.services, w);
+  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(readBytes(h.dir / "DMRDATA.CUE") == readBytes(h.dir / "DATA_001/DMRDATA.CUE"));
+  EXPECT_EQ(h.show->cueNumbers.numbers[0][0], 10);
+  EXPECT_EQ(h.show->cueNumbers.numbers[0][1], 20);
+  EXPECT_EQ(fs::file_size(h.dir / "DMRDATA.CUX"), 16000u);
 }
 
 }  // namespace

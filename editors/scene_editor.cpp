@@ -129,6 +129,13 @@ class SceneEditor {
     slot_ = slot;
   }
 
+  // The slot of the scene being edited is empty now (the list deleted it).
+  bool editedSceneDeleted() const {
+    if (slot_ < 0) return false;
+    data::Scene stored{};
+    return s_.show.store.getSceneRecord(slot_, &stored) && stored.number == -1;
+  }
+
   void noRoom() { ui::showErrorText(screen_, window_, sjis("もう登録できません")); }
 
   bool anyTimeKey(std::uint16_t key) {
@@ -151,6 +158,12 @@ class SceneEditor {
       case ui::fKey(3): {
         writeBack();
         const int slot = sceneList(s_);
+        if (editedSceneDeleted()) {
+          // Deleted in the list: writing the working copy back would bring
+          // it back into its slot without a word.
+          slot_ = -1;
+          work_ = emptyScene();
+        }
         if (slot >= 0) load(slot, true);
         window_.isCurrent = 0;
         return true;

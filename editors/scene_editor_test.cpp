@@ -374,6 +374,59 @@ TEST_F(SceneEditorTest, ModifyPicksUpAFaderOnlyOnceItReachedTheLevel) {
   EXPECT_EQ(scene.levels[1], 30);
 }
 
+// Scene 13 open in the editor with channel 1 changed to 50 %, then the
+// list (F3) on `deleted`, F5, yes, Esc, Esc.
+struct DeleteFromList {
+  int deleted;
+  bool editedStays;
+};
+
+TEST(SceneEditorListDelete, SceneDeletedFromTheListWhileEditedStaysDeleted) {
+  for (const DeleteFromList c : {DeleteFromList{13, false}, DeleteFromList{11, true}}) {
+    ScreenHarness fresh;
+    ScreenHarness& g = fresh;
+    g.engine->boardPresent = 1;
+    for (int n = 10; n <= 13; ++n) g.scene(n - 10, n, {{0, 255}});
+    g.saveAll();
+    const std::string before = g.fileBytes("DMRDATA.SCN");
+    g.key(fKey(1));
+    g.type("13");
+    g.key(ui::kKeyEnter);
+    g.type("50");
+    g.key(ui::kKeyEnter);
+    g.key(fKey(3));
+    g.type(std::to_string(c.deleted).c_str());
+    g.key(ui::kKeyEnter);  // the list's cursor on the scene
+    g.key(fKey(5));
+    g.type("y");
+    g.key(ui::kKeyEnter);
+    g.key(ui::kKeyEsc);
+    g.key(ui::kKeyEsc);
+    ShownWhile afterList(g, 1);
+    sceneEditor(g.services, -1);
+
+    ASSERT_TRUE(afterList.taken());
+    EXPECT_EQ(afterList.shows("シーン番号を指定して下さい"), !c.editedStays) << c.deleted;
+    const std::size_t size = sizeof(data::Scene);
+    const auto slotBytes = [size](const std::string& file, int slot) {
+      return file.substr(static_cast<std::size_t>(slot) * size, size);
+    };
+    const std::string after = g.fileBytes("DMRDATA.SCN");
+    ASSERT_EQ(after.size(), before.size());
+    // The deleted slot is as free on disk as a slot never used (slot 4).
+    EXPECT_EQ(slotBytes(after, c.deleted - 10), slotBytes(before, 4)) << c.deleted;
+    EXPECT_EQ(g.show->store.findSceneByNumber(c.deleted), -1) << c.deleted;
+    EXPECT_EQ(after.substr(4 * size), before.substr(4 * size));
+    if (c.editedStays) {
+      EXPECT_EQ(sceneIn(g, 3).number, 13);
+      EXPECT_EQ(sceneIn(g, 3).levels[0], 128);  // the edit was written back
+      EXPECT_EQ(slotBytes(after, 0), slotBytes(before, 0));
+    } else {
+      for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(slotBytes(after, slot), slotBytes(before, slot)) << slot;
+    }
+  }
+}
+
 TEST_F(SceneEditorTest, CaptureKeysDoNothingWithoutTheBoard) {
   h.engine->boardPresent = 0;
   h.scene(0, 1, {{0, 200}});

@@ -115,6 +115,26 @@ TEST(PrintMenuTest, TitlesSayPrintOrReportOutput) {
   }
 }
 
+// Esc on a report screen and F5 both go back to the list of the print
+// menu; only Esc in the list leaves it.
+TEST(PrintMenuTest, ReportScreensReturnToTheList) {
+  Screens t;
+  bool listAgain = false;
+  bool cueScreen = false;
+  t.h.terminal.onTimeAdvance = [&, previous = t.h.terminal.onTimeAdvance](std::uint64_t now) {
+    if (previous) previous(now);
+    cueScreen |= t.h.shows("キュープログラムのレポート出力");
+    listAgain |= cueScreen && t.h.shows("出力データの選択");
+  };
+  t.h.keys({'4', kKeyEsc, '6', fKey(5), kKeyEsc}, 1000);
+  runPrintMenu(t.h.services);
+  EXPECT_TRUE(listAgain);
+  EXPECT_EQ(t.h.fileBytes("$KRB_Q01.PRN"), "");  // Esc made no report
+  EXPECT_EQ(t.h.fileBytes("$KRB_PAT.PRN"),
+            t.expected([&](ReportOutput& out) { writePatchReport(out, *t.h.show); }));
+  EXPECT_EQ(t.h.terminal.keysLeft(), 0u);
+}
+
 TEST(PrintMenuTest, ReportGoesToThePrinterAndItsFileAsOneJob) {
   Screens t(false);
   t.scenes();

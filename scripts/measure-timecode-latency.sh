@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures how closely a program armed on the external clock follows
-# Art-Net timecode: the console (BUILD's dimoria) runs program 2 of the
+# Art-Net timecode: the console (BUILD's dimoria) runs program 4 of the
 # fixture show (a cut every 1.5 s) armed on main menu F6, a sender inside
 # this script sends 30 fps Art-Net timecode to 127.0.0.1 for MINUTES
 # (default 10), then twenty locates; an sACN receiver on a loopback address
@@ -43,8 +43,8 @@ tmx_start "$build/shell/dimoria"
 tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
 tmx_send F6
 tmx_wait_for '外部クロック実行' || tmx_fail "no external-clock screen"
-tmx_send Down F5
-tmx_wait_for 'ARM' || tmx_fail "program 2 not armed"
+tmx_send Down Down Down F5
+tmx_wait_for 'ARM' || tmx_fail "program 4 not armed"
 
 # The run from 0, then locates to 0.3 s after lines, alternately lit and dark.
 segments=("0:$((minutes * 60000))")

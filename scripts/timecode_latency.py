@@ -6,7 +6,7 @@
         the kernel's receive time (SO_TIMESTAMPNS, wall clock) and DMX
         channel 1.
     timecode_latency.py analyse SENDLOG CAPTURE MAIN_SEGMENTS
-        Matches the cuts of program 2 of the fixture show (line k at
+        Matches the cuts of program 4 of the fixture show (line k at
         1.5 (k + 1) s: channel 1 full for even k, dark for odd k) with the
         Art-Net frame that passed each line's time and with the first
         packet that carries the cut; then the locates (segments after

@@ -8,7 +8,9 @@
 #include "control/weekly_timer.h"
 #include "data/timer_table.h"
 #include "engine/board_access.h"
+#include "platform/system/log.h"
 #include "platform/text/sjis.h"
+#include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 #include "ui/window.h"
@@ -65,6 +67,7 @@ struct Screen {
   ui::Window window;
   int fieldCount;
   int field = 0;
+  bool clockSet = false;  // a date or time was given to the clock
 };
 
 void drawLabels(Screen& sc) {
@@ -251,6 +254,7 @@ void editDatePart(Screen& sc, char digit) {
     clockRefused(sc);
     return;
   }
+  sc.clockSet = true;
   ++sc.field;
 }
 
@@ -263,11 +267,33 @@ void editTimePart(Screen& sc, char digit) {
     return;
   }
   time.tenth = 0;
-  if (!platform::setClockTime(sc.s.clock, time)) clockRefused(sc);
+  if (!platform::setClockTime(sc.s.clock, time)) {
+    clockRefused(sc);
+    return;
+  }
+  sc.clockSet = true;
+}
+
+// A date or time the machine's clock did not take holds only until the
+// console ends, and files saved meanwhile carry it: the operator is told on
+// leaving, and the log keeps it.
+void tellClockNotSet(Screen& sc) {
+  control::ScreenServices& s = sc.s;
+  if (!sc.clockSet || !s.clock.offsetOnly()) return;
+  platform::ClockReading now{};
+  platform::readClock(s.clock, now);
+  char when[40];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
+  platform::logWarning(std::string("system settings: the console's clock now reads ") + when +
+                       " for this run only; the machine's clock cannot be set by this user, so the "
+                       "time goes back when the console ends and files saved until then carry it");
+  ui::messageBox(s.screen, sjis("システム設定"), clockNotSetText(), 0);
 }
 
 void leave(Screen& sc) {
   control::ScreenServices& s = sc.s;
+  tellClockNotSet(sc);
   if (!s.files.saveSettings()) ui::showSaveFailure(s.screen, s.files.files());
   s.equipment.setUpSerialPorts(s.show.settings);
   // The clock may have moved to another day: the timer's states follow at
@@ -302,6 +328,8 @@ const char* baudText(int baudCode) {
 }
 
 const std::string& clockRefusedText() { return sjis("時計を設定できません"); }
+
+const std::string& clockNotSetText() { return sjis("本体の時計は変更できません(終了まで有効)"); }
 
 void editSystemSettings(control::ScreenServices& s) {
   int ports = s.equipment.serialPortCount();

@@ -26,5 +26,8 @@ void editSystemSettings(control::ScreenServices& s);
 
 // The message shown when the clock does not take a date or time (CP932).
 const std::string& clockRefusedText();
+// Told on leaving when a date or time set here could not reach the
+// machine's clock and lasts only until the console ends.
+const std::string& clockNotSetText();
 
 }  // namespace dimoria::settings

@@ -11,6 +11,8 @@
 #include "control/weekly_timer.h"
 #include "platform/devices/midi_out.h"
 #include "platform/devices/serial_ports.h"
+#include "platform/system/log.h"
+#include "platform/system/log_capture.h"
 #include "platform/text/sjis.h"
 #include "settings/screen_watch.h"
 #include "ui/keys.h"
@@ -159,6 +161,50 @@ TEST(SystemSettingsTest, AClockThatRefusesTheValueSaysSoAndKeepsItsTime) {
   EXPECT_EQ(dateShown(h), "2024-05-06");
   // The refused day leaves the cursor on the day field; Down went to the hour.
   EXPECT_EQ(currentField(h), 3);
+}
+
+// A time the machine's clock cannot take (the console may not set it) is
+// kept for the run only: the operator is told when leaving the screen, with
+// a key to close the notice, and the log says so; ENV is written as always.
+TEST(SystemSettingsTest, ATimeTheMachineClockCannotTakeIsToldOnLeaving) {
+  struct Case {
+    const char* name;
+    bool offsetOnly;
+    bool typeTime;
+    bool told;
+  };
+  const Case cases[] = {
+      {"offset only, time typed", true, true, true},
+      {"offset only, nothing typed", true, false, false},
+      {"machine clock set", false, true, false},
+  };
+  for (const Case& c : cases) {
+    ScreenHarness h;
+    ScreenWatch watch(h);
+    watch.watch("本体の時計は変更できません");
+    h.clock.set({2024, 5, 6, 7, 8, 9});
+    h.clock.settingIsOffset = c.offsetOnly;
+    if (c.typeTime) {
+      h.key(kKeyDown);  // the hour
+      h.type("21");
+      h.key(kKeyEnter);
+    }
+    h.keys({kKeyEsc, kKeyEnter});  // Enter closes the notice when there is one
+    platform::LogCapture log;
+    platform::openLog(log.path());
+    editSystemSettings(h.services);
+    const std::vector<std::string> lines = log.take(c.told ? 1000 : 0);
+    platform::closeLog();
+
+    EXPECT_EQ(watch.seen("本体の時計は変更できません"), c.told) << c.name;
+    EXPECT_EQ(h.terminal.keysLeft(), c.told ? 0u : 1u) << c.name;
+    EXPECT_EQ(h.clock.now().hour, c.typeTime ? 21 : 7) << c.name;
+    ASSERT_EQ(lines.size(), c.told ? 1u : 0u) << c.name;
+    if (c.told) {
+      EXPECT_NE(lines[0].find("2024-05-06 21:08:09 for this run only"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(h.fileBytes("DMRDATA.ENV").size(), sizeof(data::SystemSettings)) << c.name;
+  }
 }
 
 TEST(SystemSettingsTest, CursorKeysBetweenTheDateAndTimeFields) {

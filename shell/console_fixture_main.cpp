@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [timecode]\n"
+    "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [long]\n"
+    "                            [timecode]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
     "  scenes     scenes 3 to 6 in slots 2 to 5, channel 1 at ten times the number\n"
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
-    "  timecode   program 2: 499 cuts 1.5 s apart, scene 1 and dark in turn, from 1.5 s\n"
+    "  long       program 2: 457 blank cues 1 s apart; program 3: 500 of them (full)\n"
+    "  timecode   program 4: 499 cuts 1.5 s apart, scene 1 and dark in turn, from 1.5 s\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -63,11 +65,11 @@ void addReportData(dimoria::data::Show& show) {
   show.cueNumbers.numbers[0][2] = 25;  // cue 2.5
 }
 
-// Program 2 for the timecode measurements: line k (k from 0) at
+// Program 4 for the timecode measurements: line k (k from 0) at
 // 1.5 (k + 1) s cuts to scene 1 (slot 0) when k is even, to dark when odd.
 void addTimecodeProgram(dimoria::data::Show& show) {
   using namespace dimoria::data;
-  show.store.loadProgram(1, 0);
+  show.store.loadProgram(3, 0);
   CueProgram& program = show.cueBuffer.halves[0];
   std::memset(static_cast<void*>(&program), 0, sizeof program);
   for (int k = 0; k < 499; ++k) {
@@ -81,7 +83,21 @@ void addTimecodeProgram(dimoria::data::Show& show) {
     line.body.scene.slotC = -1;
   }
   recomputeStateFlags(program);
-  show.store.storeProgram(1);
+  show.store.storeProgram(3);
+}
+
+// Program `p` made of `lines` blank cues, line k at k seconds.
+void addBlankProgram(dimoria::data::Show& show, int p, int lines) {
+  using namespace dimoria::data;
+  show.store.loadProgram(p, 0);
+  CueLine* line = show.cueBuffer.halves[0].lines;
+  for (int k = 0; k < lines; ++k) {
+    std::memset(static_cast<void*>(&line[k]), 0, sizeof line[k]);
+    line[k].type = CueBlank;
+    line[k].startTime = 10 * k;
+  }
+  recomputeStateFlags(show.cueBuffer.halves[0]);
+  show.store.storeProgram(p);
 }
 
 }  // namespace
@@ -95,7 +111,7 @@ int main(int argc, char** argv) {
   const char* unknown = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
-    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" ||
+    if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "long" ||
         v == "timecode") {
       variants.insert(v);
     } else if (!unknown) {
@@ -121,6 +137,10 @@ int main(int argc, char** argv) {
       show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
       dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
       show.store.storeProgram(0);
+    }
+    if (variants.count("long")) {
+      addBlankProgram(show, 1, 457);
+      addBlankProgram(show, 2, 500);
     }
     if (variants.count("timecode")) addTimecodeProgram(show);
   };

@@ -146,9 +146,15 @@ TEST(ConfigTable, EveryRowIsReadableAndItsDefaultReadsBack) {
     EXPECT_TRUE(keys.insert(name).second) << name << " twice";
     EXPECT_NE(std::string(k.doc), "") << name;
     used.insert(k.section);
-    const ConfigResult r = parseConfig("[" + std::string(k.section) + "]\n" + k.key + " = " +
-                                           k.value.fallback + "\n",
-                                       "d.toml");
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of +.
+    std::string text = "[";
+    text += k.section;
+    text += "]\n";
+    text += k.key;
+    text += " = ";
+    text += k.value.fallback;
+    text += "\n";
+    const ConfigResult r = parseConfig(text, "d.toml");
     ASSERT_TRUE(r.config) << name << ": " << r.error;
     EXPECT_TRUE(*r.config == Config{}) << name << ": its written default is not its default";
   }

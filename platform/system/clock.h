@@ -39,6 +39,10 @@ class Clock {
   // offset; the clock then keeps its time.
   virtual bool setTime(int hour, int minute, int second) = 0;
   virtual bool setDate(int year, int month, int day) = 0;
+  // True while the time shown differs from the machine's own clock because
+  // a setting could not reach it (the program may not set the system
+  // clock): the difference lasts only until the program ends.
+  virtual bool offsetOnly() const { return false; }
 };
 
 // The weekday of a date by the console's rule (0 = Sunday).

@@ -104,6 +104,7 @@ TEST(Clock, SetTimeAndDateThroughTheReading) {
 
 TEST(Clock, LinuxClockWithoutPermissionKeepsAnOffset) {
   LinuxClock clock(false);
+  EXPECT_FALSE(clock.offsetOnly());
   const CivilTime before = clock.now();
   const int targetHour = (before.hour + 5) % 24;
   ASSERT_TRUE(clock.setTime(targetHour, 30, 0));
@@ -112,6 +113,7 @@ TEST(Clock, LinuxClockWithoutPermissionKeepsAnOffset) {
   EXPECT_EQ(after.minute, 30);
   EXPECT_LE(after.second, 2);
   EXPECT_NE(clock.offsetSeconds(), 0);
+  EXPECT_TRUE(clock.offsetOnly());
   ASSERT_TRUE(clock.setDate(2030, 6, 15));
   EXPECT_EQ(clock.now().year, 2030);
   EXPECT_EQ(clock.now().month, 6);

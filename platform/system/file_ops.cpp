@@ -112,54 +112,75 @@ bool Files::linkFile(const std::string& existing, const std::string& newName) {
 
 CopyResult Files::copyFile(const std::string& source, const std::string& destination,
                            const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  FileReplacement replacement(*this);
+  const CopyResult result = replacement.addCopy(source, destination, progress);
+  if (result != CopyResult::Copied) return result;
+  if (replacement.commit()) return CopyResult::Copied;
+  if (!diskFull_) return CopyResult::WriteFailed;
+  errors_.clear();
+  return CopyResult::DiskFull;
+}
+
+CopyResult FileReplacement::addCopy(const std::string& source, const std::string& destination,
+                                    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+  if (failed_) return CopyResult::WriteFailed;
+  auto refuse = [&](CopyResult result) {
+    failed_ = true;
+    return result;
+  };
+  // Without blocking: a FIFO or a device in place of the source would wait
+  // for ever in open() or read(). Only a regular file is copied.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) {
-    recordFailure(errno, FileAccess::Read, source);
-    return CopyResult::SourceNotOpened;
+    files_.recordFailure(errno, FileAccess::Read, source);
+    return refuse(CopyResult::SourceNotOpened);
   }
   struct stat sourceStat {};
   if (::fstat(in, &sourceStat) != 0) {
-    recordFailure(errno, FileAccess::Read, source);
+    files_.recordFailure(errno, FileAccess::Read, source);
     ::close(in);
-    return CopyResult::ReadFailed;
+    return refuse(CopyResult::ReadFailed);
+  }
+  if (!S_ISREG(sourceStat.st_mode)) {
+    ::close(in);
+    return refuse(CopyResult::SourceNotOpened);
   }
   const auto length = static_cast<std::uint64_t>(sourceStat.st_size);
 
   // The new copy is written beside the file it replaces and keeps that
   // file's mode. A destination that may not be written is refused as a
   // write in place would be.
-  const std::string target = writeTarget(destination);
+  if (staged_.empty()) journalDirectory_ = parentOf(destination);
+  Staged staged;
+  staged.target = writeTarget(destination);
   struct stat targetStat {};
-  const bool replacing = ::stat(target.c_str(), &targetStat) == 0;
-  if (replacing && ::access(target.c_str(), W_OK) != 0) {
-    recordFailure(errno, FileAccess::Write, target);
+  const bool replacing = ::stat(staged.target.c_str(), &targetStat) == 0;
+  if (replacing && ::access(staged.target.c_str(), W_OK) != 0) {
+    files_.recordFailure(errno, FileAccess::Write, staged.target);
     ::close(in);
-    return CopyResult::NotCreated;
+    return refuse(CopyResult::NotCreated);
   }
-  std::string temp;
   int out = -1;
   for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    std::string name = ".";
-    name += baseOf(target);
-    name += ".tmp";
-    name += std::to_string(::getpid());
-    name += '_';
-    name += std::to_string(tempCounter_++);
-    temp = join(parentOf(target), name);
-    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    staged.temp = files_.tempNameFor(staged.target);
+    out = ::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
-    recordFailure(errno, FileAccess::Write, target);
+    files_.recordFailure(errno, FileAccess::Write, staged.target);
     ::close(in);
-    return CopyResult::NotCreated;
+    return refuse(CopyResult::NotCreated);
   }
   if (replacing) ::fchmod(out, targetStat.st_mode & 07777);
 
   CopyResult result = CopyResult::Copied;
+  // A full disk is no critical error: the copy reports it as its own result.
   auto writeFailed = [&](int error) {
-    if (isDiskFull(error)) return CopyResult::DiskFull;
-    recordFailure(error, FileAccess::Write, target);
+    if (isDiskFull(error)) {
+      files_.diskFull_ = true;
+      return CopyResult::DiskFull;
+    }
+    files_.recordFailure(error, FileAccess::Write, staged.target);
     return CopyResult::WriteFailed;
   };
   unsigned char buffer[8192];
@@ -168,16 +189,17 @@ CopyResult Files::copyFile(const std::string& source, const std::string& destina
     const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      recordFailure(errno, FileAccess::Read, source);
+      files_.recordFailure(errno, FileAccess::Read, source);
       result = CopyResult::ReadFailed;
       break;
     }
     if (n == 0) break;
     auto count = static_cast<std::size_t>(n);
     int injected = 0;
-    if (copyWriteError_ != 0 && done + count > copyWriteErrorAfter_) {
-      injected = copyWriteError_;
-      count = static_cast<std::size_t>(copyWriteErrorAfter_ > done ? copyWriteErrorAfter_ - done : 0);
+    if (files_.copyWriteError_ != 0 && done + count > files_.copyWriteErrorAfter_) {
+      injected = files_.copyWriteError_;
+      count = static_cast<std::size_t>(
+          files_.copyWriteErrorAfter_ > done ? files_.copyWriteErrorAfter_ - done : 0);
     }
     std::size_t written = 0;
     while (written < count) {
@@ -188,7 +210,7 @@ CopyResult Files::copyFile(const std::string& source, const std::string& destina
         break;
       }
       if (w == 0) {
-        result = CopyResult::DiskFull;
+        result = writeFailed(ENOSPC);
         break;
       }
       written += static_cast<std::size_t>(w);
@@ -208,19 +230,11 @@ CopyResult Files::copyFile(const std::string& source, const std::string& destina
   }
   if (::close(out) != 0 && result == CopyResult::Copied) result = writeFailed(errno);
   ::close(in);
-  if (result == CopyResult::Copied && ::rename(temp.c_str(), target.c_str()) != 0) {
-    result = writeFailed(errno);
-  }
   if (result != CopyResult::Copied) {
-    ::unlink(temp.c_str());
-    return result;
+    ::unlink(staged.temp.c_str());
+    return refuse(result);
   }
-  // The new name is in place; flushing the directory makes it durable.
-  const int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  staged_.push_back(std::move(staged));
   return CopyResult::Copied;
 }
 

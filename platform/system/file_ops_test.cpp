@@ -161,3 +161,78 @@ TEST_F(FileOpsTest, ListingsFreeSpaceAndDirectoryChanges) {
 
 }  // namespace
 }  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+// Reading a file someone else wrote never blocks: a FIFO (which an open
+// without O_NONBLOCK waits on for ever), a directory and a file of the
+// wrong size are told apart from a right one, without hanging.
+TEST_F(FileOpsTest, CheckedReadsAndCopiesTellBadFilesApartWithoutBlocking) {
+  put("RIGHT", pattern(512));
+  put("SHORT", pattern(100));
+  ASSERT_EQ(::mkfifo(path("FIFO").c_str(), 0600), 0);
+  fs::create_directory(dir / "DIR");
+  fs::create_symlink(dir / "RIGHT", dir / "LINK");
+  fs::last_write_time(dir / "RIGHT", fs::file_time_type::clock::now() - std::chrono::hours(30));
+  struct Case {
+    const char* name;
+    FileCheck check;
+    std::uint64_t size;
+  };
+  for (const Case& c : {Case{"RIGHT", FileCheck::Ok, 512}, Case{"LINK", FileCheck::Ok, 512},
+                        Case{"SHORT", FileCheck::WrongSize, 100},
+                        Case{"FIFO", FileCheck::NotRegular, 0},
+                        Case{"DIR", FileCheck::NotRegular, 0},
+                        Case{"NONE", FileCheck::Missing, 0}}) {
+    SCOPED_TRACE(c.name);
+    const CheckedFile read = files.readCheckedFile(path(c.name), 512);
+    EXPECT_EQ(read.check, c.check);
+    EXPECT_EQ(read.size, c.size);
+    EXPECT_EQ(read.bytes.size(), c.check == FileCheck::Ok ? 512u : 0u);
+  }
+  const CheckedFile link = files.readCheckedFile(path("LINK"), 512);
+  EXPECT_EQ(std::string(link.bytes.begin(), link.bytes.end()), pattern(512));
+  struct stat st {};
+  ASSERT_EQ(::stat(path("RIGHT").c_str(), &st), 0);
+  EXPECT_EQ(link.modified.seconds, st.st_mtim.tv_sec);
+
+  // The plain reads and the copy refuse a FIFO as a file that cannot be
+  // opened, at once.
+  char byte = 0;
+  EXPECT_FALSE(files.readFile(path("FIFO"), &byte, 1).opened);
+  EXPECT_EQ(files.copyFile(path("FIFO"), path("set/COPY")), CopyResult::SourceNotOpened);
+  EXPECT_FALSE(fs::exists(dir / "set/COPY"));
+}
+
+// Files written together take the times they are given, and nothing is
+// renamed when the journal of the renames cannot be written.
+TEST_F(FileOpsTest, AReplacementKeepsGivenTimesAndNeedsItsJournal) {
+  put("set/A", "old a");
+  put("set/B", "old b");
+  const FileTime saved{1'000'000'000, 0};
+  {
+    FileReplacement replacement(files);
+    ASSERT_TRUE(replacement.add(path("set/A"), "new a", 5, &saved));
+    ASSERT_TRUE(replacement.add(path("set/B"), "new b", 5, &saved));
+    ASSERT_TRUE(replacement.commit());
+  }
+  EXPECT_EQ(get("set/A"), "new a");
+  EXPECT_EQ(get("set/B"), "new b");
+  struct stat st {};
+  ASSERT_EQ(::stat(path("set/B").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, saved.seconds);
+
+  // A directory where the journal goes: it cannot be written.
+  fs::create_directory(dir / "set" / kReplacementJournal);
+  FileReplacement replacement(files);
+  ASSERT_TRUE(replacement.add(path("set/A"), "third", 5));
+  ASSERT_TRUE(replacement.add(path("set/B"), "third", 5));
+  EXPECT_FALSE(replacement.commit());
+  EXPECT_EQ(get("set/A"), "new a");
+  EXPECT_EQ(get("set/B"), "new b");
+  EXPECT_EQ(names("set"), (std::vector<std::string>{kReplacementJournal, "A", "B"}));
+}
+
+}  // namespace
+}  // namespace dimoria::platform

@@ -92,6 +92,26 @@ int writeAll(int fd, const void* data, std::size_t size, off_t offset, bool posi
   return 0;
 }
 
+// Opens a file for reading so that it cannot block: without O_NONBLOCK a
+// FIFO waits in open() for a writer for ever, and a device may wait in
+// read(). A FIFO, a device or a socket (after links) is refused with
+// EINVAL; a directory opens and fails its reads, as it always did.
+int openForReadingWithoutBlocking(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    error = EINVAL;
+  }
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
 void Files::recordFailure(int error, FileAccess access, const std::string& path) {
@@ -144,7 +164,7 @@ ReadResult Files::readFile(const std::string& path, void* destination, std::size
 ReadResult Files::readAt(const std::string& path, std::uint64_t offset, void* destination,
                          std::size_t size) {
   ReadResult result;
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(openForReadingWithoutBlocking(path));
   if (fd.get() < 0) {
     recordFailure(errno, FileAccess::Read, path);
     return result;
@@ -163,6 +183,61 @@ ReadResult Files::readAt(const std::string& path, std::uint64_t offset, void* de
     if (n == 0) break;
     result.length += static_cast<std::size_t>(n);
   }
+  return result;
+}
+
+CheckedFile Files::readCheckedFile(const std::string& path, std::uint64_t expectedSize) {
+  CheckedFile result;
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      result.check = FileCheck::Missing;
+    } else {
+      recordFailure(error, FileAccess::Read, path);
+      result.check = FileCheck::Unreadable;
+    }
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    recordFailure(errno, FileAccess::Read, path);
+    result.check = FileCheck::Unreadable;
+    return result;
+  }
+  result.size = static_cast<std::uint64_t>(st.st_size);
+  result.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  if (!S_ISREG(st.st_mode)) {
+    result.check = FileCheck::NotRegular;
+    result.size = 0;
+    return result;
+  }
+  if (result.size != expectedSize) {
+    result.check = FileCheck::WrongSize;
+    return result;
+  }
+  result.bytes.resize(static_cast<std::size_t>(expectedSize));
+  std::size_t done = 0;
+  while (done < result.bytes.size()) {
+    const ssize_t n = ::pread(fd.get(), result.bytes.data() + done, result.bytes.size() - done,
+                              static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      recordFailure(errno, FileAccess::Read, path);
+      result.check = FileCheck::Unreadable;
+      result.bytes.clear();
+      return result;
+    }
+    // Shorter than it said: it changed while it was read.
+    if (n == 0) {
+      result.check = FileCheck::WrongSize;
+      result.size = done;
+      result.bytes.clear();
+      return result;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  result.check = FileCheck::Ok;
   return result;
 }
 
@@ -207,7 +282,8 @@ void FileReplacement::discard() {
   staged_.clear();
 }
 
-bool FileReplacement::add(const std::string& path, const void* data, std::size_t size) {
+bool FileReplacement::add(const std::string& path, const void* data, std::size_t size,
+                          const FileTime* modified) {
   auto refuse = [&](int error) {
     files_.recordFailure(error, FileAccess::Write, path);
     failed_ = true;
@@ -263,9 +339,15 @@ bool FileReplacement::add(const std::string& path, const void* data, std::size_t
     return true;
   }
   if (const int error = writeAll(file.get(), data, size, 0, false)) return fail(error);
+  if (modified) {
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(modified->seconds),
+                                       static_cast<long>(modified->nanoseconds)}};
+    ::futimens(file.get(), times);
+  }
   if (::fsync(file.get()) != 0) return fail(errno);
   if (const int error = file.close()) return fail(error);
-  if (files_.failAfterTempWrite_) return fail(EIO);
+  if (files_.failAfterTempWriteError_ != 0) return fail(files_.failAfterTempWriteError_);
   staged_.push_back(std::move(staged));
   return true;
 }
@@ -304,7 +386,7 @@ void flushDirectory(const std::string& directory) {
 
 }  // namespace
 
-bool FileReplacement::writeJournal(const std::string& journal) {
+int FileReplacement::writeJournal(const std::string& journal) {
   std::string text;
   for (const Staged& staged : staged_) {
     if (staged.temp.empty()) continue;
@@ -313,15 +395,17 @@ bool FileReplacement::writeJournal(const std::string& journal) {
   text += kJournalEnd;
   text += "\n";
   Descriptor fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return false;
-  if (writeAll(fd.get(), text.data(), text.size(), 0, false) != 0 || ::fsync(fd.get()) != 0) {
-    fd.close();
+  if (fd.get() < 0) return errno;
+  int error = writeAll(fd.get(), text.data(), text.size(), 0, false);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (error == 0) error = fd.close();
+  if (error != 0) {
+    if (fd.get() >= 0) fd.close();
     ::unlink(journal.c_str());
-    return false;
+    return error;
   }
-  if (fd.close() != 0) return false;
   flushDirectory(parentOf(journal));
-  return true;
+  return 0;
 }
 
 bool FileReplacement::commit() {
@@ -337,7 +421,13 @@ bool FileReplacement::commit() {
   for (const Staged& staged : staged_) renames += staged.temp.empty() ? 0 : 1;
   if (renames > 1) {
     journal = join(journalDirectory_, kReplacementJournal);
-    if (!writeJournal(journal)) journal.clear();
+    // Without its journal a kill inside the renames would mix old and new:
+    // nothing is renamed then.
+    if (const int error = writeJournal(journal)) {
+      files_.recordFailure(error, FileAccess::Write, journal);
+      discard();
+      return false;
+    }
   }
   bool ok = true;
   std::vector<std::string> directories;

@@ -4,6 +4,7 @@
 // matching critical-error code.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,27 @@ struct DirectoryEntry {
   bool regular = false;    // a plain file (a link to one counts)
 };
 
+// A file's modification time, to the nanosecond.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+
+// What reading a file someone else wrote found.
+enum class FileCheck {
+  Ok,
+  Missing,     // no such file
+  NotRegular,  // a FIFO, a device, a directory ... (after links)
+  WrongSize,   // a regular file of another size than its record size
+  Unreadable,  // it could not be opened or read (the code is recorded)
+};
+struct CheckedFile {
+  FileCheck check = FileCheck::Missing;
+  std::uint64_t size = 0;  // the size found
+  FileTime modified;
+  std::vector<unsigned char> bytes;  // the whole file when Ok
+};
+
 // The result of a whole-file copy, numbered as the disk menus show them.
 enum class CopyResult : int {
   Copied = 0,
@@ -54,7 +76,10 @@ class Files {
   std::optional<std::uint64_t> sizeOf(const std::string& path);
 
   // Reads from the start of the file up to `capacity` bytes; a shorter file
-  // reads as far as it goes, a longer one only up to `capacity`.
+  // reads as far as it goes, a longer one only up to `capacity`. It is
+  // opened without blocking, and a FIFO, a device or a socket in its place
+  // is not opened (the general failure recorded), so none can hang the
+  // console.
   ReadResult readFile(const std::string& path, void* destination, std::size_t capacity);
   // Reads up to `size` bytes at `offset`.
   ReadResult readAt(const std::string& path, std::uint64_t offset, void* destination,
@@ -68,6 +93,11 @@ class Files {
   // keeps its mode and owner, and a symbolic link is written through to
   // its target.
   bool writeFileAtomic(const std::string& path, const void* data, std::size_t size);
+  // Reads a whole file that must be a regular file (after links) of exactly
+  // `expectedSize` bytes, opened so that nothing else can block; what was
+  // found, and the bytes when it is right.
+  CheckedFile readCheckedFile(const std::string& path, std::uint64_t expectedSize);
+
   // Writes bytes at an offset of an existing file, in place. A missing file
   // is not created.
   bool writeAt(const std::string& path, std::uint64_t offset, const void* data,
@@ -108,8 +138,10 @@ class Files {
   bool linkFile(const std::string& existing, const std::string& newName);
   // Copies a whole file. The copy is written beside the destination's name
   // and renamed over it only when it is complete and flushed, so a failure
-  // or a kill leaves the old destination (or none) as it was. `progress`
-  // gets the bytes copied so far and the source's length after every block.
+  // or a kill leaves the old destination (or none) as it was; it keeps the
+  // source's modification time. Only a regular source is copied (opened
+  // without blocking). `progress` gets the bytes copied so far and the
+  // source's length after every block.
   CopyResult copyFile(const std::string& source, const std::string& destination,
                       const std::function<void(std::uint64_t done, std::uint64_t length)>& progress =
                           nullptr);
@@ -136,7 +168,9 @@ class Files {
 
   // Test hook: the next atomic writes fail after the temporary file has
   // been written and flushed, as a crash before the rename would.
-  void setFailAfterTempWrite(bool fail) { failAfterTempWrite_ = fail; }
+  void setFailAfterTempWrite(bool fail) { failAfterTempWriteError_ = fail ? EIO : 0; }
+  // The same with the errno the write fails with (0 = no failure).
+  void setFailAfterTempWriteError(int error) { failAfterTempWriteError_ = error; }
   // Test hook: the next commit of several files stops after `renames`
   // renames, as a kill there would leave it (-1: no stop).
   void setStopAfterRenames(int renames) { stopAfterRenames_ = renames; }
@@ -148,7 +182,7 @@ class Files {
 
   CriticalErrors errors_;
   bool diskFull_ = false;
-  bool failAfterTempWrite_ = false;
+  int failAfterTempWriteError_ = 0;
   int stopAfterRenames_ = -1;
   unsigned tempCounter_ = 0;
   std::optional<std::uint64_t> freeSpaceForTest_;
@@ -168,10 +202,19 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   // False (with the critical-error code recorded) when the file may not be
-  // written or its new contents cannot be written beside it.
-  bool add(const std::string& path, const void* data, std::size_t size);
+  // written or its new contents cannot be written beside it. With
+  // `modified` the new file gets that modification time.
+  bool add(const std::string& path, const void* data, std::size_t size,
+           const FileTime* modified = nullptr);
+  // Copies a whole regular file beside `destination`, keeping the source's
+  // modification time, as Files::copyFile does but renamed only at the
+  // commit. A full disk is the copy's own result, no critical error.
+  CopyResult addCopy(const std::string& source, const std::string& destination,
+                     const std::function<void(std::uint64_t done, std::uint64_t length)>&
+                         progress = nullptr);
   // Renames every file added, then flushes their directories. False when
-  // an add failed (nothing is renamed then) or a rename failed.
+  // an add failed (nothing is renamed then), the journal of several renames
+  // could not be written (nothing is renamed either) or a rename failed.
   bool commit();
   // Removes what was written; the old files stay.
   void discard();
@@ -183,7 +226,8 @@ class FileReplacement {
     std::vector<unsigned char> bytes;  // for an in-place rewrite only
   };
   bool rewriteInPlace(const Staged& staged);
-  bool writeJournal(const std::string& journal);
+  // 0 or the errno of the failure.
+  int writeJournal(const std::string& journal);
 
   Files& files_;
   std::string journalDirectory_;  // where the first file was asked for

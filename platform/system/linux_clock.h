@@ -22,6 +22,7 @@ class LinuxClock : public Clock {
 
   // Seconds added to the system clock's reading.
   std::int64_t offsetSeconds() const { return offset_.load(); }
+  bool offsetOnly() const override { return offset_.load() != 0; }
 
  private:
   bool moveTo(const CivilTime& target);

@@ -34,6 +34,7 @@ bool SimClock::setTime(int hour, int minute, int second) {
   }
   std::lock_guard lock(mutex_);
   seconds_ = hour * 3600 + minute * 60 + second;
+  offsetTaken_ = offsetTaken_ || settingIsOffset;
   return true;
 }
 
@@ -44,6 +45,7 @@ bool SimClock::setDate(int year, int month, int day) {
   if (refuseSetting || !date.ok()) return false;
   std::lock_guard lock(mutex_);
   days_ = daysOf(year, month, day);
+  offsetTaken_ = offsetTaken_ || settingIsOffset;
   return true;
 }
 

@@ -26,9 +26,14 @@ class SimClock : public Clock {
   // While true every setTime and setDate fails and changes nothing: a
   // clock that cannot be set.
   bool refuseSetting = false;
+  // While true a setting is taken as a machine clock the program may not
+  // set takes it: for this run only (offsetOnly() turns true).
+  bool settingIsOffset = false;
+  bool offsetOnly() const override { return offsetTaken_; }
 
  private:
   std::mutex mutex_;
+  bool offsetTaken_ = false;
   std::int64_t days_ = 0;     // days since 1970-01-01
   std::int64_t seconds_ = 0;  // 0 to 86399
 };

@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kStandIn = "\xC2\xB7";  // U+00B7, a middle dot
 
+constexpr std::uint8_t kTileTrail = 0x60;   // second byte of the desktop tile F060
+constexpr std::uint8_t kShadowAttr = 0x01;  // a window's shadow: blue on black
+
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
@@ -152,6 +155,13 @@ std::vector<Glyph> rowGlyphs(const Cell* row, int count) {
         out.push_back({x, 2, attr, d.text});
       }
       ++x;
+      continue;
+    }
+    if (b == kTileTrail && attr == kShadowAttr) {
+      // The second half of a desktop tile whose first half a window's frame
+      // covered, left under the window's shadow: still a piece of the
+      // desktop, not the character 0x60.
+      out.push_back({x, 1, attr, "░"});
       continue;
     }
     out.push_back({x, 1, attr, singleByteText(b)});

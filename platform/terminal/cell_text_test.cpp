@@ -86,6 +86,19 @@ TEST(CellText, EachHalfOfASplitCharacterKeepsItsCellsColours) {
   EXPECT_EQ(wide[0].attr, 0x1F);
 }
 
+TEST(CellText, TileHalfLeftUnderAShadowIsStillTheTile) {
+  // A frame corner over a tile's first half, the second half under the
+  // window's shadow; elsewhere 0x60 is the character "`".
+  std::vector<Cell> r = {{0x04, 0x6A}, {0x60, 0x01}, {0xF0, 0x10}, {0x60, 0x10}, {0x60, 0x07}, {'a', 0x01}};
+  auto g = rowGlyphs(r.data(), static_cast<int>(r.size()));
+  ASSERT_EQ(g.size(), 6u);
+  const char* expected[] = {"┘", "░", "░", "░", "`", "a"};
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    EXPECT_EQ(g[i].utf8, expected[i]) << i;
+    EXPECT_EQ(g[i].attr, r[i].attr) << i;
+  }
+}
+
 TEST(CellText, TrueColourRowSequence) {
   auto r = row({'A'}, 0x9E);
   EXPECT_EQ(trueColourRow(r.data(), 1, 4), "\x1b[5;1H\x1b[38;2;255;255;85;48;2;97;89;154mA");

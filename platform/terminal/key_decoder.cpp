@@ -86,7 +86,8 @@ KeyDecoder::Match KeyDecoder::matchLearnt(std::size_t start, std::uint8_t extraM
   return partial ? Match::Partial : Match::None;
 }
 
-void KeyDecoder::feed(std::uint8_t byte) {
+void KeyDecoder::feed(std::uint8_t byte, std::uint64_t atMs) {
+  if (held_.empty()) heldSince_ = atMs;
   held_.push_back(static_cast<char>(byte));
   parseHeld();
 }
@@ -101,8 +102,13 @@ void KeyDecoder::delayPassed() {
       return;
     }
     out_.push_back({0x011B, 0, false});
-    for (std::size_t i = 1; i < rest.size(); ++i) feed(static_cast<std::uint8_t>(rest[i]));
+    for (std::size_t i = 1; i < rest.size(); ++i) feed(static_cast<std::uint8_t>(rest[i]), heldSince_);
   }
+}
+
+void KeyDecoder::clear() {
+  held_.clear();
+  out_.clear();
 }
 
 std::optional<KeyEvent> KeyDecoder::next() {

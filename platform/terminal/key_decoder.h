@@ -22,13 +22,22 @@ class KeyDecoder {
   // terminal's description gives it; it is recognised before the built-in
   // forms (Esc before it adds Alt). The longest sequence that matches wins.
   void learn(std::string sequence, int n, std::uint8_t mods);
-  void feed(std::uint8_t byte);
+  // `atMs` is when the reader took the byte from the terminal; it only
+  // dates the start of what is held.
+  void feed(std::uint8_t byte, std::uint64_t atMs = 0);
   // No byte followed within the Esc delay: what is held becomes keys (a
   // lone Esc is the Esc key).
   void delayPassed();
   // Bytes are held waiting for the rest of a sequence or character.
   bool pending() const { return !held_.empty(); }
+  // When the first byte held arrived (the Esc of a sequence): the delay is
+  // timed from it, not from the last byte read.
+  std::uint64_t heldSinceMs() const { return heldSince_; }
   std::optional<KeyEvent> next();
+  // Keys decoded and not read yet.
+  std::size_t queued() const { return out_.size(); }
+  // Forgets what is held and every key not read yet.
+  void clear();
 
  private:
   enum class Match { None, Partial, Whole };
@@ -47,6 +56,7 @@ class KeyDecoder {
   };
   std::vector<Learnt> learnt_;  // longest first
   std::string held_;
+  std::uint64_t heldSince_ = 0;
   std::deque<KeyEvent> out_;
 };
 

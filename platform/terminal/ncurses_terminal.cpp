@@ -5,6 +5,8 @@
 #endif
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include <ncursesw/curses.h>
 
@@ -30,6 +33,14 @@ namespace {
 
 constexpr int kEscDelayMs = 25;
 constexpr int kPollSliceMs = 200;
+// What one look at the terminal reads at most, and how many decoded keys a
+// pause takes in before it leaves the rest to the terminal's own buffer:
+// a flood of input never keeps the console from its screen or grows its
+// memory without end.
+constexpr std::size_t kMostReadAtOnce = 64 * 1024;
+constexpr std::size_t kMostKeysInAPause = 1024;
+// Alt+F10, the output hold: the one key that works on every screen.
+constexpr std::uint16_t kHoldKeyWord = 0x7100;
 
 volatile sig_atomic_t gStopSignal = 0;
 volatile sig_atomic_t gResized = 0;
@@ -39,12 +50,63 @@ volatile sig_atomic_t gActive = 0;
 bool gDirect = false;
 bool gAtexitDone = false;
 
-void onStopSignal(int sig) { gStopSignal = sig; }
+// A stop signal ends the console within 2 s whatever the main thread is
+// doing: it notices the signal at its next key wait or pause, and when it
+// has not ended after kStopGraceMs (blocked in a read of a medium that went
+// away, waiting for a command ...) the watchdog runs the orderly shut-down
+// itself. Should that hang too, the last resort restores the terminal and
+// ends the process kLastResortMs later. Whole-file writes go beside their
+// file and are renamed when complete, so ending at any moment leaves no
+// half-written file in place of one.
+constexpr int kStopGraceMs = 1200;
+constexpr int kLastResortMs = 600;
+sem_t gStopPosted;
+volatile sig_atomic_t gWatchdogReady = 0;
+void (*volatile gOnTerminate)(int) = nullptr;
+
+void onStopSignal(int sig) {
+  if (gStopSignal == 0) {
+    gStopSignal = sig;
+    if (gWatchdogReady) sem_post(&gStopPosted);  // async-signal-safe
+  }
+}
+
+void blockStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The async-signal-safe part of a restore, for the last resort.
+void restoreTerminalNow();
+
+void startStopWatchdog() {
+  if (sem_init(&gStopPosted, 0, 0) != 0) return;
+  std::thread([] {
+    // The signals go to the main thread, whose waits they interrupt.
+    blockStopSignals();
+    while (sem_wait(&gStopPosted) != 0) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMs));
+    const int sig = gStopSignal;
+    std::thread([sig] {
+      blockStopSignals();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLastResortMs));
+      restoreTerminalNow();
+      _exit(128 + sig);
+    }).detach();
+    if (auto* handler = gOnTerminate) handler(sig);
+    restoreTerminalNow();
+    _exit(128 + sig);
+  }).detach();
+  gWatchdogReady = 1;
+}
 void onWinch(int) { gResized = 1; }
 
-// Async-signal-safe restore for crashes: terminal modes, colours, cursor
-// and the main screen; then the signal's own action.
-void onCrash(int sig) {
+// Async-signal-safe restore: terminal modes, colours, cursor and the main
+// screen.
+void restoreTerminalNow() {
   if (gActive) {
     static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
     ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
@@ -53,6 +115,11 @@ void onCrash(int sig) {
     tcflush(STDIN_FILENO, TCIFLUSH);
     gActive = 0;
   }
+}
+
+// For crashes: the restore, then the signal's own action.
+void onCrash(int sig) {
+  restoreTerminalNow();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -195,6 +262,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   }
   gDirect = t->mode_ == ColourMode::TrueColour;
 
+  if (!gWatchdogReady) startStopWatchdog();
   install(SIGTERM, onStopSignal);
   install(SIGHUP, onStopSignal);
   install(SIGINT, onStopSignal);
@@ -209,6 +277,11 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
 NcursesTerminal::~NcursesTerminal() {
   restoreTerminal();
   if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void NcursesTerminal::setTerminationHandler(void (*handler)(int)) {
+  onTerminate_ = handler;
+  gOnTerminate = handler;
 }
 
 void NcursesTerminal::wake() {
@@ -238,6 +311,8 @@ void NcursesTerminal::suspend() {
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
   // Nor for the program it is handed to.
   tcflush(STDIN_FILENO, TCIFLUSH);
+  decoder_.clear();
+  peeked_.reset();
 }
 
 void NcursesTerminal::resume() {
@@ -282,19 +357,79 @@ void NcursesTerminal::handleEvents() {
   }
 }
 
+// A pause listens: bytes that arrive meanwhile are read and dated, so an
+// Esc typed during a message's pause and a digit typed after the delay
+// stay two keys instead of merging into Alt+digit.
 void NcursesTerminal::sleepMs(int ms) {
   std::uint64_t end = nowMs() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
   for (;;) {
     handleEvents();
     std::uint64_t now = nowMs();
     if (now >= end) return;
-    auto slice = static_cast<int>(std::min<std::uint64_t>(end - now, kPollSliceMs));
-    poll(nullptr, 0, slice);
+    auto wait = static_cast<int>(std::min<std::uint64_t>(end - now, kPollSliceMs));
+    if (decoder_.queued() >= kMostKeysInAPause) {
+      poll(nullptr, 0, wait);
+      continue;
+    }
+    if (decoder_.pending()) {
+      const std::uint64_t due = decoder_.heldSinceMs() + kEscDelayMs;
+      if (now >= due) {
+        if (!readPending()) decoder_.delayPassed();
+        continue;
+      }
+      wait = std::min(wait, static_cast<int>(due - now));
+    }
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, wait) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) readPending();
   }
 }
 
-// Reads bytes until the decoder holds a key or timeoutMs passed (-1: no
-// limit). A partial sequence waits kEscDelayMs for its next byte. With
+// Reads everything the terminal has sent so far, without waiting, however
+// many reads it takes: a burst is decoded whole, never cut where one read
+// ends (beyond kMostReadAtOnce the rest waits for the next look, which
+// comes before any Esc is decided). True when a byte was read.
+bool NcursesTerminal::readPending() {
+  bool any = false;
+  for (std::size_t total = 0; total < kMostReadAtOnce;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return any;
+    unsigned char buf[4096];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return any;
+      exitProgram(1);
+    }
+    if (n == 0) {
+      // The terminal went away without a hang-up signal.
+      if (onTerminate_) onTerminate_(SIGHUP);
+      exitProgram(128 + SIGHUP);
+    }
+    const std::uint64_t at = nowMs();
+    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], at);
+    total += static_cast<std::size_t>(n);
+    any = true;
+  }
+  return any;
+}
+
+// The next decoded key for the screen. While the window is too small for
+// the screen the operator cannot see what a key would change, so every key
+// but the output hold is dropped.
+std::optional<KeyEvent> NcursesTerminal::nextKey() {
+  while (auto e = decoder_.next()) {
+    if (tooSmall_ && e->word != kHoldKeyWord) continue;
+    return e;
+  }
+  return std::nullopt;
+}
+
+// Waits until the decoder holds a key or timeoutMs passed (-1: no limit).
+// An Esc that may begin a sequence stands alone only when nothing more is
+// waiting at the terminal and kEscDelayMs passed since the Esc arrived;
+// a screen busy meanwhile therefore never turns a sequence into Esc. With
 // `wakeable` the wait also ends at a wake(); the wake-up is used up.
 bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
   const std::uint64_t start = nowMs();
@@ -302,17 +437,16 @@ bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
     handleEvents();
     KeyDecoder& d = decoder_;
     if (peeked_) return true;
-    if (auto e = d.next()) {
+    if (auto e = nextKey()) {
       peeked_ = e;
       return true;
     }
     int wait;
     std::uint64_t now = nowMs();
     if (d.pending()) {
-      // The delay runs from the last byte, across waits that a wake-up ended.
-      const std::uint64_t due = lastByteMs_ + kEscDelayMs;
+      const std::uint64_t due = d.heldSinceMs() + kEscDelayMs;
       if (now >= due) {
-        d.delayPassed();
+        if (!readPending()) d.delayPassed();
         continue;
       }
       wait = static_cast<int>(due - now);
@@ -326,11 +460,7 @@ bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const nfds_t count = wakeable && wakeFd_ >= 0 ? 2 : 1;
     int r = poll(p, count, wait);
-    if (r < 0) continue;  // a signal: handled at the top
-    if (r == 0) {
-      if (d.pending()) d.delayPassed();
-      continue;
-    }
+    if (r <= 0) continue;  // a signal (handled at the top) or the wait is over
     if (count == 2 && (p[1].revents & POLLIN) != 0) {
       std::uint64_t value = 0;
       ssize_t ignored = read(wakeFd_, &value, sizeof value);
@@ -339,19 +469,7 @@ bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
       if ((p[0].revents & POLLIN) == 0) return false;
     }
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-    unsigned char buf[256];
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      exitProgram(1);
-    }
-    if (n == 0) {
-      // The terminal went away without a hang-up signal.
-      if (onTerminate_) onTerminate_(SIGHUP);
-      exitProgram(128 + SIGHUP);
-    }
-    for (ssize_t i = 0; i < n; ++i) d.feed(buf[i]);
-    lastByteMs_ = nowMs();
+    readPending();
   }
 }
 

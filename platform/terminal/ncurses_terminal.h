@@ -1,6 +1,6 @@
 // The product's terminal: ncursesw in raw mode on standard input and
 // output. Keys are read as bytes and decoded by KeyDecoder (Esc is told
-// apart from a sequence by a short delay); cells are drawn through ncurses,
+// apart from a sequence by what else is waiting and a short delay); cells are drawn through ncurses,
 // or, on true-colour terminals, with 24-bit escape sequences written
 // directly. The terminal is restored on every way out: destruction,
 // exitProgram, std::exit (atexit), SIGTERM/SIGHUP/SIGINT/SIGQUIT (the next
@@ -47,12 +47,17 @@ class NcursesTerminal : public Terminal {
 
   // Called instead of ending the program at once when a terminating signal
   // arrived; it must not return (the orderly shut-down hooks in here).
-  void setTerminationHandler(void (*handler)(int signal)) { onTerminate_ = handler; }
+  // It is also what a watchdog thread calls when the main thread has not
+  // ended 1.2 s after the signal (the console then ends within 2 s
+  // whatever the main thread is doing).
+  void setTerminationHandler(void (*handler)(int signal));
 
  private:
   NcursesTerminal() = default;
   // False when timeoutMs passed or, with `wakeable`, wake() was called.
   bool fill(int timeoutMs, bool wakeable);
+  bool readPending();
+  std::optional<KeyEvent> nextKey();
   void handleEvents();
   void draw(bool force);
   void drawCurses(bool force);
@@ -68,7 +73,6 @@ class NcursesTerminal : public Terminal {
   ColourMode mode_ = ColourMode::Mono;
   void (*onTerminate_)(int) = nullptr;
   int wakeFd_ = -1;  // an eventfd: readable after wake()
-  std::uint64_t lastByteMs_ = 0;
 };
 
 // Puts the terminal back as it was found and discards the keys not read;

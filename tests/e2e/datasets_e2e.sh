@@ -12,7 +12,7 @@ case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 case "$case_name" in
-  fullfs | readonly)
+  fullfs | readonly | loadfull)
     if [ -z "${DATASETS_E2E_NAMESPACE:-}" ]; then
       if ! unshare -m --propagation private true 2>/dev/null; then
         echo "SKIP: no private mount namespace here"
@@ -25,8 +25,15 @@ esac
 
 source "$here/case_setup.sh"
 floppy="$home/floppy"
+stray_pid=""
 case_cleanup() {
-  if mountpoint -q "$floppy" 2>/dev/null; then umount "$floppy" 2>/dev/null || true; fi
+  if [ -n "$stray_pid" ]; then kill "$stray_pid" 2>/dev/null || true; fi
+  # The console first: it may still hold files on the mounts. Lazily: the
+  # console the server's end hung up may not have ended yet.
+  tmx_cleanup
+  for m in "$floppy" "$home/show"; do
+    if mountpoint -q "$m" 2>/dev/null; then umount -l "$m" 2>/dev/null || true; fi
+  done
 }
 exts="ENV SCN CHS CUE TPR DIN PAT ATR CUX LMT"
 
@@ -68,6 +75,30 @@ save_to_floppy() {
   tmx_send y Enter
 }
 
+# sums DIR: one checksum line for the ten files and the side copies of DIR.
+sums() { (cd "$1" && md5sum DMRDATA.* '$DMRDATA.'* 2>/dev/null); }
+
+# load_place N: item 2 of the disk menu, the Nth place of the list, yes.
+load_place() {
+  tmx_send 2
+  tmx_wait_for 'データの読み込み' || tmx_fail "no chooser"
+  tmx_wait_for '空き [0-9]+ KB' || tmx_fail "the places were not read"
+  for _ in $(seq "$1"); do tmx_send Down; done
+  tmx_send Enter
+  tmx_wait_for 'よろしいですか' || tmx_fail "place $1 was not taken"
+  tmx_send y Enter
+}
+
+# still_answering: the disk menu takes keys: the chooser opens and closes.
+still_answering() {
+  tmx_wait_for 'データの保存' || tmx_fail "not back in the disk menu"
+  sleep 1.6  # the error line's own pause
+  tmx_send 2
+  tmx_wait_for '空き [0-9]+ KB' || tmx_fail "the console does not answer keys"
+  tmx_send Escape
+  tmx_wait_for '選択データの読み込み' || tmx_fail "the chooser did not close"
+}
+
 # same_files DIR1 DIR2: the ten files are byte-identical.
 same_files() {
   for e in $exts; do
@@ -100,6 +131,7 @@ case "$case_name" in
     tmx_wait_for '終了しました' || tmx_fail "the save did not finish"
     tmx_wait_for '選択データの読み込み' || tmx_fail "not back in the disk menu"
     same_files "$home" "$floppy" || tmx_fail "the floppy does not hold the working files"
+    touch -d '2001-02-03 04:05:06' "$floppy"/DMRDATA.*
     # Loaded back: the same files, the previous ones kept as side copies.
     tmx_send 2
     tmx_wait_for 'データの読み込み' || tmx_fail "no chooser"
@@ -109,6 +141,12 @@ case "$case_name" in
     tmx_send y Enter
     tmx_wait_for '終了しました' || tmx_fail "the load did not finish"
     same_files "$home" "$floppy" || tmx_fail "the working files differ after the load"
+    # Every loaded file has its source's modification time, not the load's.
+    for e in $exts; do
+      [ "$(stat -c %Y "$home/DMRDATA.$e")" = "$(stat -c %Y "$floppy/DMRDATA.$e")" ] ||
+        tmx_fail "DMRDATA.$e: $(stat -c %y "$home/DMRDATA.$e") after the load, $(stat -c %y "$floppy/DMRDATA.$e") in the data set"
+    done
+    echo "modification times after the load: $(cd "$home" && stat -c '%n %y' DMRDATA.ENV DMRDATA.SCN | tr '\n' ' ')"
     for e in $exts; do
       [ -f "$home/\$DMRDATA.$e" ] || tmx_fail "no side copy of $e"
     done
@@ -250,6 +288,124 @@ case "$case_name" in
         if (first < v || first > v + 3) { print "the fade did not go on from where it stopped"; exit 1 }
         if (end <= v || end > v + 20) { print "the fade did not continue at its own pace"; exit 1 }
       }' "$frames" || tmx_fail "the frames while the menu was open: $(grep -c . "$frames") in all"
+    ;;
+  badplaces)
+    # Hand-made places: all ten files empty, a truncated SCN, an oversized
+    # CHS, PAT a link out of the place to a 720-byte file, CUE a FIFO; and
+    # a plain file with the name the next place would get.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    good="$home/good"
+    mkdir -p "$good"
+    "$fixture" "$good" autostart || tmx_fail "no second show"
+    for n in 1 2 3 4 5; do
+      mkdir "$home/DATA_00$n"
+      for e in $exts; do cp "$good/DMRDATA.$e" "$home/DATA_00$n/"; done
+    done
+    for e in $exts; do : >"$home/DATA_001/DMRDATA.$e"; done
+    truncate -s 1000 "$home/DATA_002/DMRDATA.SCN"
+    truncate -s 24401 "$home/DATA_003/DMRDATA.CHS"
+    head -c 720 /dev/zero >"$home/outside.bin"
+    rm "$home/DATA_004/DMRDATA.PAT"
+    ln -s "$home/outside.bin" "$home/DATA_004/DMRDATA.PAT"
+    rm "$home/DATA_005/DMRDATA.CUE"
+    mkfifo "$home/DATA_005/DMRDATA.CUE"
+    echo "not a place" >"$home/DATA_006"
+    start_at_main_menu
+    before=$(sums "$home")
+    open_disk_menu
+    expect_refused() {
+      load_place "$1"
+      tmx_wait_for "読み込み中\\.\\.\\. DMRDATA\\.$2" || tmx_fail "place $1: no message naming DMRDATA.$2"
+      tmx_wait_for "ｴﾗｰ:$3" || tmx_fail "place $1: no $3"
+      tmx_capture | grep -q '終了しました' && tmx_fail "place $1: the load reported success"
+      [ "$(sums "$home")" = "$before" ] || tmx_fail "place $1: a working file or side copy changed"
+      echo "place $1: refused with DMRDATA.$2 $3; working files unchanged"
+    }
+    expect_refused 1 ENV 'ｻｲｽﾞが違います'
+    still_answering
+    expect_refused 2 SCN 'ｻｲｽﾞが違います'
+    still_answering
+    expect_refused 3 CHS 'ｻｲｽﾞが違います'
+    still_answering
+    expect_refused 4 PAT 'ｻｲｽﾞが違います'
+    still_answering
+    expect_refused 5 CUE 'ﾌｧｲﾙではありません'
+    still_answering
+    # Creating a place passes over the file DATA_006 and makes DATA_007.
+    tmx_send 1
+    tmx_wait_for '空き [0-9]+ KB' || tmx_fail "no chooser"
+    tmx_send F1
+    tmx_wait_for '新規保存場所を作りますか' || tmx_fail "no create question"
+    tmx_send y Enter
+    tmx_wait_for 'DATA_007' || tmx_fail "DATA_007 was not made"
+    [ -d "$home/DATA_007" ] || tmx_fail "no directory DATA_007"
+    [ -f "$home/DATA_006" ] && [ "$(cat "$home/DATA_006")" = "not a place" ] ||
+      tmx_fail "the file DATA_006 changed"
+    tmx_send Escape
+    tmx_wait_for '選択データの読み込み' || tmx_fail "the chooser did not close"
+    # The FIFO place once more, then SIGTERM: the console ends at once.
+    expect_refused 5 CUE 'ﾌｧｲﾙではありません'
+    pid=$(console_pid)
+    start=$(now)
+    kill -TERM "$pid"
+    tmx_wait_for '^rc=143' 3 || tmx_fail "SIGTERM did not end the console"
+    took=$(python3 -c "print(f'{$(now) - $start:.2f}')")
+    echo "SIGTERM after the FIFO place: ended in $took s"
+    python3 -c "import sys; sys.exit(0 if $took < 2.0 else 1)" || tmx_fail "SIGTERM took $took s"
+    [ "$(sums "$home")" = "$before" ] || tmx_fail "a working file changed"
+    ;;
+  blockedterm)
+    # SIGTERM while the main thread is blocked (here waiting for the format
+    # command): the console ends within 2 s, terminal restored.
+    "$fixture" "$home" || tmx_fail "no fixture show"
+    printf '[floppy]\nformat = "sleep 30"\n' >"$home/dimoria.toml"
+    start_at_main_menu
+    before=$(sums "$home")
+    open_disk_menu
+    tmx_send 4
+    tmx_wait_for '開始しますか' || tmx_fail "no format question"
+    tmx_send y Enter
+    pid=$(console_pid)
+    for _ in $(seq 100); do
+      stray_pid=$(pgrep -P "$pid" -x sleep | head -n1)
+      [ -n "$stray_pid" ] && break
+      sleep 0.05
+    done
+    [ -n "$stray_pid" ] || tmx_fail "the format command did not start"
+    start=$(now)
+    kill -TERM "$pid"
+    tmx_wait_for '^rc=143' 3 || tmx_fail "SIGTERM did not end the console"
+    took=$(python3 -c "print(f'{$(now) - $start:.2f}')")
+    echo "SIGTERM with the main thread blocked: ended in $took s"
+    python3 -c "import sys; sys.exit(0 if $took < 2.0 else 1)" || tmx_fail "SIGTERM took $took s"
+    tmx_capture | grep -q '終了しました' || tmx_fail "no closing line"
+    [ "$(sums "$home")" = "$before" ] || tmx_fail "a working file changed"
+    tmx_check_terminal_sane
+    ;;
+  loadfull)
+    # The show directory on a small file system: a load that runs out of
+    # room says the disk is full and keeps the working files.
+    show="$home/show"
+    mkdir -p "$show" "$floppy" "$home/made"
+    "$fixture" "$home/made" || tmx_fail "no fixture show"
+    mount -t tmpfs -o size=1200k tmpfs "$show" || { echo "SKIP: no tmpfs mount here"; exit 77; }
+    for e in $exts; do cp "$home/made/DMRDATA.$e" "$show/"; done
+    "$fixture" "$floppy" autostart || tmx_fail "no data set"
+    printf '[floppy]\ndir = "%s"\n' "$floppy" >"$show/dimoria.toml"
+    export TMX_ENV="ASAN_OPTIONS=detect_leaks=0 DIMORIA_HOME=$show XDG_STATE_HOME=$home/state"
+    start_at_main_menu
+    before=$(sums "$show")
+    echo "free before the load: $(df -k --output=avail "$show" | tail -n1) KB"
+    open_disk_menu
+    load_place 0
+    tmx_wait_for 'ｴﾗｰ:ﾃﾞｲｽｸが一杯です' || tmx_fail "no full-disk text"
+    tmx_capture | grep -q '一般的なエラー' && tmx_fail "a general failure was shown"
+    after=$(sums "$show")
+    [ "$after" = "$before" ] || tmx_fail "a working file or side copy changed: $(diff <(echo "$before") <(echo "$after"))"
+    left=$(find "$show" -name '.*tmp*' | head -n1)
+    [ -z "$left" ] || tmx_fail "temporary file left: $left"
+    still_answering
+    quit_from_disk_menu
     ;;
   *)
     echo "unknown case $case_name" >&2

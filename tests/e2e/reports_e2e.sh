@@ -2,7 +2,7 @@
 #   reports_e2e.sh <dimoria> <dimoria-fixture-show> <case>
 # Cases: "files" makes each of the six reports from the menus with -X and
 # compares its file byte for byte with the expected file written from the
-# fixture's data; "lp" prints two reports and a third stopped with Esc to
+# fixture's data (and checks the list's corner and Esc on a report screen); "lp" prints two reports and a third stopped with Esc to
 # an lp device that is a FIFO read by the test, which must receive exactly
 # the files' bytes; "cups"
 # prints a report to a raw queue of a CUPS scheduler the test runs as an
@@ -77,6 +77,17 @@ case "$case_name" in
     tmx_start "$dimoria -X; echo rc=\$?"
     open_print_menu 'ﾚﾎﾟｰﾄ' 'データのレポート出力'
     tmx_wait_for '出力データの選択' || tmx_fail "no list title"
+    # Beside the list's lower right corner the desktop goes on under the
+    # shadow: no stray character there.
+    tmx_row 13 | grep -q '┘░' || tmx_fail "the cell after the list's corner is not the desktop: $(tmx_row 13)"
+    tmx_row 13 | grep -q '`' && tmx_fail "a stray \` on row 13: $(tmx_row 13)"
+    # Esc on a report screen goes back to the list, without a report.
+    tmx_type 4
+    tmx_wait_for 'キュープログラムのレポート出力' || tmx_fail "item 4 did not open its screen"
+    tmx_send Escape
+    wait_gone '開始' || tmx_fail "Esc did not leave the report screen"
+    tmx_wait_for '出力データの選択' || tmx_fail "Esc on the report screen did not return to the list"
+    [ -e "$home/\$KRB_Q01.PRN" ] && tmx_fail "Esc made a report"
     report 1 'シーン名のレポート出力' '$KRB_SCN.PRN'
     report 2 'シーンデータのレポート出力' '$KRB_SDP.PRN'
     report 3 'ﾁｪｲｽNo.=' '$KRB_CHS.PRN'

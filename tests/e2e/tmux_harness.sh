@@ -20,7 +20,9 @@
 # (TMX_ENV may name another DIMORIA_LOG_SOCKET). The server is
 # killed when the script exits, however it exits. Set TMX_START_SHELL=1
 # before tmx_start to run the command inside an interactive bash, which
-# stays after the program ends (for checking the terminal afterwards).
+# stays after the program ends (for checking the terminal afterwards); the
+# shell reads the command from a file, so what is typed never depends on
+# the length of a path.
 # Waits are bounded by TMX_TIMEOUT seconds (default 10).
 
 set -u
@@ -58,14 +60,19 @@ set -g history-limit 100
 CONF
   local cmd="bash -c '$1; echo \$? >$TMX_DIR/status'"
   if [ "${TMX_START_SHELL:-0}" = 1 ]; then
-    cmd="env PS1='e2e\$ ' bash --norc --noprofile -i"
+    cmd="env PS1='e2e\$ ' TMX_COMMAND=$TMX_DIR/command bash --norc --noprofile -i"
   fi
   TERM=${TERM:-xterm-256color} tmx new-session -d -s "$TMX_SESSION" -x 80 -y 25 \
     "env TERM=$term LANG=C.UTF-8 LC_ALL=C.UTF-8 COLORTERM= DIMORIA_LOG_SOCKET=$TMX_DIR/no-log XDG_STATE_HOME=$TMX_DIR/state ${TMX_ENV:-} $cmd" </dev/null ||
     tmx_fail "tmux did not start"
   if [ "${TMX_START_SHELL:-0}" = 1 ]; then
     tmx_wait_for 'e2e\$' || tmx_fail "the shell did not start"
-    tmx_type "$1"
+    # The command is sourced from a file rather than typed: a typed line's
+    # length would follow the checkout's path, and a line that fills the
+    # row exactly is joined with the program's first output line by
+    # capture-pane -J.
+    printf '%s\n' "$1" >"$TMX_DIR/command"
+    tmx_type '. "$TMX_COMMAND"'
     tmx_send Enter
   fi
 }
