@@ -14,6 +14,7 @@
 #include "ui/window.h"
 #include "ui/format.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::control {
 
@@ -270,25 +271,33 @@ int RunDesk::Impl::gridChannel() { return grid_.active ? ui::listIndex(grid_) : 
 
 namespace {
 
-class Screen {
+// The run screen on the screen loop. Its pass advances every cue program,
+// fires triggered contacts, polls the weekly timer and draws the desk when
+// it is due, so draw has nothing left to do.
+class RunScreen : public ui::Screen {
  public:
-  explicit Screen(ScreenServices& c) : c_(c) {}
-  void run(int entryMode);
+  RunScreen(ScreenServices& c, RunEntry entryMode) : c_(c), entryMode_(entryMode) {}
+
+  void open() override;
+  void pass() override;
+  bool key(std::uint16_t key) override;
+  void draw() override {}
+  void close() override;
 
  private:
-  void enter(int entryMode);
-  void pass();
+  // The clock that goes out as timecode.
   void sendClock();
-  bool handleKey(std::uint16_t key, int shift);  // false: leave
 
   ScreenServices& c_;
+  RunEntry entryMode_;
   std::unique_ptr<RunDesk> desk_;
   int n_ = 0;
   int idle_ = data::kPrograms;
   int states_[data::kPrograms] = {};
 };
 
-void Screen::enter(int entryMode) {
+void RunScreen::open() {
+  const RunEntry entryMode = entryMode_;
   desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
                                     sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
   if (entryMode == kEntryFromMenu) {
@@ -304,7 +313,7 @@ void Screen::enter(int entryMode) {
   n_ = 0;
 }
 
-void Screen::pass() {
+void RunScreen::pass() {
   desk_->pass(n_);
   idle_ = 0;
   for (int p = 0; p < data::kPrograms; ++p) {
@@ -319,7 +328,7 @@ void Screen::pass() {
 
 // The clock that goes out as timecode: the selected program's while it
 // runs, else the lowest running program's; none while nothing runs.
-void Screen::sendClock() {
+void RunScreen::sendClock() {
   int p = states_[n_] == StateRun ? n_ : -1;
   for (int i = 0; p < 0 && i < data::kPrograms; ++i) {
     if (states_[i] == StateRun) p = i;
@@ -333,9 +342,9 @@ void Screen::sendClock() {
   c_.timecodeOut->setClock(p >= 0, ms, platform::TimecodeOutput::monotonicMs());
 }
 
-bool Screen::handleKey(std::uint16_t key, int shift) {
+bool RunScreen::key(std::uint16_t key) {
   desk_->markDue();
-  if (shift == 1) {
+  if (c_.screen.shiftState() == 1) {
     ui::listKey(desk_->grid(), key);
     return true;
   }
@@ -388,14 +397,7 @@ bool Screen::handleKey(std::uint16_t key, int shift) {
   return true;
 }
 
-void Screen::run(int entryMode) {
-  enter(entryMode);
-  for (;;) {
-    pass();
-    if (!c_.screen.keyWaiting()) continue;
-    const std::uint16_t key = c_.screen.readCommandKey();
-    if (!handleKey(key, c_.screen.shiftState())) break;
-  }
+void RunScreen::close() {
   c_.runner.stopAllCues();
   if (c_.timecodeOut != nullptr) c_.timecodeOut->setClock(false, 0, 0);
   c_.engine.triggersArmed = 0;
@@ -405,40 +407,40 @@ void Screen::run(int entryMode) {
 
 }  // namespace
 
-void runInternalClock(ScreenServices& context, int entryMode) {
-  Screen screen(context);
-  screen.run(entryMode);
+void runInternalClock(ScreenServices& context, RunEntry entryMode) {
+  RunScreen screen(context, entryMode);
+  ui::runScreen(context.screen, screen);
 }
 
 TextPiece barCell(int value, int role, int bg) {
   const int step = (value & 0xFF) / 16;
-  static const int kColours[] = {15, 10, 14};
-  const int fg = step == 0 ? 1 : kColours[(role >= 0 && role <= 2) ? role : 0];
+  static const int kColours[] = {ui::kWhite, ui::kLightGreen, ui::kYellow};
+  const int fg = step == 0 ? int{ui::kBlue} : kColours[(role >= 0 && role <= 2) ? role : 0];
   return {std::string{'\xF0', static_cast<char>(0x40 + step)}, fg, bg};
 }
 
 TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   TextPieces pieces;
-  pieces.push_back({ui::formatText(" %2d", i + 1), 14, i == n ? 2 : kWindowBg});
-  pieces.push_back({": ", 15, kWindowBg});
-  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", 15, kWindowBg});
+  pieces.push_back({ui::formatText(" %2d", i + 1), ui::kYellow, i == n ? int{ui::kGreen} : kWindowBg});
+  pieces.push_back({": ", ui::kWhite, kWindowBg});
+  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", ui::kWhite, kWindowBg});
   const StateLook& look = stateLook(row.state);
   pieces.push_back({look.code, look.colour, kWindowBg});
   if (row.cueNumber.empty()) {
-    pieces.push_back({" ____ ", 1, kWindowBg});
+    pieces.push_back({" ____ ", ui::kBlue, kWindowBg});
   } else {
-    pieces.push_back({row.cueNumber, 14, kWindowBg});
+    pieces.push_back({row.cueNumber, ui::kYellow, kWindowBg});
   }
-  pieces.push_back({row.sceneCell, 15, row.sceneFromCueLine ? 4 : kWindowBg});
-  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back({row.sceneCell, ui::kWhite, row.sceneFromCueLine ? int{ui::kRed} : kWindowBg});
+  pieces.push_back({" ", ui::kWhite, kWindowBg});
   pieces.push_back(barCell(row.fromWeight, 1, kWindowBg));
   pieces.push_back(barCell(row.toWeight, 2, kWindowBg));
-  pieces.push_back({"  ", 15, kWindowBg});
-  pieces.push_back({row.chase == -1 ? std::string("   ") : ui::formatText("%3d", row.chase + 1), 15,
-                    kWindowBg});
-  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back({"  ", ui::kWhite, kWindowBg});
+  pieces.push_back({row.chase == -1 ? std::string("   ") : ui::formatText("%3d", row.chase + 1),
+                    ui::kWhite, kWindowBg});
+  pieces.push_back({" ", ui::kWhite, kWindowBg});
   pieces.push_back(barCell(row.master, 0, kWindowBg));
-  pieces.push_back({" ", 15, kWindowBg});
+  pieces.push_back({" ", ui::kWhite, kWindowBg});
   pieces.push_back(barCell(row.crossFromWeight, 1, kWindowBg));
   pieces.push_back(barCell(row.crossToWeight, 2, kWindowBg));
   return pieces;
@@ -449,12 +451,12 @@ TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool bli
   const std::uint32_t seconds = tenths / 10;
   pieces.push_back({ui::formatText("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
                         ui::formatText(":%01u", tenths % 10),
-                    10, 9});
+                    ui::kLightGreen, ui::kLightBlue});
   if (holdOn) {
-    pieces.push_back({blinkOn ? " Hold " : "      ", 12, 9});
+    pieces.push_back({blinkOn ? " Hold " : "      ", ui::kLightRed, ui::kLightBlue});
   } else {
     const StateLook& look = stateLook(state);
-    pieces.push_back({look.text, look.colour, 9});
+    pieces.push_back({look.text, look.colour, ui::kLightBlue});
   }
   return pieces;
 }

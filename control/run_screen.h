@@ -27,8 +27,9 @@ struct RunScreenMemory {
   std::uint8_t passCounter = 0;
 };
 
-constexpr int kEntryFromMenu = 0;
-constexpr int kEntryStarted = 2;  // a contact input or timer line started a program
+// How the run screen is entered: from the menu, or by a contact input or
+// timer line that started a program.
+enum RunEntry : int { kEntryFromMenu = 0, kEntryStarted = 2 };
 
 // The desk the run screen and the cue test show: the player table, the
 // current, next and following cue of one program, the show clock, the wall
@@ -59,7 +60,7 @@ class RunDesk {
 };
 
 // Runs the screen until the operator leaves.
-void runInternalClock(ScreenServices& s, int entryMode);
+void runInternalClock(ScreenServices& s, RunEntry entryMode);
 
 // ---- Pieces of the screen, exposed for their tests ----
 

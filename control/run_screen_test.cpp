@@ -34,7 +34,7 @@ struct Fixture {
       return ui::TextPieces{{line < 0 ? "none" : "line" + std::to_string(line)}};
     };
   }
-  void run(int mode = kEntryFromMenu) { runInternalClock(h.services, mode); }
+  void run(RunEntry mode = kEntryFromMenu) { runInternalClock(h.services, mode); }
   data::Level mix(int channel) {
     platform::GateHold hold(h.show->gate);
     return h.engine->mix[channel];

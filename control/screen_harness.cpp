@@ -62,18 +62,87 @@ ScreenHarness::ScreenHarness()
   // A tick that changed what the screen shows ends its key wait, as in the
   // console.
   engine->onShownChange = [this] { terminal.wake(); };
-  terminal.onTimeAdvance = [this](std::uint64_t now) {
-    while (ticking && (ticked + 1) * 20 <= now) {
-      ++ticked;
-      engine->tick();
-    }
-    if (!ticking) ticked = now / 20;
-    while (!checks_.empty() && checks_.begin()->first <= now) {
-      auto check = std::move(checks_.begin()->second);
-      checks_.erase(checks_.begin());
-      check();
-    }
-  };
+  terminal.onTimeAdvance = [this](std::uint64_t now) { moment(now); };
+}
+
+void ScreenHarness::moment(std::uint64_t now) {
+  for (auto& fn : before_) fn(now);
+  if (clockFollows_) {
+    const auto seconds = static_cast<std::int64_t>(now / 1000);
+    clock.advance(seconds - clockSeconds_);
+    clockSeconds_ = seconds;
+  }
+  if (wallClock_) clock.set(wallClock_(now));
+  while (ticking && (ticked + 1) * 20 <= now) {
+    ++ticked;
+    engine->tick();
+  }
+  if (!ticking) ticked = now / 20;
+  while (!checks_.empty() && checks_.begin()->first <= now) {
+    auto check = std::move(checks_.begin()->second);
+    checks_.erase(checks_.begin());
+    check();
+  }
+  logShown(now);
+  for (auto& fn : after_) fn(now);
+}
+
+void ScreenHarness::logShown(std::uint64_t now) {
+  const std::size_t left = terminal.keysLeft();
+  const bool changed = terminal.presents() != loggedPresents_;
+  if (!changed && firstWith_.count(left) != 0) return;
+  Shown shown;
+  shown.ms = now;
+  shown.keysLeft = left;
+  for (int y = 1; y <= 25; ++y) shown.rows.push_back(row(y));
+  if (changed) {
+    loggedPresents_ = terminal.presents();
+    seenRows_.insert(shown.rows.begin(), shown.rows.end());
+  }
+  firstWith_.emplace(left, std::move(shown));
+}
+
+const ScreenHarness::Shown& ScreenHarness::shownWith(std::size_t keysLeft) const {
+  static const Shown never;
+  const auto it = firstWith_.find(keysLeft);
+  return it == firstWith_.end() ? never : it->second;
+}
+
+bool ScreenHarness::sawShown(const char* utf8) const {
+  const std::string wanted = platform::sjis(utf8);
+  for (const std::string& r : seenRows_) {
+    if (r.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void ScreenHarness::clearShown() {
+  firstWith_.clear();
+  seenRows_.clear();
+  loggedPresents_ = -1;
+}
+
+void ScreenHarness::clockFollowsTime() {
+  clockFollows_ = true;
+  clockSeconds_ = static_cast<std::int64_t>(terminal.nowMs() / 1000);
+}
+
+bool ScreenHarness::Shown::shows(const char* utf8) const {
+  const std::string wanted = platform::sjis(utf8);
+  for (const std::string& r : rows) {
+    if (r.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string ScreenHarness::Shown::row(int y) const {
+  return rows.empty() ? std::string() : rows[static_cast<std::size_t>(y - 1)];
+}
+
+std::string ScreenHarness::Shown::text(int x, int y, int n) const {
+  if (rows.empty()) return {};
+  return rows[static_cast<std::size_t>(y - 1)].substr(static_cast<std::size_t>(x - 1),
+                                                      static_cast<std::size_t>(n));
 }
 
 ScreenHarness::~ScreenHarness() {
@@ -109,6 +178,23 @@ void ScreenHarness::saveAll() {
 std::string ScreenHarness::fileBytes(const std::string& name) const {
   std::ifstream in(dir / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ScreenHarness::openScreen(ui::Screen& s) {
+  s.open();
+  s.pass();
+  s.draw();
+  screen.refreshScreen();
+}
+
+bool ScreenHarness::press(ui::Screen& s, std::uint16_t key) {
+  const bool stays = s.key(key) && !s.finished();
+  if (stays) {
+    s.pass();
+    s.draw();
+  }
+  screen.refreshScreen();
+  return stays;
 }
 
 void ScreenHarness::type(const char* utf8, int delayMs) {

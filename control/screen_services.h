@@ -99,22 +99,4 @@ struct ScreenServices {
   ScreenMemory memory;
 };
 
-// One entry of a menu: the key that opens the screen. With `desktopFirst`
-// the menu paints the desktop before the screen opens.
-using ScreenFunction = void (*)(ScreenServices&);
-struct MenuEntry {
-  std::uint16_t key;
-  ScreenFunction open;
-  bool desktopFirst = false;
-};
-using MenuTable = std::span<const MenuEntry>;
-
-// The entry for `key`, null when the menu has none.
-inline const MenuEntry* findMenuEntry(MenuTable table, std::uint16_t key) {
-  for (const MenuEntry& entry : table) {
-    if (entry.key == key) return &entry;
-  }
-  return nullptr;
-}
-
 }  // namespace dimoria::control

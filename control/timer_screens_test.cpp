@@ -31,12 +31,8 @@ struct RecordingStarts : TimerStarts {
 class TimerScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ticking = h.terminal.onTimeAdvance;
-    h.terminal.onTimeAdvance = [this, ticking](std::uint64_t ms) {
-      ticking(ms);
-      const auto seconds = static_cast<std::int64_t>(ms / 1000);
-      h.clock.advance(seconds - clockSeconds);
-      clockSeconds = seconds;
+    h.clockFollowsTime();
+    h.afterEveryMoment([this](std::uint64_t) {
       if (!watchFor.empty() && row(watchRow).find(watchFor) != std::string::npos) {
         watchSeen = true;
       }
@@ -50,7 +46,7 @@ class TimerScreensTest : public ::testing::Test {
         runScreenTimes.push_back(t);
       }
       runScreenShown = runScreen;
-    };
+    });
   }
   void startAt(int hour, int minute, int second) {
     h.clock.set({2024, 1, 1, hour, minute, second});
@@ -77,7 +73,6 @@ class TimerScreensTest : public ::testing::Test {
   std::string watchFor;
   int watchRow = 0;
   bool watchSeen = false;
-  std::int64_t clockSeconds = 0;
   bool runScreenShown = false;
   std::vector<std::string> runScreenTimes;
 };
@@ -176,6 +171,194 @@ TEST_F(TimerScreensTest, PreparedScreenListsTodaysLines) {
   EXPECT_EQ(shown(7, 10, 4), " ON ");
   EXPECT_EQ(shown(7, 11, 4), "    ");
   EXPECT_EQ(timer.timerArmed, 0);
+}
+
+// ---- the editor's keys --------------------------------------------------
+
+TEST_F(TimerScreensTest, EditorKeysOnAFreeLineBringItIntoUse) {
+  startAt(10, 0, 0);
+  // A digit on a day column: line 0 in use with no day. F3 and F2 on the
+  // Wednesday column of line 1 set its days.
+  pushText("5");
+  h.key(ui::kKeyDown);
+  for (int i = 0; i < 3; ++i) h.key(ui::kKeyRight);
+  h.keys({ui::fKey(3), ui::fKey(2), ui::kKeyEsc});
+  editWeeklyTimer(services);
+  EXPECT_EQ(show->timers[0].days + 0, 0);
+  EXPECT_EQ(show->timers[1].days + 0, 0x77);
+}
+
+TEST_F(TimerScreensTest, EditorTimeAndProgramEntriesMoveRightOnlyWhenTaken) {
+  startAt(10, 0, 0);
+  show->timers[0].days = 0x02;
+  show->timers[0].startTime = data::kNoTime;
+  // Minutes 30: taken, the cursor moves onto the seconds. The seconds entry
+  // is left with Esc: the time stays, the cursor too.
+  for (int i = 0; i < 8; ++i) h.key(ui::kKeyRight);
+  pushText("30");
+  h.key(ui::kKeyEnter);
+  pushText("1");
+  h.key(ui::kKeyEsc);
+  // Onto the program column: program 4; then 0 is out of range.
+  h.key(ui::kKeyRight);
+  pushText("4");
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyLeft);
+  pushText("0");
+  h.key(ui::kKeyEnter);
+  h.key(ui::kKeyEsc);
+  h.key(ui::kKeyEsc);
+  editWeeklyTimer(services);
+  EXPECT_EQ(show->timers[0].startTime + 0, 30 * 600);
+  EXPECT_EQ(show->timers[0].program + 0, 3);
+}
+
+TEST_F(TimerScreensTest, EditorDeleteAsksOnlyOnALineInUseAndSortOnlyFromDayAndTime) {
+  startAt(10, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    show->timers[i].days = static_cast<std::int16_t>(i == 0 ? 0x02 : 0x7F);
+    show->timers[i].startTime = (3 - i) * 36000;
+  }
+  // F10 on the free line 3 asks nothing; on line 1 Esc refuses, Enter deletes.
+  h.keys({ui::kKeyDown, ui::kKeyDown, ui::kKeyDown, ui::fKey(10)});
+  h.keys({ui::kKeyUp, ui::kKeyUp, ui::fKey(10), ui::kKeyEsc, ui::fKey(10), ui::kKeyEnter});
+  // F5 on the program column does not sort; on the time column it does.
+  for (int i = 0; i < 10; ++i) h.key(ui::kKeyRight);
+  h.keys({ui::fKey(5), ui::kKeyEsc});
+  editWeeklyTimer(services);
+  EXPECT_EQ(data::countTimerLines(show->timers), 2);
+  EXPECT_EQ(show->timers[0].startTime + 0, 3 * 36000);
+  EXPECT_EQ(show->timers[1].startTime + 0, 1 * 36000);
+
+  for (int i = 0; i < 9; ++i) h.key(ui::kKeyRight);
+  h.keys({ui::fKey(5), ui::kKeyEsc});
+  editWeeklyTimer(services);
+  EXPECT_EQ(show->timers[0].startTime + 0, 1 * 36000);
+}
+
+TEST_F(TimerScreensTest, EditorF7TestsTheLineUnderTheCursor) {
+  startAt(10, 0, 0);
+  show->timers[0].days = 0x7F;
+  show->timers[0].startTime = 23 * 36000;
+  show->timers[0].program = 6;
+  h.keys({ui::fKey(7), ui::kKeyEsc});
+  editWeeklyTimer(services);
+  EXPECT_EQ(starts.programs, (std::vector<int>{6}));
+  EXPECT_EQ(timer.startingLine, -1);
+}
+
+// ---- the run screen -----------------------------------------------------
+
+TEST_F(TimerScreensTest, ArmedBeforeNineStartsAtNineAndHandsOver) {
+  startAt(8, 59, 50);
+  show->timers[0].days = 1 << 1;
+  show->timers[0].startTime = 9 * 36000;
+  show->timers[0].program = 5;
+  h.key(ui::fKey(5), 8000);     // armed at 08:59:58
+  h.key(ui::kKeyEsc, 12000);    // leaves the run screen
+  h.keys({ui::kKeyEsc, 'y', ui::kKeyEnter});
+  runWeeklyTimer(services, false);
+  EXPECT_EQ(runScreenTimes, (std::vector<std::string>{"09:00:00"}));
+  EXPECT_EQ(starts.programs, (std::vector<int>{5}));
+  EXPECT_EQ(timer.timerArmed, 0);
+  EXPECT_EQ(timer.startingLine, -1);
+  EXPECT_FALSE(h.engine->triggersArmed);
+}
+
+TEST_F(TimerScreensTest, AutostartAfterTheSecondNeverStartsThatDay) {
+  startAt(9, 0, 1);
+  show->timers[0].days = 1 << 1;
+  show->timers[0].startTime = 9 * 36000;
+  show->timers[0].program = 5;
+  h.key(ui::kKeyEsc, 10000);
+  h.keys({'y', ui::kKeyEnter});
+  runWeeklyTimer(services, true);
+  EXPECT_TRUE(runScreenTimes.empty());
+  EXPECT_TRUE(starts.programs.empty());
+}
+
+TEST_F(TimerScreensTest, PreparedKeysTestAndBlackOutAfterTheirQuestions) {
+  startAt(10, 0, 0);
+  show->timers[0].days = 0x7F;
+  show->timers[0].startTime = 23 * 36000;
+  show->timers[0].program = 1;
+  // F10 No, F10 Yes; F7 on the cursor's line, Yes: the run screen, left.
+  h.keys({ui::fKey(10), ui::kKeyEnter, ui::fKey(10), 'y', ui::kKeyEnter});
+  h.keys({ui::fKey(7), 'y', ui::kKeyEnter, ui::kKeyEsc, ui::kKeyEsc});
+  runWeeklyTimer(services, false);
+  EXPECT_EQ(starts.blackouts, 1);
+  EXPECT_EQ(starts.programs, (std::vector<int>{1}));
+  EXPECT_EQ(runScreenTimes.size(), 1u);
+  EXPECT_EQ(timer.timerArmed, 0);
+  // Leaving recomputes: the tested line waits again for 23:00.
+  EXPECT_EQ(show->timers[0].runState + 0, data::TimerWaiting);
+}
+
+TEST_F(TimerScreensTest, PreparedF7WithoutALineTodayAsksNothing) {
+  startAt(10, 0, 0);
+  h.keys({ui::fKey(7), ui::kKeyEsc});
+  runWeeklyTimer(services, false);
+  EXPECT_FALSE(h.sawShown("この行をテスト実行しますか"));
+  EXPECT_TRUE(starts.programs.empty());
+}
+
+TEST_F(TimerScreensTest, ArmedKeysReRunTheLastLineAndAskBeforeLeaving) {
+  startAt(10, 0, 0);
+  show->timers[0].days = 0x7F;
+  show->timers[0].startTime = data::kNoTime;
+  show->timers[0].program = 3;
+  // Started at arming; back from the run screen F10 and Esc are refused,
+  // F5 runs the line again; then Esc with Yes.
+  h.keys({ui::kKeyEsc, ui::fKey(10), ui::kKeyEnter, ui::kKeyEsc, ui::kKeyEnter, ui::fKey(5)});
+  h.keys({ui::kKeyEsc, ui::kKeyEsc, 'y', ui::kKeyEnter});
+  runWeeklyTimer(services, true);
+  EXPECT_EQ(starts.programs, (std::vector<int>{3, 3}));
+  EXPECT_EQ(starts.blackouts, 0);
+  EXPECT_EQ(timer.timerArmed, 0);
+}
+
+TEST_F(TimerScreensTest, ArmedReRunWithNothingStartedDoesNothing) {
+  startAt(10, 0, 0);
+  h.keys({ui::fKey(5), ui::kKeyEsc, 'y', ui::kKeyEnter});
+  runWeeklyTimer(services, true);
+  EXPECT_TRUE(runScreenTimes.empty());
+  EXPECT_TRUE(starts.programs.empty());
+}
+
+TEST_F(TimerScreensTest, AContactStartOpensTheRunScreen) {
+  startAt(10, 0, 0);
+  show->contacts[0] = {2, 0, 4, data::RunOnce, {}, 0, 0};
+  bool marked = false;
+  h.everyMoment([&](std::uint64_t ms) {
+    if (!marked && ms >= 5000) {
+      markContactTriggered(*show, 0);
+      marked = true;
+    }
+  });
+  h.key(ui::kKeyEsc, 8000);  // the run screen
+  h.keys({'y', ui::kKeyEnter, ui::kKeyEsc});
+  runWeeklyTimer(services, false);
+  EXPECT_EQ(runScreenTimes, (std::vector<std::string>{"10:00:05"}));
+}
+
+// A day of the wall clock per second of virtual time: the run screen opened
+// by Monday's start stays up and starts the line every day of the week.
+TEST_F(TimerScreensTest, ADailyLineRunsAllWeekInsideTheRunScreen) {
+  h.ticking = false;
+  show->timers[0].days = 0x7F;
+  show->timers[0].startTime = 20 * 36000;
+  show->timers[0].program = 2;
+  h.wallClockFrom([](std::uint64_t ms) {
+    const int day = static_cast<int>(ms / 1000);
+    const int step = static_cast<int>(ms % 1000) / 250;
+    return step < 2 ? platform::CivilTime{2024, 1, 1 + day, 19, 59, 58 + step}
+                    : platform::CivilTime{2024, 1, 1 + day, 20, 0, step - 2};
+  });
+  h.key(ui::kKeyEsc, 7100);
+  h.keys({ui::kKeyEsc, 'y', ui::kKeyEnter});
+  runWeeklyTimer(services, true);
+  EXPECT_EQ(runScreenTimes.size(), 1u);
+  EXPECT_EQ(starts.programs.size(), 7u);
 }
 
 }  // namespace

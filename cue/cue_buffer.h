@@ -13,11 +13,8 @@
 
 namespace dimoria::cue {
 
-// The selection display modes: 0 show all, 1 scenes, 2 chases, 3 others.
-constexpr std::int16_t kDisplayAll = 0;
-constexpr std::int16_t kDisplayScenes = 1;
-constexpr std::int16_t kDisplayChases = 2;
-constexpr std::int16_t kDisplayOthers = 3;
+// The selection display modes: show all, scenes, chases, others.
+enum DisplayMode : std::int16_t { kDisplayAll = 0, kDisplayScenes = 1, kDisplayChases = 2, kDisplayOthers = 3 };
 
 // The name shown for a display mode (CP932, six columns); "" for an
 // unknown mode.

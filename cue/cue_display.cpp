@@ -29,9 +29,9 @@ struct LineBuilder {
   int bg = -1;
   bool selected = true;
 
-  // Colour c: c when the line is selected, else 1.
+  // Colour c when the line is selected, else blue.
   void put(std::string text, int c, bool underscored = false) {
-    pieces.push_back({std::move(text), selected ? c : 1, bg, underscored});
+    pieces.push_back({std::move(text), selected ? c : ui::kBlue, bg, underscored});
   }
   // Colour c always.
   void always(std::string text, int c, bool underscored = false) {
@@ -54,11 +54,11 @@ void sceneNumber(LineBuilder& b, data::Show& show, int slot) {
     }
   }
   if (fromCueLine) {
-    b.put(text, 4);  // dimmed with the rest of an unselected line
+    b.put(text, ui::kRed);  // dimmed with the rest of an unselected line
   } else {
-    b.put(text, 15, true);
+    b.put(text, ui::kWhite, true);
   }
-  b.put(" ", 15);
+  b.put(" ", ui::kWhite);
 }
 
 }  // namespace
@@ -73,11 +73,11 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
   }
   const std::string emptyBody = ui::formatText("%-54s", ".. .. .. . .....");
   if (i < 0) {
-    b.always("...... " + emptyBody, 1);
+    b.always("...... " + emptyBody, ui::kBlue);
     return b.pieces;
   }
   if (i >= data::kProgramLines) {
-    b.always(ui::formatText("%-72s", " "), 1);
+    b.always(ui::formatText("%-72s", " "), ui::kBlue);
     return b.pieces;
   }
   const data::CueProgram& half0 = show.cueBuffer.halves[0];
@@ -85,15 +85,15 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
   const std::string number = data::cueNumberText(show.cueNumbers, p, i);
   const int t = line.type;
   if (t == data::CueEmpty) {
-    b.always(number + " " + emptyBody, 1);
+    b.always(number + " " + emptyBody, ui::kBlue);
     return b.pieces;
   }
   if (t < 0 || t > 15) {
-    b.always(number + " " + ui::formatText("%-54s", platform::sjis("??:??:??:? 【不正データ】").c_str()), 12);
+    b.always(number + " " + ui::formatText("%-54s", platform::sjis("??:??:??:? 【不正データ】").c_str()), ui::kLightRed);
     return b.pieces;
   }
   b.selected = lineSelected(half0, i, view.displayMode);
-  b.put(number + " ", 14);
+  b.put(number + " ", ui::kYellow);
   const std::int32_t start = line.startTime;
   const std::string time = ui::formatText("%02d:%02d:%02d", start / 36000, (start / 600) % 60,
                                   (start / 10) % 60) +
@@ -102,96 +102,96 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
   const bool backwards = i > 0 && half0.lines[i - 1].startTime > start;
   const int timeColour = backwards ? 4 : (b.selected ? 15 : 1);
   b.always(time, timeColour);
-  b.put(" ", 15);
+  b.put(" ", ui::kWhite);
 
   switch (t) {
     case data::CueBlank:
-      b.always(ui::formatText("%-43s", "_____"), 1);
+      b.always(ui::formatText("%-43s", "_____"), ui::kBlue);
       break;
     case data::CueScene: {
       const auto& s = line.body.scene;
       b.always(platform::sjis("ｼｰﾝ   "), timeColour);
-      b.put("XT:", 10);
-      b.put(ticksText("%4.1f", s.crossTicks), 15, true);
-      b.put(":", 10);
-      b.put(std::string(1, s.curve), 15);
-      b.put(" No.", 10);
+      b.put("XT:", ui::kLightGreen);
+      b.put(ticksText("%4.1f", s.crossTicks), ui::kWhite, true);
+      b.put(":", ui::kLightGreen);
+      b.put(std::string(1, s.curve), ui::kWhite);
+      b.put(" No.", ui::kLightGreen);
       sceneNumber(b, show, s.slotA);
       sceneNumber(b, show, s.slotB);
       sceneNumber(b, show, s.slotC);
-      b.put("       ", 15);
+      b.put("       ", ui::kWhite);
       break;
     }
     case data::CueChase:
     case data::CueChaseFadeOut: {
       const auto& c = line.body.chase;
-      b.put(platform::sjis("ﾁｪｲｽ  "), 12);
-      b.put("FT:", 10);
-      b.put(ticksText("%4.1f", c.fadeTicks), 15, true);
-      b.put(":", 10);
-      b.put(std::string(1, c.fadeCurve), 15);
-      b.put(" No.", 10);
+      b.put(platform::sjis("ﾁｪｲｽ  "), ui::kLightRed);
+      b.put("FT:", ui::kLightGreen);
+      b.put(ticksText("%4.1f", c.fadeTicks), ui::kWhite, true);
+      b.put(":", ui::kLightGreen);
+      b.put(std::string(1, c.fadeCurve), ui::kWhite);
+      b.put(" No.", ui::kLightGreen);
       const std::int16_t chase = c.chase;
-      b.put(chase == -1 ? std::string("   ") : ui::formatText("%3d", chase + 1), 15, true);
+      b.put(chase == -1 ? std::string("   ") : ui::formatText("%3d", chase + 1), ui::kWhite, true);
       if (chase == -1) {
-        b.put(std::string(19, ' '), 15);
+        b.put(std::string(19, ' '), ui::kWhite);
       } else {
-        b.put(" ST:", 10);
-        b.put(ticksText("%5.2f", c.stepTicks), 15, true);
-        b.put(" XT:", 10);
-        b.put(ticksText("%4.1f", c.crossTicks), 15, true);
-        b.put(":", 10);
-        b.put(std::string(1, c.crossCurve), 15);
+        b.put(" ST:", ui::kLightGreen);
+        b.put(ticksText("%5.2f", c.stepTicks), ui::kWhite, true);
+        b.put(" XT:", ui::kLightGreen);
+        b.put(ticksText("%4.1f", c.crossTicks), ui::kWhite, true);
+        b.put(":", ui::kLightGreen);
+        b.put(std::string(1, c.crossCurve), ui::kWhite);
       }
       break;
     }
     case data::CueComment:
-      b.always(platform::sjis("ｺﾒﾝﾄ  ━━━━━【"), 14);
-      b.always(ui::formatText("%-10s", fieldText(line.body.comment.text, 10).c_str()), 15);
-      b.always(platform::sjis("】━━━━━ "), 14);
+      b.always(platform::sjis("ｺﾒﾝﾄ  ━━━━━【"), ui::kYellow);
+      b.always(ui::formatText("%-10s", fieldText(line.body.comment.text, 10).c_str()), ui::kWhite);
+      b.always(platform::sjis("】━━━━━ "), ui::kYellow);
       break;
     case data::CueMmcStop:
     case data::CueMmcPlay:
-      b.put(t == data::CueMmcStop ? "MMC  STOP   " : "MMC  PLAY   ", 11);
-      b.put(" ID:", 10);
-      b.put(ui::formatText("%3d%24s", line.body.mmc.deviceId, ""), 15);
+      b.put(t == data::CueMmcStop ? "MMC  STOP   " : "MMC  PLAY   ", ui::kLightCyan);
+      b.put(" ID:", ui::kLightGreen);
+      b.put(ui::formatText("%3d%24s", line.body.mmc.deviceId, ""), ui::kWhite);
       break;
     case data::CueMmcDeferredPlay:
     case data::CueMmcLocate: {
       const auto& m = line.body.mmc;
-      b.put(t == data::CueMmcDeferredPlay ? "MMC  DEFPLAY" : "MMC  LOCATE ", 11);
-      b.put(" ID:", 10);
-      b.put(ui::formatText("%3d", m.deviceId), 15);
-      b.put(" TC:", 10);
-      b.put(ui::formatText("%02d:%02d:%02d:%02d%9s", m.hours, m.minutes, m.seconds, m.frames, ""), 15);
+      b.put(t == data::CueMmcDeferredPlay ? "MMC  DEFPLAY" : "MMC  LOCATE ", ui::kLightCyan);
+      b.put(" ID:", ui::kLightGreen);
+      b.put(ui::formatText("%3d", m.deviceId), ui::kWhite);
+      b.put(" TC:", ui::kLightGreen);
+      b.put(ui::formatText("%02d:%02d:%02d:%02d%9s", m.hours, m.minutes, m.seconds, m.frames, ""), ui::kWhite);
       break;
     }
     case data::CueLdStop:
     case data::CueLdPlay:
-      b.put(t == data::CueLdStop ? "LD   STOP   " : "LD   PLAY   ", 11);
-      b.put(" ADR:", 10);
-      b.put(ui::formatText("%1u%25s", line.body.ld.port + 1u, ""), 15);
+      b.put(t == data::CueLdStop ? "LD   STOP   " : "LD   PLAY   ", ui::kLightCyan);
+      b.put(" ADR:", ui::kLightGreen);
+      b.put(ui::formatText("%1u%25s", line.body.ld.port + 1u, ""), ui::kWhite);
       break;
     case data::CueLdSearch: {
       const std::uint32_t frame = line.body.ld.frame;
-      b.put("LD   SEARCH ", 11);
-      b.put(" ADR:", 10);
-      b.put(ui::formatText("%1u", line.body.ld.port + 1u), 15);
-      b.put(" FRM:", 10);
-      b.put(ui::formatText("%07lu%13s", static_cast<unsigned long>(frame), ""), 15);
+      b.put("LD   SEARCH ", ui::kLightCyan);
+      b.put(" ADR:", ui::kLightGreen);
+      b.put(ui::formatText("%1u", line.body.ld.port + 1u), ui::kWhite);
+      b.put(" FRM:", ui::kLightGreen);
+      b.put(ui::formatText("%07lu%13s", static_cast<unsigned long>(frame), ""), ui::kWhite);
       break;
     }
     case data::CueSerialSend: {
       const auto& s = line.body.serial;
-      b.put("RS-232 SEND ", 11);
-      b.put(" ADR:", 10);
-      b.put(ui::formatText("%1u", s.port + 1u), 15);
-      b.put(" MES:", 10);
+      b.put("RS-232 SEND ", ui::kLightCyan);
+      b.put(" ADR:", ui::kLightGreen);
+      b.put(ui::formatText("%1u", s.port + 1u), ui::kWhite);
+      b.put(" MES:", ui::kLightGreen);
       const std::string message = fieldText(s.message, 9);
       if (!message.empty()) {
-        b.put(ui::formatText("%-9s%11s", message.c_str(), ""), 15);
+        b.put(ui::formatText("%-9s%11s", message.c_str(), ""), ui::kWhite);
       } else {
-        b.put(ui::formatText("%-9s%11s", "NULL(00H)", ""), 13);
+        b.put(ui::formatText("%-9s%11s", "NULL(00H)", ""), ui::kLightMagenta);
       }
       break;
     }
@@ -199,26 +199,26 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
       break;
     case data::CueMidi: {
       const auto& m = line.body.midi;
-      b.put("MIDI ", 11);
+      b.put("MIDI ", ui::kLightCyan);
       switch (m.status) {
-        case 0: b.always("_______", 1); break;
-        case 0x80: b.put("NoteOff", 15); break;
-        case 0x90: b.put("NoteOn ", 15); break;
-        case 0xB0: b.put("CtrlChg", 15); break;
-        case 0xC0: b.put("ProgChg", 15); break;
+        case 0: b.always("_______", ui::kBlue); break;
+        case 0x80: b.put("NoteOff", ui::kWhite); break;
+        case 0x90: b.put("NoteOn ", ui::kWhite); break;
+        case 0xB0: b.put("CtrlChg", ui::kWhite); break;
+        case 0xC0: b.put("ProgChg", ui::kWhite); break;
         default: break;
       }
-      b.put(" Ch.:", 10);
-      if (m.status != 0) b.put(ui::formatText("%02d", m.channel + 1), 15); else b.always("__", 1);
-      b.put(" Data:", 10);
-      if (m.status != 0) b.put(ui::formatText("%3d", m.data1), 15); else b.always("___", 1);
+      b.put(" Ch.:", ui::kLightGreen);
+      if (m.status != 0) b.put(ui::formatText("%02d", m.channel + 1), ui::kWhite); else b.always("__", ui::kBlue);
+      b.put(" Data:", ui::kLightGreen);
+      if (m.status != 0) b.put(ui::formatText("%3d", m.data1), ui::kWhite); else b.always("___", ui::kBlue);
       if (m.status != 0 && m.status != 0xC0) {
-        b.put(":", 10);
-        b.put(ui::formatText("%3d", m.data2), 15);
+        b.put(":", ui::kLightGreen);
+        b.put(ui::formatText("%3d", m.data2), ui::kWhite);
       } else {
-        b.put("    ", 15);
+        b.put("    ", ui::kWhite);
       }
-      b.put(ui::formatText("%11s", ""), 15);
+      b.put(ui::formatText("%11s", ""), ui::kWhite);
       break;
     }
     default:
@@ -241,13 +241,13 @@ TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMod
     std::int16_t mode;
     bool newCue;
   } bars[] = {
-      {data::SCENE_UP, 11, kDisplayScenes, line.type == data::CueScene},
-      {data::CHASE_RUNNING, 12, kDisplayChases, line.type == data::CueChase},
+      {data::SCENE_UP, ui::kLightCyan, kDisplayScenes, line.type == data::CueScene},
+      {data::CHASE_RUNNING, ui::kLightRed, kDisplayChases, line.type == data::CueChase},
   };
   const std::uint16_t flags = line.stateFlags;
   for (const Bar& bar : bars) {
     pieces.push_back({" ", -1, bodyColour, false});
-    const int fg = (displayMode == kDisplayAll || displayMode == bar.mode) ? bar.colour : 1;
+    const int fg = (displayMode == kDisplayAll || displayMode == bar.mode) ? bar.colour : int{ui::kBlue};
     const bool before = previousFlags & bar.bit;
     const bool now = flags & bar.bit;
     if (!before) {

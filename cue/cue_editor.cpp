@@ -51,23 +51,14 @@ bool validType(int type) { return type >= 0 && type <= 15; }
 
 void runCueEditor(control::ScreenServices& s) {
   CueEditor editor(s);
-  editor.open();
-  editor.draw(true);
-  for (;;) {
-    if (s.screen.keyWaiting()) {
-      if (!editor.handleKey(s.screen.readCommandKey())) break;
-      editor.draw();
-    } else {
-      editor.drawMenu();
-    }
-  }
-  editor.close();
+  ui::runScreen(s.screen, editor);
 }
 
 CueEditor::CueEditor(control::ScreenServices& s)
     : s_(s),
-      window_(ui::createWindow(sjis("キュー・プログラムの編集"), 0x1301, 3, 2, 78, 23, 10, 8)),
-      ctx_{s, window_, cursor_, 0, 0, false, nullptr},
+      window_(ui::createWindow(sjis("キュー・プログラムの編集"), ui::kScreenWindow, 3, 2, 78, 23,
+                               ui::kLightGreen, ui::kDarkGrey)),
+      ctx_{s, window_, cursor_, 0, kUndoNone, false, nullptr},
       memory_(s.memory.get<CueEditorMemory>()),
       view_(s.memory.get<CueViewState>()) {
   ctx_.drawScreen = [this] { drawLines(true); };
@@ -97,7 +88,7 @@ void CueEditor::restorePlace() {
 void CueEditor::open() {
   cursor_ = ui::createListCursor(window_, kOriginX, kOriginY, 1, kPageRows, data::kProgramLines, 0x7FFF);
   view_.block.state = 0;
-  ctx_.undoKind = 0;
+  ctx_.undoKind = kUndoNone;
   s_.runner.blackoutAll();
   std::int16_t& last = s_.show.settings.lastProgram;
   if (last < 0 || last >= data::kPrograms) last = 0;
@@ -109,6 +100,7 @@ void CueEditor::open() {
   if (line() > 0 && half0().lines[line() - 1].type == data::CueEmpty) resetCursor();
   ctx_.fullRedraw = true;
   drawn_ = false;
+  drawAllNext_ = true;
   updateRows();
 }
 
@@ -120,14 +112,15 @@ void CueEditor::updateRows() {
   if (validType(t)) cursor_.cols = static_cast<std::int16_t>(fieldCount(t));
 }
 
-bool CueEditor::handleKey(std::uint16_t key) {
+bool CueEditor::key(std::uint16_t key) {
+  keyed_ = true;
   if (key != ui::shiftFKey(1)) takeUndoSnapshot(ctx_);
   bool more = true;
   switch (key) {
     case ui::kKeyRight:
       if (view_.block.state != 1) {
         ui::listRight(cursor_);
-        ctx_.undoKind = 1;
+        ctx_.undoKind = kUndoCursor;
       }
       break;
     case ui::kKeyLeft:
@@ -139,7 +132,7 @@ bool CueEditor::handleKey(std::uint16_t key) {
         } else {
           ui::listLeft(cursor_);
         }
-        ctx_.undoKind = 1;
+        ctx_.undoKind = kUndoCursor;
       }
       break;
     case ui::kKeyEnd:
@@ -185,7 +178,7 @@ void CueEditor::moveKey(std::uint16_t key) {
     view_.block.endLine = static_cast<std::int16_t>(line());
     ctx_.fullRedraw = true;
   }
-  ctx_.undoKind = 1;
+  ctx_.undoKind = kUndoCursor;
 }
 
 bool CueEditor::commandKey(std::uint16_t key) {
@@ -294,7 +287,7 @@ void CueEditor::shiftToolKey(std::uint16_t key) {
 
 void CueEditor::chooseProgram() {
   std::string buffer;
-  if (!ui::editField(s_.screen, window_, buffer, 14, 1, "d", 2, 1, data::kPrograms)) return;
+  if (!ui::editField(s_.screen, window_, buffer, 14, 1, ui::FieldKind::Decimal, 2, 1, data::kPrograms)) return;
   s_.runner.blackoutAll();
   if (!s_.files.saveProgram(ctx_.p)) ui::showSaveFailure(s_.screen, s_.files.files());
   memory_.savedRow[ctx_.p] = cursor_.row;
@@ -306,7 +299,7 @@ void CueEditor::chooseProgram() {
   if (lineType() == data::CueEmpty) resetCursor();
   // Lines held by a confirmed block stay for pasting into this program.
   if (view_.block.state == 1) view_.block.state = 0;
-  ctx_.undoKind = 0;
+  ctx_.undoKind = kUndoNone;
   ctx_.fullRedraw = true;
 }
 
@@ -314,7 +307,7 @@ void CueEditor::copyProgram() {
   ui::TextScreen& sc = s_.screen;
   ui::showMessage(sc, window_, sjis("複写ﾌﾟﾛｸﾞﾗﾑ No.="));
   std::string buffer;
-  if (!ui::editField(sc, window_, buffer, sc.whereX(), sc.whereY(), "d", 2, 1, data::kPrograms)) return;
+  if (!ui::editField(sc, window_, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1, data::kPrograms)) return;
   sc.setForeground(ui::kWhite);
   sc.putString(" Ok?");
   if (!ui::confirmYesNo(sc, window_, "")) return;
@@ -332,7 +325,7 @@ void CueEditor::copyProgram() {
   } else {
     for (int j = 0; j < k && b + j < data::kProgramLines; ++j) half0().lines[b + j] = from.lines[j];
   }
-  ctx_.undoKind = 0;
+  ctx_.undoKind = kUndoNone;
   ctx_.fullRedraw = true;
 }
 
@@ -340,12 +333,12 @@ void CueEditor::copyProgram() {
 // program p, whatever its number was there.
 void CueEditor::readProgramFromDataSet() {
   ui::TextScreen& sc = s_.screen;
-  ui::Window w = ui::createWindow("", 0x1301, 11, 3, 68, 20, 10, 8);
+  ui::Window w = ui::createWindow("", ui::kScreenWindow, 11, 3, 68, 20, ui::kLightGreen, ui::kDarkGrey);
   ui::drawWindow(sc, w);
   if (disk::chooseDataSet(s_, w, "キュー・プログラムの読み込み元", 1) == 1) {
     ui::showMessage(sc, w, sjis("読み込みﾌﾟﾛｸﾞﾗﾑ No.="));
     std::string buffer;
-    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "d", 2, 1, data::kPrograms)) {
+    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1, data::kPrograms)) {
       sc.setForeground(ui::kWhite);
       sc.putString(" Ok?");
       if (ui::confirmYesNo(sc, w, "") == 1) {
@@ -378,7 +371,7 @@ void CueEditor::readProgramFromDataSet() {
                                 ? platform::criticalErrorText(code)
                                 : sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
         }
-        ctx_.undoKind = 0;
+        ctx_.undoKind = kUndoNone;
         ctx_.fullRedraw = true;
         sc.pauseMs(500);
       }
@@ -400,7 +393,7 @@ void CueEditor::insertLineKey() {
   data::CueLine& l = half0().lines[i];
   l.type = data::CueBlank;
   l.startTime = i > 0 ? half0().lines[i - 1].startTime : 0;
-  ctx_.undoKind = 4;
+  ctx_.undoKind = kUndoLineInserted;
   ctx_.fullRedraw = true;
 }
 
@@ -408,7 +401,7 @@ void CueEditor::deleteLineKey() {
   if (lineType() == data::CueEmpty) return;
   if (!ui::confirmEnter(s_.screen, window_, sjis("行削除 ? "))) return;
   cue::deleteLine(half0(), line());
-  ctx_.undoKind = 3;
+  ctx_.undoKind = kUndoLineDeleted;
   ctx_.fullRedraw = true;
 }
 
@@ -433,7 +426,16 @@ void CueEditor::drawFrame() {
   drawn_ = true;
 }
 
-void CueEditor::draw(bool full) {
+void CueEditor::draw() {
+  if (drawAllNext_ || keyed_) {
+    drawAll(drawAllNext_);
+    drawAllNext_ = keyed_ = false;
+  } else {
+    drawMenu();
+  }
+}
+
+void CueEditor::drawAll(bool full) {
   drawLines(full);
   drawFieldHelp(s_.screen, window_, lineType(), cursor_.col);
   drawMenu();

@@ -12,6 +12,7 @@
 #include "cue/cue_fields.h"
 #include "data/records.h"
 #include "ui/list_cursor.h"
+#include "ui/screen.h"
 #include "ui/window.h"
 
 namespace dimoria::cue {
@@ -26,25 +27,29 @@ struct CueEditorMemory {
 // Main menu F3: runs the editor until Esc.
 void runCueEditor(control::ScreenServices& s);
 
-// The editor between keys; runCueEditor is open, keys until Esc, close.
-// Tests and the benchmark drive it key by key.
-class CueEditor {
+// The editor as a screen of the screen loop; tests and the benchmark drive
+// it key by key.
+class CueEditor : public ui::Screen {
  public:
   explicit CueEditor(control::ScreenServices& s);
   CueEditor(const CueEditor&) = delete;
   CueEditor& operator=(const CueEditor&) = delete;
 
-  // Entry: the window, the cursor, program lastProgram and its saved place.
-  void open();
-  // One pass of the key loop with `key` read; false after Esc.
-  bool handleKey(std::uint16_t key);
+  // Entry: the window, the cursor, program lastProgram and its saved place;
+  // the next draw() draws the whole screen.
+  void open() override;
+  // One key; false after Esc.
+  bool key(std::uint16_t key) override;
+  // After open or a key: the screen as far as it changed; between keys the
+  // menu bar for the modifier keys held.
+  void draw() override;
   // The drawing of the screen, the whole list when `full` or requested.
-  void draw(bool full = false);
+  void drawAll(bool full = false);
   // The menu bar for the current field and the modifier keys held, when it
   // differs from what the bar shows.
   void drawMenu();
   // Leaving: the cue program, settings, timer and contact files written.
-  void close();
+  void close() override;
 
   int program() const { return ctx_.p; }
   int line() const { return ctx_.line(); }
@@ -77,6 +82,8 @@ class CueEditor {
   CueEditorMemory& memory_;
   CueViewState& view_;
   bool drawn_ = false;
+  bool drawAllNext_ = false;  // open: the whole screen
+  bool keyed_ = false;        // a key came since the last drawing
   // The state of the last drawing.
   int lastRow_ = 0, lastTop_ = 0, lastProgram_ = -1, lastRows_ = -1, lastMode_ = -1;
 };

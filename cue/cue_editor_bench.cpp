@@ -35,18 +35,18 @@ void BM_FieldEntryWithOneLineRedraw(benchmark::State& state) {
   fillProgram(h);
   cue::CueEditor editor(h.services);
   editor.open();
-  editor.draw(true);
-  for (int i = 0; i < 6; ++i) editor.handleKey(ui::kKeyRight);
-  editor.draw();
+  editor.drawAll(true);
+  for (int i = 0; i < 6; ++i) editor.key(ui::kKeyRight);
+  editor.drawAll();
   for (auto _ : state) {
     // The cross time: "2" typed, Enter in the field editor.
     h.key(ui::kKeyEnter, 0);
-    editor.handleKey('2');
-    editor.draw();
+    editor.key('2');
+    editor.drawAll();
     h.screen.refreshScreen();
     state.PauseTiming();
-    editor.handleKey(ui::kKeyLeft);  // back onto the cross time
-    editor.draw();
+    editor.key(ui::kKeyLeft);  // back onto the cross time
+    editor.drawAll();
     state.ResumeTiming();
   }
   // 2 s typed: 100 ticks, or the loop measured something else.
@@ -63,9 +63,9 @@ void BM_FullRedrawOf15Lines(benchmark::State& state) {
   fillProgram(h);
   cue::CueEditor editor(h.services);
   editor.open();
-  editor.draw(true);
+  editor.drawAll(true);
   for (auto _ : state) {
-    editor.draw(true);
+    editor.drawAll(true);
     h.screen.refreshScreen();
   }
 }

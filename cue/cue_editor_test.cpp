@@ -26,22 +26,22 @@ TEST(CueEditor, ANewProgramReachesOnlyItsFirstEmptyLineUntilALineIsTyped) {
   putProgram(h, 0, {});
   CueEditor e(h.services);
   e.open();
-  e.draw(true);
+  e.drawAll(true);
   EXPECT_TRUE(h.shows("キュー・プログラムの編集"));
-  e.handleKey(ui::kKeyDown);
+  e.key(ui::kKeyDown);
   EXPECT_EQ(e.line(), 0);
   // A start time typed on the empty line makes a blank cue.
-  for (int i = 0; i < 3; ++i) e.handleKey(ui::kKeyRight);
+  for (int i = 0; i < 3; ++i) e.key(ui::kKeyRight);
   h.type("2");
   h.key(ui::kKeyEnter);
-  e.handleKey('1');
+  e.key('1');
   EXPECT_EQ(e.field(), 4);
   const data::CueProgram p = programOf(h, 0);
   EXPECT_EQ(+p.lines[0].type, data::CueBlank);
   EXPECT_EQ(+p.lines[0].startTime, 120);
-  e.handleKey(ui::kKeyDown);
+  e.key(ui::kKeyDown);
   EXPECT_EQ(e.line(), 1);
-  e.handleKey(ui::kKeyDown);
+  e.key(ui::kKeyDown);
   EXPECT_EQ(e.line(), 1);
 }
 
@@ -214,11 +214,11 @@ TEST(CueEditor, ATimeThatRunsBackwardsRedrawsThePageInRed) {
 TEST(CueEditor, ProgramNumbersOutsideOneToSixteenChangeNothing) {
   Editor t;
   t.open();
-  editors::ShownWhile shown(t.h, 0);
+  t.h.clearShown();
   t.h.type("17");
   t.h.key(ui::kKeyEnter);
   t.press(ui::fKey(1));
-  EXPECT_TRUE(shown.shows("範囲外です"));
+  EXPECT_TRUE(t.h.shownWith(0).shows("範囲外です"));
   EXPECT_EQ(t.e.program(), 0);
   EXPECT_EQ(t.h.show->settings.lastProgram, 0);
   EXPECT_TRUE(t.h.shows("ﾌﾟﾛｸﾞﾗﾑ No.: 1"));
@@ -236,7 +236,7 @@ TEST(CueEditor, DisplayModeAndPlacesSurviveLeavingAndEntering) {
   EXPECT_EQ(h.services.memory.get<CueViewState>().displayMode, 1);
   CueEditor e(h.services);
   e.open();
-  e.draw(true);
+  e.drawAll(true);
   h.screen.refreshScreen();
   EXPECT_EQ(e.line(), 2);
   EXPECT_TRUE(h.shows("ｼｰﾝ A "));
@@ -276,12 +276,7 @@ TEST(CueEditor, ReadingAProgramFromADataSetReplacesTheCurrentOne) {
     }
     putProgram(t.h, 0, {blankLine(1), blankLine(2), blankLine(3)});
     t.open();
-    bool missingShown = false;
-    auto ticking = t.h.terminal.onTimeAdvance;
-    t.h.terminal.onTimeAdvance = [&](std::uint64_t ms) {
-      ticking(ms);
-      missingShown = missingShown || t.h.shows("ﾃﾞｰﾀﾌｧｲﾙがありません");
-    };
+    t.h.clearShown();
     // DATA_001 is the entry below the floppy; its choice is confirmed, then
     // program 3 is asked for and confirmed.
     t.h.keys({ui::kKeyDown, ui::kKeyEnter, 'y', ui::kKeyEnter});
@@ -295,7 +290,7 @@ TEST(CueEditor, ReadingAProgramFromADataSetReplacesTheCurrentOne) {
     const std::int32_t start = p.lines[1].startTime;
     EXPECT_EQ(start, c.replaced ? 55 : 2) << c.withFiles;
     EXPECT_EQ(t.h.show->cueNumbers.numbers[0][1] == 325, c.replaced) << c.withFiles;
-    EXPECT_EQ(missingShown, !c.replaced) << c.withFiles;
+    EXPECT_EQ(t.h.sawShown("ﾃﾞｰﾀﾌｧｲﾙがありません"), !c.replaced) << c.withFiles;
   }
 }
 

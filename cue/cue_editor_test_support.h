@@ -52,16 +52,9 @@ inline data::CueProgram programOf(ScreenHarness& h, int p) {
 struct Editor {
   ScreenHarness h;
   CueEditor e{h.services};
-  void open() {
-    e.open();
-    e.draw(true);
-  }
+  void open() { h.openScreen(e); }
   void press(std::uint16_t key, int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      e.handleKey(key);
-      e.draw();
-    }
-    h.screen.refreshScreen();
+    for (int i = 0; i < times; ++i) h.press(e, key);
   }
   // A field entry: the first character is the key, the rest typed into the
   // field editor, then Enter.

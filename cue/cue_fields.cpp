@@ -184,12 +184,12 @@ int fieldX(const FieldContext& c) {
 }
 int fieldY(const FieldContext& c) { return c.cursor.originY + c.cursor.row; }
 
-std::optional<std::int32_t> typedNumber(FieldContext& c, std::string& buffer, const char* kind, int width,
+std::optional<std::int32_t> typedNumber(FieldContext& c, std::string& buffer, ui::FieldKind kind, int width,
                                         std::int32_t min, std::int32_t max) {
   if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), kind, width, min, max)) {
     return std::nullopt;
   }
-  return std::string_view(kind) == "f1" ? ui::scaledValue(buffer, 1) : ui::decimalValue(buffer);
+  return kind == ui::FieldKind::Tenths ? ui::scaledValue(buffer, 1) : ui::decimalValue(buffer);
 }
 
 // The start time typed one part at a time.
@@ -211,12 +211,12 @@ bool enterTimePart(FieldContext& c, std::string& buffer) {
 
 // Field 0: a typed cue number moves the cursor to its line.
 void jumpToCueNumber(FieldContext& c, std::string& buffer) {
-  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "f1", 6, 1, 99999)) return;
+  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 1, 99999)) return;
   const auto n = static_cast<std::uint16_t>(*ui::scaledValue(buffer, 1));
   const int i = findCueNumber(c.s.show.cueNumbers, c.p, n);
   if (i >= 0 && i < data::programLength(c.s.show.cueBuffer.halves[0])) {
     ui::listGoToRow(c.cursor, i);
-    c.undoKind = 1;
+    c.undoKind = kUndoCursor;
   } else {
     ui::showRangeError(c.s.screen, c.window, 0);
   }
@@ -292,16 +292,16 @@ bool pickOtherType(FieldContext& c) {
       line.body.ld.frame = 0;
       break;
   }
-  c.undoKind = 2;
+  c.undoKind = kUndoField;
   return line.type == data::CueMmcDeferredPlay || line.type == data::CueMmcLocate;
 }
 
 // The text of a comment or of an RS-232 line, typed with F1.
 void enterText(FieldContext& c, char* field, std::size_t size, int width) {
   std::string buffer = fieldText(field, size);
-  if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "s", width, 0, 0)) {
+  if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Text, width, 0, 0)) {
     copyText(field, size, buffer);
-    c.undoKind = 2;
+    c.undoKind = kUndoField;
   }
 }
 
@@ -314,7 +314,7 @@ bool fieldKeyOnType(FieldContext& c, int n) {
       line.body.scene.crossTicks = 0;
       line.body.scene.curve = 'N';
       line.body.scene.slotA = line.body.scene.slotB = line.body.scene.slotC = -1;
-      c.undoKind = 2;
+      c.undoKind = kUndoField;
       return true;
     case 2:
       timeRule(c);
@@ -325,14 +325,14 @@ bool fieldKeyOnType(FieldContext& c, int n) {
       line.body.chase.stepTicks = 50;
       line.body.chase.crossTicks = 0;
       line.body.chase.crossCurve = 'N';
-      c.undoKind = 2;
+      c.undoKind = kUndoField;
       return true;
     case 3: return pickOtherType(c);
     case 4:
       timeRule(c);
       line.type = data::CueComment;
       std::memset(line.body.comment.text, 0, sizeof line.body.comment.text);
-      c.undoKind = 2;
+      c.undoKind = kUndoField;
       return true;
     case 5: testCueLine(c); return false;
     default: return false;
@@ -442,7 +442,7 @@ void drawFieldHelp(ui::TextScreen& screen, ui::Window& window, int type, int fie
 }
 
 int enterSceneNumber(FieldContext& c, std::string buffer, int x, int y) {
-  if (!ui::editField(c.s.screen, c.window, buffer, x, y, "d", 4, 1, 9999)) return -1;
+  if (!ui::editField(c.s.screen, c.window, buffer, x, y, ui::FieldKind::Decimal, 4, 1, 9999)) return -1;
   const int number = *ui::decimalValue(buffer);
   data::RecordStore& store = c.s.show.store;
   if (const int slot = store.findSceneByNumber(number); slot >= 0) return slot;
@@ -467,14 +467,14 @@ bool enterField(FieldContext& c, std::uint16_t key) {
   const int field = c.field();
   const bool point = typed == '.';
   auto changed = [&c] {
-    c.undoKind = 2;
+    c.undoKind = kUndoField;
     return true;
   };
 
   if (field == kFieldCueNumber) {
     if (point) {
       // ".5" on the line numbered 13.0 below 12.0 makes a blank cue 12.5.
-      if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "f1", 6, 1, 99999)) {
+      if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 1, 99999)) {
         enterCommaCue(c, *ui::scaledValue(buffer, 1));
       }
     } else {
@@ -491,7 +491,7 @@ bool enterField(FieldContext& c, std::uint16_t key) {
   switch (field) {
     case 6:
       if (type == data::CueScene || chase) {
-        const auto v = typedNumber(c, buffer, "f1", 4, 0, 999);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Tenths, 4, 0, 999);
         if (!v) return false;
         if (type == data::CueScene) {
           line.body.scene.crossTicks = ticksOfTenths(*v);
@@ -502,13 +502,13 @@ bool enterField(FieldContext& c, std::uint16_t key) {
       }
       if (mmc) {
         // A System Exclusive data byte carries 0 to 127.
-        const auto v = typedNumber(c, buffer, "d", 3, 0, 127);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 3, 0, 127);
         if (!v) return false;
         line.body.mmc.deviceId = static_cast<std::uint8_t>(*v);
         return changed();
       }
       if (type >= data::CueLdStop && type <= data::CueSerialSend) {
-        const auto v = typedNumber(c, buffer, "d", 1, 1, c.s.equipment.serialPortCount());
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 1, 1, c.s.equipment.serialPortCount());
         if (!v) return false;
         // port is the first body byte in the laser-disc and RS-232 layouts.
         line.body.ld.port = static_cast<std::uint8_t>(*v - 1);
@@ -517,19 +517,19 @@ bool enterField(FieldContext& c, std::uint16_t key) {
       return false;
     case 7:
       if (timeCode) {
-        const auto v = typedNumber(c, buffer, "d", 2, 0, 23);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 2, 0, 23);
         if (!v) return false;
         line.body.mmc.hours = static_cast<std::uint8_t>(*v);
         return changed();
       }
       if (type == data::CueLdSearch) {
-        const auto v = typedNumber(c, buffer, "d", 7, 0, 9999999);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 7, 0, 9999999);
         if (!v) return false;
         line.body.ld.frame = static_cast<std::uint32_t>(*v);
         return changed();
       }
       if (type == data::CueMidi) {
-        const auto v = typedNumber(c, buffer, "d", 2, 1, 16);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 2, 1, 16);
         if (!v) return false;
         line.body.midi.channel = static_cast<std::uint8_t>(*v - 1);
         return changed();
@@ -547,7 +547,7 @@ bool enterField(FieldContext& c, std::uint16_t key) {
       }
       if (field == 8 && chase) {
         if (point) return false;
-        const auto v = typedNumber(c, buffer, "d", 3, 1, data::kChases);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 3, 1, data::kChases);
         if (!v) return false;
         if (c.s.show.chases[*v - 1].stepCount == 0) {
           ui::showRangeError(c.s.screen, c.window, 1);
@@ -563,14 +563,14 @@ bool enterField(FieldContext& c, std::uint16_t key) {
         return changed();
       }
       if (field == 10 && type == data::CueChase) {
-        const auto v = typedNumber(c, buffer, "f1", 4, 0, 999);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Tenths, 4, 0, 999);
         if (!v) return false;
         line.body.chase.crossTicks = ticksOfTenths(*v);
         return changed();
       }
       if (timeCode) {
         const int max = field == 10 ? 29 : 59;
-        const auto v = typedNumber(c, buffer, "d", 2, 0, max);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 2, 0, max);
         if (!v) return false;
         const auto b = static_cast<std::uint8_t>(*v);
         if (field == 8) {
@@ -583,7 +583,7 @@ bool enterField(FieldContext& c, std::uint16_t key) {
         return changed();
       }
       if (type == data::CueMidi && field != 10) {
-        const auto v = typedNumber(c, buffer, "d", 3, 0, 127);
+        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 3, 0, 127);
         if (!v) return false;
         if (field == 8) {
           line.body.midi.data1 = static_cast<std::uint8_t>(*v);
@@ -624,7 +624,7 @@ bool fieldKey(FieldContext& c, int n) {
     } else {
       line.body.chase.fadeCurve = curve;
     }
-    c.undoKind = 2;
+    c.undoKind = kUndoField;
     return true;
   }
   if (n == 1 && field == 6 && type == data::CueComment) {
@@ -646,14 +646,14 @@ bool fieldKey(FieldContext& c, int n) {
       reloadAfterScreen(c);
       if (slot >= 0) {
         setScenePart(c.cueLine(), field, slot);
-        c.undoKind = 2;
+        c.undoKind = kUndoField;
       }
     } else if (n == 4) {
       searchScene(c);
     } else if (n == 8) {
       editors::sceneEditor(c.s, scenePart(line, field));
       reloadAfterScreen(c);
-      c.undoKind = 0;
+      c.undoKind = kUndoNone;
     }
     return false;
   }
@@ -664,14 +664,14 @@ bool fieldKey(FieldContext& c, int n) {
       if (chosen >= 0) {
         c.cueLine().type = data::CueChase;
         c.cueLine().body.chase.chase = static_cast<std::int16_t>(chosen);
-        c.undoKind = 2;
+        c.undoKind = kUndoField;
       }
     } else if (n == 4) {
       searchChase(c);
     } else if (n == 8) {
       editors::chaseEditor(c.s, line.body.chase.chase);
       reloadAfterScreen(c);
-      c.undoKind = 0;
+      c.undoKind = kUndoNone;
     }
     return false;
   }
@@ -681,7 +681,7 @@ bool fieldKey(FieldContext& c, int n) {
 void clearField(FieldContext& c) {
   data::CueLine& line = c.cueLine();
   const int field = c.field();
-  c.undoKind = 2;
+  c.undoKind = kUndoField;
   if (field == kFieldType) {
     timeRule(c);
     line.type = data::CueBlank;

@@ -42,6 +42,19 @@ const std::string* fieldHelpText(int type, int field);
 // The help page of a field, null when the field has none.
 const std::uint8_t* fieldHelpPage(int type, int field);
 
+// What the last command was, for the undo of the editing tools.
+enum UndoKind : int {
+  kUndoNone = 0,
+  kUndoCursor = 1,
+  kUndoField = 2,
+  kUndoLineDeleted = 3,
+  kUndoLineInserted = 4,
+  kUndoContentDeleted = 5,
+  kUndoContentInserted = 6,
+  kUndoDeletedWithNumber = 7,
+  kUndoCommaCue = 8,
+};
+
 // The editor state the field operations act on: the cursor line is
 // cursor.top + cursor.row of half 0 of program p, the field cursor.col.
 struct FieldContext {
@@ -49,10 +62,8 @@ struct FieldContext {
   ui::Window& window;
   ui::ListCursor& cursor;
   int p = 0;
-  // What the last command was, for the undo of the editing tools (the
-  // kinds are in cue/cue_tools.h): 0 none, 1 a cursor move, 2 a field
-  // change, 3 a line deleted, 4 a line inserted ...
-  int undoKind = 0;
+  // What the last command was, for the undo of the editing tools.
+  UndoKind undoKind = kUndoNone;
   // Set when more than the cursor line changed.
   bool fullRedraw = false;
   // Draws the editor screen as it now is (tools that keep their own loop).

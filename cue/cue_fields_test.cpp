@@ -115,9 +115,9 @@ TEST(CueFields, TypedEntriesAreCheckedAndConverted) {
 
 TEST(CueFields, RefusedEntriesSayOutOfRangeAndKeepTheField) {
   FieldEditor t(mmcLine(data::CueMmcStop), 6);
-  editors::ShownWhile shown(t.h, 0);
+  t.h.clearShown();
   t.enter("200");
-  EXPECT_TRUE(shown.shows("範囲外です"));
+  EXPECT_TRUE(t.h.shownWith(0).shows("範囲外です"));
   EXPECT_EQ(t.e.field(), 6);
   EXPECT_EQ(+t.line().body.mmc.deviceId, 5);
 }
@@ -170,12 +170,12 @@ TEST(CueFields, ANewSceneNumberAsksAndCreatesTheSceneMarkedInRed) {
 TEST(CueFields, NoFreeSlotForANewSceneIsRefused) {
   FieldEditor t(sceneLine(0, 4), 8);
   for (int slot = 0; slot < data::kSceneSlots; ++slot) t.h.scene(slot, slot + 1, {});
-  editors::ShownWhile shown(t.h, 0);
+  t.h.clearShown();
   t.h.type("999");
   t.h.key(ui::kKeyEnter);
   t.h.key(ui::kKeyEnter);
   t.press('9');
-  EXPECT_TRUE(shown.shows("もう登録できません"));
+  EXPECT_TRUE(t.h.shownWith(0).shows("もう登録できません"));
   EXPECT_EQ(+t.line().body.scene.slotA, 4);
 }
 
@@ -323,9 +323,9 @@ TEST(CueFields, AFadeOutBecomesAChaseStartByItsNumberAndBackByDelete) {
   t.press(ui::kKeyRight, 2);
   ASSERT_EQ(t.e.field(), 8);
   // Chase 2 has no steps.
-  editors::ShownWhile shown(t.h, 0);
+  t.h.clearShown();
   t.enter("2");
-  EXPECT_TRUE(shown.shows("ｽﾃｯﾌﾟｻｲｽﾞが0です"));
+  EXPECT_TRUE(t.h.shownWith(0).shows("ｽﾃｯﾌﾟｻｲｽﾞが0です"));
   EXPECT_EQ(+t.program().lines[0].type, data::CueChaseFadeOut);
   t.enter("1");
   EXPECT_EQ(+t.program().lines[0].type, data::CueChase);
@@ -347,9 +347,9 @@ TEST(CueFields, TypedCueNumberJumpsToItsLine) {
   t.open();
   t.enter("3");  // cue 3.0 is line 2
   EXPECT_EQ(t.e.line(), 2);
-  editors::ShownWhile shown(t.h, 0);
+  t.h.clearShown();
   t.enter("9");
-  EXPECT_TRUE(shown.shows("範囲外です"));
+  EXPECT_TRUE(t.h.shownWith(0).shows("範囲外です"));
   EXPECT_EQ(t.e.line(), 2);
 }
 
@@ -373,11 +373,11 @@ TEST(CueFields, HelpPagesAreChosenByFieldAndType) {
   // Tab on the chase number opens its page over the editor.
   data::CueLine chase = chaseLine();
   FieldEditor t(chase, 8);
-  editors::ShownWhile shown(t.h, 1);
+  t.h.clearShown();
   t.h.key(ui::kKeyEsc);
   t.press(ui::kKeyTab);
-  EXPECT_TRUE(shown.shows("F8[ﾁｪｲｽ編]"));
-  EXPECT_TRUE(shown.shows("チェイス番号を消去"));
+  EXPECT_TRUE(t.h.shownWith(1).shows("F8[ﾁｪｲｽ編]"));
+  EXPECT_TRUE(t.h.shownWith(1).shows("チェイス番号を消去"));
   EXPECT_FALSE(t.h.shows("F8[ﾁｪｲｽ編]"));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/screen.h"
 
 namespace dimoria::cue {
 
@@ -49,13 +50,11 @@ void runCueTest(FieldContext& c) {
   };
   auto selected = [&] { return lineSelected(s.show.cueBuffer.halves[0], c.line(), mode); };
 
-  for (;;) {
-    desk.pass(p);
-    if (!s.screen.keyWaiting()) continue;
-    const std::uint16_t key = s.screen.readCommandKey();
+  // The desk draws itself when it is due.
+  ui::runKeys(s.screen, [&] { desk.pass(p); }, [&](std::uint16_t key) {
     desk.markDue();
-    if (ui::listKey(desk.grid(), key)) continue;
-    if (key == ui::kKeyEsc) break;
+    if (ui::listKey(desk.grid(), key)) return true;
+    if (key == ui::kKeyEsc) return false;
     switch (key) {
       case ui::kKeyTab: ui::showHelp(s.screen, ui::kHelpCueTest); break;
       case ui::fKey(4): desk.switchView(); break;
@@ -83,7 +82,8 @@ void runCueTest(FieldContext& c) {
       case ui::kKeyAltF10: ui::redrawMenuBar(s.screen); break;
       default: break;
     }
-  }
+    return true;
+  });
 
   {
     platform::GateHold hold(s.show.gate);

@@ -15,6 +15,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/screen.h"
 
 namespace dimoria::cue {
 
@@ -34,7 +35,7 @@ BlockSelection& block(FieldContext& c) { return c.s.memory.get<CueViewState>().b
 int length(FieldContext& c) { return data::programLength(half0(c)); }
 bool lineEmpty(FieldContext& c) { return c.cueLine().type == data::CueEmpty; }
 
-void changed(FieldContext& c, int kind) {
+void changed(FieldContext& c, UndoKind kind) {
   c.undoKind = kind;
   c.fullRedraw = true;
 }
@@ -173,13 +174,14 @@ void shiftTimes(FieldContext& c, int direction) {
   clearMessageLine(c);
   platform::ClockReading amount{};
   int part = 0;
-  for (;;) {
+  const auto draw = [&] {
     printAt(c, 8, c.cursor.originY + c.cursor.row, ui::kLightCyan, std::string(1, direction > 0 ? '\x11' : '\x1C'));
     printAt(c, 3, kMessageRow, ui::kLightCyan, sjis(" ｼﾌﾄ ") + (direction > 0 ? "+" : "-"));
     sc.setForeground(ui::kWhite);
     ui::drawTimeParts(sc, amount, false, part);
-    const std::uint16_t key = sc.readCommandKey();
-    if (key == ui::kKeyEsc) break;
+  };
+  ui::runKeys(sc, draw, [&](std::uint16_t key) {
+    if (key == ui::kKeyEsc) return false;
     if (key == ui::kKeyLeft || key == ui::kKeyRight) {
       part = cyclePart(part, key);
     } else if (isDigitKey(key)) {
@@ -208,9 +210,10 @@ void shiftTimes(FieldContext& c, int direction) {
       printAt(c, 20, kMessageRow, ui::kWhite, sjis("完了"));
       sc.beepOk();
       sc.pauseMs(500);
-      break;
+      return false;
     }
-  }
+    return true;
+  });
   changed(c, kUndoNone);
 }
 
@@ -227,7 +230,7 @@ void checkTimeOrder(FieldContext& c) {
   }
   ui::showMessage(c.s.screen, c.window, sjis("異常ありません   何かキーを押してください"));
   c.s.screen.beepOk();
-  c.s.screen.readKey();
+  ui::runKeys(c.s.screen, nullptr, [](std::uint16_t) { return false; }, ui::Screen::Keys::Raw);
 }
 
 void sortByTime(FieldContext& c) {
@@ -260,7 +263,7 @@ void captureTimes(FieldContext& c) {
   const std::string* menu = &startMenu;
   printAt(c, kTimeColumn, kMessageRow, ui::kWhite, "00:00:00:0");
   sc.putString(sjis(" 開始時間を設定して下さい"));
-  for (;;) {
+  const auto draw = [&] {
     std::uint32_t shown = 0;
     if (started) {
       const std::uint32_t ticks = c.s.runner.readTenths(c.p);
@@ -278,10 +281,10 @@ void captureTimes(FieldContext& c) {
       ui::drawTimeParts(sc, start, false, part);
     }
     redraw = false;
-    if (!sc.keyWaiting()) continue;
-    const std::uint16_t key = sc.readCommandKey();
+  };
+  ui::runKeys(sc, draw, [&](std::uint16_t key) {
     redraw = true;
-    if (key == ui::kKeyEsc) break;
+    if (key == ui::kKeyEsc) return false;
     if (key == ui::kKeyLeft || key == ui::kKeyRight) {
       part = cyclePart(part, key);
     } else if (isDigitKey(key)) {
@@ -340,7 +343,8 @@ void captureTimes(FieldContext& c) {
     drawEditor(c);
     ui::drawMenuBarAndStatus(sc, *menu);
     if (started) printAt(c, 21, kMessageRow, ui::kLightCyan, sjis("内部クロックの取り込中"));
-  }
+    return true;
+  });
   {
     platform::GateHold hold(c.s.show.gate);
     engine::stopClock(player);
@@ -385,7 +389,7 @@ void insertCommaCue(FieldContext& c) {
   char preset[16];
   std::snprintf(preset, sizeof preset, "%4d.", numberAt(c, line - 1) / 10);
   std::string buffer = preset;
-  if (!ui::editField(c.s.screen, c.window, buffer, c.cursor.originX, c.cursor.originY + c.cursor.row, "f1", 6, 1,
+  if (!ui::editField(c.s.screen, c.window, buffer, c.cursor.originX, c.cursor.originY + c.cursor.row, ui::FieldKind::Tenths, 6, 1,
                      99999)) {
     return;
   }
@@ -587,13 +591,12 @@ bool searchStep(FieldContext& c, const Search& search, int number, int direction
 void searchLoop(FieldContext& c, const Search& search, int number) {
   ui::TextScreen& sc = c.s.screen;
   ui::drawMenuBarAndStatus(sc, sjis("次検索|前検索"));
-  for (;;) {
-    const std::uint16_t key = sc.readCommandKey();
-    if (key == ui::kKeyEsc) break;
+  ui::runKeys(sc, nullptr, [&](std::uint16_t key) {
+    if (key == ui::kKeyEsc) return false;
     int direction = 0;
     if (key == ui::fKey(1) || key == ui::kKeyCtrlN) direction = 1;
     if (key == ui::fKey(2) || key == ui::kKeyCtrlP) direction = -1;
-    if (direction == 0) continue;
+    if (direction == 0) return true;
     const int before = c.line();
     if (direction > 0) {
       ui::listDown(c.cursor);
@@ -610,7 +613,8 @@ void searchLoop(FieldContext& c, const Search& search, int number) {
         ui::listDown(c.cursor);
       }
     }
-  }
+    return true;
+  });
   c.fullRedraw = true;
   c.window.isCurrent = 0;
 }
@@ -621,7 +625,7 @@ void searchScene(FieldContext& c) {
   ui::TextScreen& sc = c.s.screen;
   ui::showMessage(sc, c.window, sjis("検索ｼｰﾝ No.="));
   std::string buffer;
-  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), "d", 4, 0, 9999)) return;
+  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 4, 0, 9999)) return;
   const int number = *ui::decimalValue(buffer);
   // A number no scene has matches no line, not the free parts.
   const int slot = c.s.show.store.findSceneByNumber(number);
@@ -644,7 +648,7 @@ void searchChase(FieldContext& c) {
   ui::TextScreen& sc = c.s.screen;
   ui::showMessage(sc, c.window, sjis("検索ﾁｪｲｽ No.="));
   std::string buffer;
-  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), "d", 3, 1, data::kChases)) return;
+  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 3, 1, data::kChases)) return;
   const int number = *ui::decimalValue(buffer);
   const Search search{"検索ﾁｪｲｽ No.=", "%3d  ", [number](const data::CueLine& l) {
                         return l.type == data::CueChase && l.body.chase.chase == number - 1 ? 8 : 0;

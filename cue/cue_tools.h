@@ -23,17 +23,6 @@ struct UndoSnapshot {
   std::int16_t cols = 1, pageRows = 1, rows = 0, items = 0, col = 0, row = 0, top = 0;
 };
 
-// The undo kinds a command leaves in FieldContext::undoKind.
-constexpr int kUndoNone = 0;
-constexpr int kUndoCursor = 1;
-constexpr int kUndoField = 2;
-constexpr int kUndoLineDeleted = 3;
-constexpr int kUndoLineInserted = 4;
-constexpr int kUndoContentDeleted = 5;
-constexpr int kUndoContentInserted = 6;
-constexpr int kUndoDeletedWithNumber = 7;
-constexpr int kUndoCommaCue = 8;
-
 // Taken before every key except Shift+F1.
 void takeUndoSnapshot(FieldContext& c);
 // Shift+F1: takes back the last command by its undo kind; one level.

@@ -69,7 +69,7 @@ void eraseAllPrograms(control::ScreenServices& s) {
 int askProgramNumber(ui::TextScreen& sc) {
   std::string buffer;
   if (!ui::inputBox(sc, sjis("指定したｷｭｰ･ﾌﾟﾛｸﾞﾗﾑを消去・初期化します"), sjis("ﾌﾟﾛｸﾞﾗﾑ No.="),
-                    buffer, "d", 2, 1, 16)) {
+                    buffer, ui::FieldKind::Decimal, 2, 1, 16)) {
     return 0;
   }
   const std::size_t start = buffer.find_first_not_of(' ');

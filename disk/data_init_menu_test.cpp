@@ -137,19 +137,11 @@ TEST(DataInitMenu, AFailedSaveIsReportedInsteadOfTheSuccess) {
     const std::string programs = f.h.fileBytes("DMRDATA.CUE");
     f.h.fileService.setFailAfterTempWrite(true);
     for (auto k : c.keys) f.h.key(k);
-    bool failureShown = false;
-    bool successShown = false;
-    auto ticking = f.h.terminal.onTimeAdvance;
-    f.h.terminal.onTimeAdvance = [&](std::uint64_t ms) {
-      ticking(ms);
-      failureShown = failureShown || f.h.shows("ERROR!");
-      successShown = successShown || f.h.shows(c.success);
-    };
     f.h.key(kKeyEnter, 500);  // acknowledges the failure
     f.h.key(kKeyEsc);
     runDataInitMenu(f.h.services);
-    EXPECT_TRUE(failureShown) << c.success;
-    EXPECT_FALSE(successShown) << c.success;
+    EXPECT_TRUE(f.h.sawShown("ERROR!")) << c.success;
+    EXPECT_FALSE(f.h.sawShown(c.success)) << c.success;
     EXPECT_EQ(f.h.fileBytes("DMRDATA.CUE"), programs);
   }
 }

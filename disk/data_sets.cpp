@@ -12,6 +12,7 @@
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
+#include "ui/screen.h"
 
 namespace dimoria::disk {
 namespace {
@@ -148,7 +149,9 @@ void readPlace(control::ScreenServices& s, const std::string& directory, bool fl
   entry.state = 1;
 }
 
-class Chooser {
+// The list of places: Enter or F5 chooses (result 1), Esc or F10 leaves
+// (result 0).
+class Chooser : public ui::Screen {
  public:
   Chooser(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode)
       : s_(s), sc_(s.screen), w_(w), title_(sjis(titleUtf8)), mode_(mode),
@@ -157,55 +160,60 @@ class Chooser {
   }
   ~Chooser() { ui::destroyListCursor(cursor_); }
 
-  int run() {
-    bool redraw = true;
-    bool reread = true;
-    for (;;) {
-      if (redraw) {
-        draw();
-        redraw = false;
-      }
-      if (reread) {
-        readPlaces();
-        reread = false;
-        draw();
-      }
-      ui::selectWindow(sc_, w_);
-      if (!sc_.keyWaiting()) continue;
-      ui::clearMessage(sc_, w_);
-      const std::uint16_t key = sc_.readCommandKey();
-      cursor_.active = 1;
-      if (ui::listKey(cursor_, key)) {
-        redraw = true;
-        continue;
-      }
-      const int k = ui::listIndex(cursor_);
-      switch (key) {
-        case ui::kKeyEnter:
-        case ui::fKey(5):
-          if (choose(k)) return 1;
-          break;
-        case ui::kKeyEsc:
-        case ui::fKey(10):
-          return 0;
-        case ui::fKey(1):
-          if (createPlace()) reread = true;
-          break;
-        case ui::fKey(3):
-          if (k >= 1) reread = deletePlace(k);
-          break;
-        case ui::fKey(4):
-          reread = true;
-          break;
-        default:
-          break;
-      }
-      redraw = true;
+  void open() override {}
+
+  void draw() override {
+    if (redraw_) {
+      drawList();
+      redraw_ = false;
     }
+    if (reread_) {
+      readPlaces();
+      reread_ = false;
+      drawList();
+    }
+    ui::selectWindow(sc_, w_);
   }
 
+  bool key(std::uint16_t key) override {
+    ui::clearMessage(sc_, w_);
+    cursor_.active = 1;
+    redraw_ = true;
+    if (ui::listKey(cursor_, key)) return true;
+    const int k = ui::listIndex(cursor_);
+    switch (key) {
+      case ui::kKeyEnter:
+      case ui::fKey(5):
+        if (choose(k)) {
+          result = 1;
+          return false;
+        }
+        break;
+      case ui::kKeyEsc:
+      case ui::fKey(10):
+        return false;
+      case ui::fKey(1):
+        if (createPlace()) reread_ = true;
+        break;
+      case ui::fKey(3):
+        if (k >= 1) reread_ = deletePlace(k);
+        break;
+      case ui::fKey(4):
+        reread_ = true;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  int result = 0;
+
  private:
-  void draw() {
+  bool redraw_ = true;
+  bool reread_ = true;
+
+  void drawList() {
     if (!w_.isCurrent) ui::drawWindow(sc_, w_);
     ui::drawMenuBarAndStatus(sc_, sjis(" 作成|$ 削除|再取得| 確定|$$$$ 中断"));
     if (ui::listIndex(cursor_) == 0) ui::highlightMenuKey(sc_, 3);
@@ -434,7 +442,8 @@ std::string dataSetFile(control::ScreenServices& s, const char* extension) {
 
 int chooseDataSet(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode) {
   Chooser chooser(s, w, titleUtf8, mode);
-  return chooser.run();
+  ui::runScreen(s.screen, chooser);
+  return chooser.result;
 }
 
 namespace {
@@ -461,8 +470,8 @@ CopyProgress progressAtCursor(ui::TextScreen& sc) {
 
 }  // namespace
 
-int copyFile(control::ScreenServices& s, const std::string& source,
-             const std::string& destination) {
+platform::CopyResult copyFile(control::ScreenServices& s, const std::string& source,
+                              const std::string& destination) {
   platform::Files& f = fileService(s);
   f.criticalErrors().clear();
   platform::CopyResult result = platform::CopyResult::SourceNotOpened;
@@ -472,23 +481,28 @@ int copyFile(control::ScreenServices& s, const std::string& source,
     // No place to copy from or to: the floppy is not there.
     f.criticalErrors().record(platform::CriticalNotReady);
   }
-  s.memory.get<DiskMemory>().lastCopyResult = static_cast<std::int16_t>(result);
-  return static_cast<int>(result);
+  s.memory.get<DiskMemory>().lastCopyResult = result;
+  return result;
 }
 
 bool fileErrorText(control::ScreenServices& s, std::string& text) {
-  static const char* const kCopyTexts[] = {"", "ﾌｧｲﾙが開けません", "ﾌｧｲﾙが作れません",
-                                           "ﾌｧｲﾙが読めません", "書き込めません",
-                                           "ﾃﾞｲｽｸが一杯です"};
   text.clear();
   const std::int16_t code = fileService(s).criticalErrorCode();
   if (code != platform::kNoCriticalError) {
     text = platform::criticalErrorText(code);
     return true;
   }
-  const int result = s.memory.get<DiskMemory>().lastCopyResult;
-  if (result <= 0 || result > 5) return false;
-  text = sjis(kCopyTexts[result]);
+  const char* failure = nullptr;
+  switch (s.memory.get<DiskMemory>().lastCopyResult) {
+    case platform::CopyResult::Copied: return false;
+    case platform::CopyResult::SourceNotOpened: failure = "ﾌｧｲﾙが開けません"; break;
+    case platform::CopyResult::NotCreated: failure = "ﾌｧｲﾙが作れません"; break;
+    case platform::CopyResult::ReadFailed: failure = "ﾌｧｲﾙが読めません"; break;
+    case platform::CopyResult::WriteFailed: failure = "書き込めません"; break;
+    case platform::CopyResult::DiskFull: failure = "ﾃﾞｲｽｸが一杯です"; break;
+  }
+  if (failure == nullptr) return false;
+  text = sjis(failure);
   return true;
 }
 
@@ -500,7 +514,7 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
   std::string buffer(settings.dataSetName,
                      strnlen(settings.dataSetName, sizeof settings.dataSetName));
   ui::showMessage(sc, w, sjis("データ名="));
-  if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), "s", 20, 0, 0)) {
+  if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Text, 20, 0, 0)) {
     {
       platform::GateHold hold(s.show.gate);
       std::memset(settings.dataSetName, 0, sizeof settings.dataSetName);
@@ -532,7 +546,7 @@ bool writeDataSet(control::ScreenServices& s, ui::Window& w) {
         print = progressAtCursor(s.screen);
       },
       [&](std::uint64_t done, std::uint64_t length) { print(done, length); });
-  s.memory.get<DiskMemory>().lastCopyResult = static_cast<std::int16_t>(result);
+  s.memory.get<DiskMemory>().lastCopyResult = result;
   return !reportCopyFailure(s, w);
 }
 
@@ -557,7 +571,7 @@ bool readChecked(control::ScreenServices& s, ui::Window& w, const DataSetFile& f
   const std::string place = placeDirectory(s);
   if (place.empty()) {
     f.criticalErrors().record(platform::CriticalNotReady);
-    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::SourceNotOpened);
+    m.lastCopyResult = platform::CopyResult::SourceNotOpened;
     reportCopyFailure(s, w);
     return false;
   }
@@ -567,9 +581,9 @@ bool readChecked(control::ScreenServices& s, ui::Window& w, const DataSetFile& f
     missing = true;
     return true;
   }
-  m.lastCopyResult = static_cast<std::int16_t>(checked.check == platform::FileCheck::Missing
+  m.lastCopyResult = checked.check == platform::FileCheck::Missing
                                                    ? platform::CopyResult::SourceNotOpened
-                                                   : platform::CopyResult::ReadFailed);
+                                                   : platform::CopyResult::ReadFailed;
   ui::showErrorText(s.screen, w, checkFailureText(f, checked));
   return false;
 }
@@ -582,9 +596,9 @@ std::string writeFailureText(control::ScreenServices& s) {
   DiskMemory& m = s.memory.get<DiskMemory>();
   if (f.lastFailureWasDiskFull()) {
     f.criticalErrors().clear();
-    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::DiskFull);
+    m.lastCopyResult = platform::CopyResult::DiskFull;
   } else {
-    m.lastCopyResult = static_cast<std::int16_t>(platform::CopyResult::WriteFailed);
+    m.lastCopyResult = platform::CopyResult::WriteFailed;
   }
   std::string text;
   fileErrorText(s, text);
@@ -636,8 +650,7 @@ bool readDataSet(control::ScreenServices& s, ui::Window& w) {
     ui::showErrorText(s.screen, w, text);
     return false;
   }
-  s.memory.get<DiskMemory>().lastCopyResult =
-      static_cast<std::int16_t>(platform::CopyResult::Copied);
+  s.memory.get<DiskMemory>().lastCopyResult = platform::CopyResult::Copied;
   // Not in the data set: the working file goes (its side copy keeps it) and
   // the reload supplies the defaults.
   for (int i = 0; i < kDataSetFileCount; ++i) {
@@ -646,62 +659,87 @@ bool readDataSet(control::ScreenServices& s, ui::Window& w) {
   return true;
 }
 
-int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
-  ui::TextScreen& sc = s.screen;
-  DiskMemory& m = s.memory.get<DiskMemory>();
-  ui::ListCursor cursor = ui::createListCursor(w, 2, 4, 1, 10, 10, 10);
-  ui::drawWindow(sc, w);
-  ui::showMessage(sc, w, sjis("データを選択して下さい"));
-  cursor.rows = kDataKinds;
-  const int nameWidth = (w.right - w.left) - cursor.originX - 14;
-  auto draw = [&] {
-    ui::drawMenuBarAndStatus(sc, sjis(" 選択| 解除|$$ 実行|$$$$ 中断"));
-    if (!w.isCurrent) ui::drawWindow(sc, w);
-    ui::selectWindow(sc, w);
+namespace {
+
+// The data kinds with their marks: Enter or F5 after the question starts
+// (result 1), Esc or F10 leaves (result 0). Drawn after each key.
+class KindsChooser : public ui::Screen {
+ public:
+  KindsChooser(control::ScreenServices& s, ui::Window& w)
+      : sc_(s.screen), w_(w), m_(s.memory.get<DiskMemory>()), cursor_(ui::createListCursor(w, 2, 4, 1, 10, 10, 10)) {}
+
+  void open() override {
+    ui::drawWindow(sc_, w_);
+    ui::showMessage(sc_, w_, sjis("データを選択して下さい"));
+    cursor_.rows = kDataKinds;
+  }
+  void draw() override {
+    if (!due_) return;
+    due_ = false;
+    const int nameWidth = (w_.right - w_.left) - cursor_.originX - 14;
+    ui::drawMenuBarAndStatus(sc_, sjis(" 選択| 解除|$$ 実行|$$$$ 中断"));
+    if (!w_.isCurrent) ui::drawWindow(sc_, w_);
+    ui::selectWindow(sc_, w_);
     for (int i = 0; i < kDataKinds; ++i) {
-      sc.gotoXY(cursor.originX, cursor.originY + i);
-      if (m.kindSelected[i]) {
-        sc.setBlackOn(ui::kYellow);
-        sc.putString(sjis("選択＞"));
+      sc_.gotoXY(cursor_.originX, cursor_.originY + i);
+      if (m_.kindSelected[i]) {
+        sc_.setBlackOn(ui::kYellow);
+        sc_.putString(sjis("選択＞"));
       } else {
-        sc.setBackground(w.bodyColour);
-        sc.putString(sjis("　　　"));
+        sc_.setBackground(w_.bodyColour);
+        sc_.putString(sjis("　　　"));
       }
-      sc.setForeground(ui::kWhite);
-      sc.setBackground(i == ui::listIndex(cursor) ? sc.scheme.selectionColour : w.bodyColour);
-      sc.print("%-*s", nameWidth, sjis(kKinds[i].nameUtf8).c_str());
-    }
-  };
-  int result = 0;
-  for (draw();; draw()) {
-    while (!sc.keyWaiting()) {
-    }
-    const std::uint16_t key = sc.readCommandKey();
-    cursor.active = 1;
-    ui::clearMessage(sc, w);
-    if (ui::listKey(cursor, key)) continue;
-    const int k = ui::listIndex(cursor);
-    if (key == ' ') {
-      m.kindSelected[k] = !m.kindSelected[k];
-    } else if (key == ui::fKey(1)) {
-      m.kindSelected[k] = true;
-    } else if (key == ui::fKey(2)) {
-      m.kindSelected[k] = false;
-    } else if (key == ui::kKeyEnter || key == ui::fKey(5)) {
-      if (std::none_of(std::begin(m.kindSelected), std::end(m.kindSelected),
-                       [](bool b) { return b; })) {
-        ui::showErrorText(sc, w, sjis("選択されていません"));
-      } else if (ui::confirmStart(sc, w) == 1) {
-        result = 1;
-        break;
-      }
-    } else if (key == ui::kKeyEsc || key == ui::fKey(10)) {
-      break;
+      sc_.setForeground(ui::kWhite);
+      sc_.setBackground(i == ui::listIndex(cursor_) ? sc_.scheme.selectionColour : w_.bodyColour);
+      sc_.print("%-*s", nameWidth, sjis(kKinds[i].nameUtf8).c_str());
     }
   }
-  ui::destroyListCursor(cursor);
-  ui::drawWindow(sc, w);
-  return result;
+  bool key(std::uint16_t key) override {
+    due_ = true;
+    cursor_.active = 1;
+    ui::clearMessage(sc_, w_);
+    if (ui::listKey(cursor_, key)) return true;
+    const int k = ui::listIndex(cursor_);
+    if (key == ' ') {
+      m_.kindSelected[k] = !m_.kindSelected[k];
+    } else if (key == ui::fKey(1)) {
+      m_.kindSelected[k] = true;
+    } else if (key == ui::fKey(2)) {
+      m_.kindSelected[k] = false;
+    } else if (key == ui::kKeyEnter || key == ui::fKey(5)) {
+      if (std::none_of(std::begin(m_.kindSelected), std::end(m_.kindSelected),
+                       [](bool b) { return b; })) {
+        ui::showErrorText(sc_, w_, sjis("選択されていません"));
+      } else if (ui::confirmStart(sc_, w_) == 1) {
+        result = 1;
+        return false;
+      }
+    } else if (key == ui::kKeyEsc || key == ui::fKey(10)) {
+      return false;
+    }
+    return true;
+  }
+  void close() override {
+    ui::destroyListCursor(cursor_);
+    ui::drawWindow(sc_, w_);
+  }
+
+  int result = 0;
+
+ private:
+  ui::TextScreen& sc_;
+  ui::Window& w_;
+  DiskMemory& m_;
+  ui::ListCursor cursor_;
+  bool due_ = true;
+};
+
+}  // namespace
+
+int chooseDataKinds(control::ScreenServices& s, ui::Window& w) {
+  KindsChooser chooser(s, w);
+  ui::runScreen(s.screen, chooser);
+  return chooser.result;
 }
 
 void loadSelectedData(control::ScreenServices& s, ui::Window& w) {

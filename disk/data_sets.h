@@ -22,7 +22,7 @@ struct DiskMemory {
   // directory. The floppy root after start-up.
   bool placeIsFloppy = true;
   std::string placeDirectory;
-  std::int16_t lastCopyResult = 0;
+  platform::CopyResult lastCopyResult = platform::CopyResult::Copied;
   // The kinds of the selective load: scenes, chases, cue programs, weekly
   // timer program, patch.
   bool kindSelected[kDataKinds] = {};
@@ -60,8 +60,8 @@ bool readDataSet(control::ScreenServices& s, ui::Window& w);
 int chooseDataKinds(control::ScreenServices& s, ui::Window& w);
 
 // Copies a whole file, printing the progress at the text cursor; the
-// result (0 to 5) is also kept as the last copy result.
-int copyFile(control::ScreenServices& s, const std::string& source,
+// result is also kept as the last copy result.
+platform::CopyResult copyFile(control::ScreenServices& s, const std::string& source,
              const std::string& destination);
 // True with the text of the last copy's failure (a recorded critical error
 // first); false and an empty text when the last copy succeeded.

@@ -41,7 +41,8 @@ void fillShow(control::ScreenHarness& h) {
 }
 
 struct Bench {
-  Bench() : w(ui::createWindow(platform::sjis("ディスク操作"), 0x1301, 11, 3, 68, 20, 10, 8)) {
+  Bench() : w(ui::createWindow(platform::sjis("ディスク操作"), ui::kScreenWindow, 11, 3, 68, 20,
+                               ui::kLightGreen, ui::kDarkGrey)) {
     fillShow(h);
     auto& m = h.services.memory.get<disk::DiskMemory>();
     m.placeIsFloppy = false;

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "control/screen_harness.h"
-#include "disk/disk_test_support.h"
 #include "platform/system/child_process.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
@@ -66,7 +65,8 @@ std::string showImage(ScreenHarness& h) {
 class DataSetsTest : public ::testing::Test {
  protected:
   DataSetsTest()
-      : w(ui::createWindow(platform::sjis("ディスク操作"), 0x1301, 11, 3, 68, 20, 10, 8)) {
+      : w(ui::createWindow(platform::sjis("ディスク操作"), ui::kScreenWindow, 11, 3, 68, 20,
+                           ui::kLightGreen, ui::kDarkGrey)) {
     h.config.floppy.dir = (h.dir / "floppy").string();
     h.scene(0, 1, {{0, 255}}, "front");
     h.saveAll();
@@ -97,7 +97,6 @@ class DataSetsTest : public ::testing::Test {
 
   ScreenHarness h;
   ui::Window w;
-  SeenRows seen{h};
 };
 
 TEST_F(DataSetsTest, SaveIntoANewPlaceThenLoadItBackGivesTheSavedFilesAndShow) {
@@ -148,7 +147,7 @@ TEST_F(DataSetsTest, TheNameEntryLeftWithEscKeepsTheNameAndNoSavesNothing) {
   h.type("X");
   h.keys({ui::kKeyEsc, 'n', ui::kKeyEnter});
   saveDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("データ名=[no name             ] OK?"));
+  EXPECT_TRUE(h.sawShown("データ名=[no name             ] OK?"));
   EXPECT_STREQ(h.show->settings.dataSetName, "no name");
   EXPECT_EQ(h.fileBytes("DMRDATA.ENV"), env);
   EXPECT_EQ(std::distance(fs::directory_iterator(h.dir / "DATA_001"), {}), 0);
@@ -191,8 +190,8 @@ TEST_F(DataSetsTest, PlacesAndFilesAreFoundInAnyLetterCase) {
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();
   loadDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("data_002    [one                 ]"));
-  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("data_002    [one                 ]"));
+  EXPECT_TRUE(h.sawShown("終了しました"));
   std::int16_t number = 0;
   char name[21];
   data::Level levels[data::kControlChannels];
@@ -209,10 +208,10 @@ TEST_F(DataSetsTest, AFailedLoadPutsEveryWorkingFileAndTheShowBack) {
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();
   loadDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("ﾌｧｲﾙが開けません"));
-  EXPECT_TRUE(seen.saw("読み込み中... DMRDATA.TPR"));
-  EXPECT_FALSE(seen.saw("読み込み中... DMRDATA.DIN"));
-  EXPECT_FALSE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("ﾌｧｲﾙが開けません"));
+  EXPECT_TRUE(h.sawShown("読み込み中... DMRDATA.TPR"));
+  EXPECT_FALSE(h.sawShown("読み込み中... DMRDATA.DIN"));
+  EXPECT_FALSE(h.sawShown("終了しました"));
   EXPECT_EQ(filesOf(h.dir), working);
   EXPECT_EQ(showImage(h), show);
   for (const char* e : kExtensions) {
@@ -253,8 +252,8 @@ TEST_F(DataSetsTest, ASelectiveLoadOfTheCueProgramsChangesOnlyCueAndCux) {
   yes();
   h.key(ui::fKey(10));
   loadSelectedData(h.services, w);
-  EXPECT_TRUE(seen.saw("選択＞"));
-  EXPECT_TRUE(seen.saw("選択されていません"));
+  EXPECT_TRUE(h.sawShown("選択＞"));
+  EXPECT_TRUE(h.sawShown("選択されていません"));
   EXPECT_EQ(filesOf(h.dir), after);
 }
 
@@ -270,9 +269,9 @@ TEST_F(DataSetsTest, ASelectiveLoadWithAMissingKindLoadsNothing) {
   h.keys({ui::fKey(1), ui::kKeyDown, ui::kKeyDown, ui::kKeyDown, ui::fKey(1), ui::fKey(5)});
   yes();
   loadSelectedData(h.services, w);
-  EXPECT_TRUE(seen.saw("ﾌｧｲﾙが開けません"));
-  EXPECT_TRUE(seen.saw("読み込み中... DMRDATA.TPR"));
-  EXPECT_FALSE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("ﾌｧｲﾙが開けません"));
+  EXPECT_TRUE(h.sawShown("読み込み中... DMRDATA.TPR"));
+  EXPECT_FALSE(h.sawShown("終了しました"));
   EXPECT_TRUE(filesOf(h.dir) == working) << "a working file changed";
   for (const char* e : kExtensions) {
     EXPECT_FALSE(fs::exists(h.dir / (std::string("$DMRDATA.") + e))) << e;
@@ -307,8 +306,8 @@ TEST_F(DataSetsTest, TheFloppyEntryShowsWhetherItsDirectoryIsThere) {
     EXPECT_EQ(chooseDataSet(h.services, w, "データの読み込み", 0), 0);
     EXPECT_EQ(h.text(13, 6, 12), platform::sjis("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸ "));
     EXPECT_NE(h.row(6).find(platform::sjis(c.listed)), std::string::npos) << h.row(6);
-    EXPECT_TRUE(seen.saw(c.onEnter));
-    seen.clear();
+    EXPECT_TRUE(h.sawShown(c.onEnter));
+    h.clearShown();
   }
   // A save may choose the empty medium; its files then hold the show.
   h.keys({ui::kKeyEnter});
@@ -326,7 +325,7 @@ TEST_F(DataSetsTest, CreatingAPlaceNeedsSpaceAndAFreeNumber) {
   h.fileService.setFreeSpaceForTest(0x130000 - 1);
   h.keys({ui::fKey(1), ui::kKeyEsc});
   chooseDataSet(h.services, w, "データの保存", 1);
-  EXPECT_TRUE(seen.saw("空き領域が足りません"));
+  EXPECT_TRUE(h.sawShown("空き領域が足りません"));
   EXPECT_FALSE(fs::exists(h.dir / "DATA_001"));
 
   h.fileService.setFreeSpaceForTest(0x130000);
@@ -339,8 +338,8 @@ TEST_F(DataSetsTest, CreatingAPlaceNeedsSpaceAndAFreeNumber) {
   yes();
   h.key(ui::kKeyEsc);
   chooseDataSet(h.services, w, "データの保存", 1);
-  EXPECT_TRUE(seen.saw("これ以上作れません"));
-  EXPECT_TRUE(seen.saw("空き 1216 KB"));
+  EXPECT_TRUE(h.sawShown("これ以上作れません"));
+  EXPECT_TRUE(h.sawShown("空き 1216 KB"));
   EXPECT_EQ(std::distance(fs::directory_iterator(h.dir / "DATA_001"), {}), 0);
 }
 
@@ -380,8 +379,8 @@ TEST_F(DataSetsTest, ASaveOntoAFullOrWriteProtectedPlaceLeavesEveryFileOldOrWhol
     yes();
     saveDataSet(h.services, w);
     h.fileService.setCopyWriteErrorForTest(0);
-    EXPECT_TRUE(seen.saw(c.text));
-    seen.clear();
+    EXPECT_TRUE(h.sawShown(c.text));
+    h.clearShown();
     const auto after = filesOf(h.dir / "DATA_001");
     for (const char* e : kExtensions) {
       EXPECT_TRUE(after.at(e) == before.at(e) || after.at(e) == working.at(e)) << e;
@@ -543,14 +542,14 @@ TEST_F(DataSetsTest, ABadDataSetIsRefusedWithTheFileNamedAndNothingChanges) {
     h.keys({ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter});
     yes();
     loadDataSet(h.services, w);
-    EXPECT_TRUE(seen.saw(c.message));
-    EXPECT_TRUE(seen.saw(c.text));
-    EXPECT_FALSE(seen.saw("終了しました"));
+    EXPECT_TRUE(h.sawShown(c.message));
+    EXPECT_TRUE(h.sawShown(c.text));
+    EXPECT_FALSE(h.sawShown("終了しました"));
     EXPECT_TRUE(filesOf(h.dir) == working) << "a working file changed";
     EXPECT_TRUE(showImage(h) == show) << "the show in memory changed";
     EXPECT_EQ(readBytes(h.dir / "$DMRDATA.SCN"), "earlier");
     EXPECT_FALSE(fs::exists(h.dir / "$DMRDATA.ENV"));
-    seen.clear();
+    h.clearShown();
   }
   // A link to a right file is followed: the load goes through.
   fs::remove_all(h.dir / "DATA_002");
@@ -560,7 +559,7 @@ TEST_F(DataSetsTest, ABadDataSetIsRefusedWithTheFileNamedAndNothingChanges) {
   h.keys({ui::kKeyDown, ui::kKeyDown, ui::kKeyEnter});
   yes();
   loadDataSet(h.services, w);
-  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("終了しました"));
   EXPECT_TRUE(filesOf(h.dir) == filesOf(h.dir / "DATA_001"));
 }
 
@@ -575,7 +574,7 @@ TEST_F(DataSetsTest, LoadsAndSavesKeepTheSourcesModificationTimes) {
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();
   loadDataSet(h.services, w);
-  ASSERT_TRUE(seen.saw("終了しました"));
+  ASSERT_TRUE(h.sawShown("終了しました"));
   for (const char* e : kExtensions) {
     const std::string name = std::string("DMRDATA.") + e;
     EXPECT_EQ(fs::last_write_time(h.dir / name), fs::last_write_time(h.dir / "DATA_001" / name))
@@ -606,7 +605,7 @@ TEST_F(DataSetsTest, CreatingAPlacePassesOverAFileOfTheNextName) {
   chooseDataSet(h.services, w, "データの保存", 1);
   EXPECT_TRUE(fs::is_regular_file(h.dir / "data_002"));
   EXPECT_TRUE(fs::is_directory(h.dir / "DATA_003"));
-  EXPECT_FALSE(seen.saw("ｴﾗｰ:"));
+  EXPECT_FALSE(h.sawShown("ｴﾗｰ:"));
 }
 
 // A load that runs out of room says the disk is full, not a general
@@ -619,8 +618,8 @@ TEST_F(DataSetsTest, ALoadOntoAFullDiskSaysSoAndLeavesTheOldShow) {
   yes();
   loadDataSet(h.services, w);
   h.fileService.setFailAfterTempWriteError(0);
-  EXPECT_TRUE(seen.saw("ｴﾗｰ:ﾃﾞｲｽｸが一杯です"));
-  EXPECT_FALSE(seen.saw("一般的なエラー"));
+  EXPECT_TRUE(h.sawShown("ｴﾗｰ:ﾃﾞｲｽｸが一杯です"));
+  EXPECT_FALSE(h.sawShown("一般的なエラー"));
   EXPECT_TRUE(filesOf(h.dir) == working) << "a working file changed";
   for (const char* e : kExtensions) {
     EXPECT_FALSE(fs::exists(h.dir / (std::string("$DMRDATA.") + e))) << e;
@@ -645,7 +644,7 @@ TEST_F(DataSetsTest, ASelectiveLoadOfProgramsWithoutCueNumbersGivesDefaultNumber
   h.keys({ui::kKeyDown, ui::kKeyDown, ' ', ui::kKeyEnter});
   yes();
   loadSelectedData(h.services, w);
-  EXPECT_TRUE(seen.saw("終了しました"));
+  EXPECT_TRUE(h.sawShown("終了しました"));
   EXPECT_TRUE(readBytes(h.dir / "DMRDATA.CUE") == readBytes(h.dir / "DATA_001/DMRDATA.CUE"));
   EXPECT_EQ(h.show->cueNumbers.numbers[0][0], 10);
   EXPECT_EQ(h.show->cueNumbers.numbers[0][1], 20);

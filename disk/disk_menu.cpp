@@ -56,8 +56,8 @@ void formatFloppy(control::ScreenServices& s) {
 
 void runDiskMenu(control::ScreenServices& s) {
   ui::TextScreen& sc = s.screen;
-  ui::Window w = ui::createWindow(sjis("ディスク操作"), 0x1301, 11, 3, 68, 20, ui::kLightGreen,
-                                  ui::kDarkGrey);
+  ui::Window w = ui::createWindow(sjis("ディスク操作"), ui::kScreenWindow, 11, 3, 68, 20,
+                                  ui::kLightGreen, ui::kDarkGrey);
   ui::PickList list;
   ui::createPickList(list, &w, "", 21, 5);
   const std::string& media = sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ");

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "control/screen_harness.h"
-#include "disk/disk_test_support.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
 
@@ -23,7 +22,6 @@ std::string screenText(ScreenHarness& h) {
 
 TEST(DiskMenuTest, TheTickIsPausedFromTheFirstDrawingToTheEndAndTheListReopensOnTheLastItem) {
   ScreenHarness h;
-  SeenRows seen(h);
   std::vector<bool> pauses;
   bool drawnWhenPaused = false;
   h.services.pauseTick = [&](bool paused) {
@@ -43,13 +41,13 @@ TEST(DiskMenuTest, TheTickIsPausedFromTheFirstDrawingToTheEndAndTheListReopensOn
   EXPECT_TRUE(drawnWhenPaused);
   EXPECT_EQ(h.engine->freeTicks.load(), tickedBefore) << "no tick while the menu was open";
   EXPECT_EQ(formats, 1);
-  EXPECT_TRUE(seen.saw("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"));
+  EXPECT_TRUE(h.sawShown("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"));
   const std::string items[] = {
       platform::sjis("データの保存") + "         \x06\x06>" + platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
       platform::sjis("データの読み込み") + "     <\x06\x06" + platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
       platform::sjis("選択データの読み込み") + " <\x06\x06" + platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
   };
-  for (const auto& item : items) EXPECT_TRUE(seen.saw(platform::cp932ToUtf8(item).value().c_str()));
+  for (const auto& item : items) EXPECT_TRUE(h.sawShown(platform::cp932ToUtf8(item).value().c_str()));
 
   // The tick runs again afterwards.
   h.key(ui::kKeyEnter, 1000);
@@ -73,7 +71,6 @@ TEST(DiskMenuTest, TheFormatBeepsOnExitZeroAndShowsTheErrorBoxOtherwise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScreenHarness h;
-    SeenRows seen(h);
     h.config.floppy.format = c.command;
     std::vector<std::string> ran;
     h.services.runCommand = [&](const std::string& command, bool waitForKey) {
@@ -94,8 +91,8 @@ TEST(DiskMenuTest, TheFormatBeepsOnExitZeroAndShowsTheErrorBoxOtherwise) {
     if (!ran.empty()) {
       EXPECT_EQ(ran[0], c.command);
     }
-    EXPECT_EQ(seen.saw("フォーマットに失敗しました"), c.error);
-    EXPECT_EQ(seen.saw("ERROR!"), c.error);
+    EXPECT_EQ(h.sawShown("フォーマットに失敗しました"), c.error);
+    EXPECT_EQ(h.sawShown("ERROR!"), c.error);
     EXPECT_EQ(screenText(h), before);
     EXPECT_GT(h.terminal.bells(), bells);
   }

@@ -3,7 +3,6 @@
 #include "platform/text/sjis.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
-#include "ui/title_screen.h"
 #include "ui/window.h"
 
 namespace dimoria::disk {
@@ -12,43 +11,32 @@ namespace {
 
 using platform::sjis;
 
-void drawOtherMenu(control::ScreenServices& s) {
-  ui::TextScreen& sc = s.screen;
-  sc.paintDesktop();
-  ui::showTitle(sc, s.optionK);
-  ui::drawMenuBarAndStatus(sc, s.optionX ? sjis(" ﾃﾞｨｽｸ|$ﾚﾎﾟｰﾄ|$$$$初期化|$ 終了")
-                                         : sjis(" ﾃﾞｨｽｸ|$ 印刷|$$$$初期化|$ 終了"));
-  sc.resetTextWindow();
-  sc.setBlackOn(ui::kGreen);
-  sc.gotoXY(3, 23);
-  sc.print("%-57s", sjis(" その他のメニュー").c_str());
+// F10: the question that ends the program.
+void confirmQuit(control::ScreenServices& s) {
+  if (ui::messageBox(s.screen, sjis(" ***** Ｄｉｍｏｒｉａ ***** "), sjis("終了しますか ?"), 1) == 1) {
+    s.quitRequested = true;
+  }
 }
+
+class OtherMenu : public control::MenuScreen {
+ public:
+  OtherMenu(control::ScreenServices& s, control::MenuTable entries) : MenuScreen(s, entries, true) {
+    entries_.push_back({ui::fKey(10), " 終了", confirmQuit});
+  }
+
+ protected:
+  void drawCaption() override {
+    s_.screen.setBlackOn(ui::kGreen);
+    s_.screen.gotoXY(3, 23);
+    s_.screen.print("%-57s", sjis(" その他のメニュー").c_str());
+  }
+};
 
 }  // namespace
 
 void runOtherMenu(control::ScreenServices& s, control::MenuTable entries) {
-  bool redraw = true;
-  for (;;) {
-    if (redraw) {
-      drawOtherMenu(s);
-      redraw = false;
-    }
-    if (!s.screen.keyWaiting()) continue;
-    const std::uint16_t key = s.screen.readCommandKey();
-    if (key == ui::kKeyEsc) return;
-    if (key == ui::fKey(10)) {
-      if (ui::messageBox(s.screen, sjis(" ***** Ｄｉｍｏｒｉａ ***** "), sjis("終了しますか ?"), 1) ==
-          1) {
-        s.quitRequested = true;
-        return;
-      }
-      redraw = true;
-    } else if (const control::MenuEntry* entry = control::findMenuEntry(entries, key)) {
-      if (entry->desktopFirst) s.screen.paintDesktop();
-      entry->open(s);
-      redraw = true;
-    }
-  }
+  OtherMenu menu(s, entries);
+  control::runMenu(s, menu);
 }
 
 }  // namespace dimoria::disk

@@ -3,7 +3,7 @@
 // (F10).
 #pragma once
 
-#include "control/screen_services.h"
+#include "control/menu.h"
 
 namespace dimoria::disk {
 

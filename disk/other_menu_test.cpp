@@ -40,7 +40,8 @@ TEST(OtherMenu, QuitQuestion) {
 TEST(OtherMenu, EntriesOpenTheirScreensOnlyForTheirKeys) {
   control::ScreenHarness h;
   opened.clear();
-  const MenuEntry entries[] = {{ui::fKey(1), openOne, true}, {ui::fKey(8), openEight, true}};
+  const MenuEntry entries[] = {{ui::fKey(1), " ﾃﾞｨｽｸ", openOne, true},
+                                {ui::fKey(8), "初期化", openEight, true}};
   // F3 has no screen here; the other keys mean nothing in this menu.
   h.keys({ui::fKey(2), ui::fKey(4), 'a', ui::fKey(1), ui::fKey(3), ui::fKey(8), ui::kKeyEsc});
   runOtherMenu(h.services, entries);
@@ -53,7 +54,8 @@ TEST(OtherMenu, MenuBarNamesTheReportsWithTheXSwitch) {
     control::ScreenHarness h;
     h.services.optionX = optionX;
     h.key(ui::kKeyEsc);
-    runOtherMenu(h.services, {});
+    const MenuEntry entries[] = {{ui::fKey(3), " 印刷", openOne, true, "ﾚﾎﾟｰﾄ"}};
+    runOtherMenu(h.services, entries);
     EXPECT_EQ(h.shows("ﾚﾎﾟｰﾄ"), optionX);
     EXPECT_EQ(h.shows("印刷"), !optionX);
     EXPECT_TRUE(h.shows("その他のメニュー"));

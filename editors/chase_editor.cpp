@@ -18,6 +18,7 @@
 #include "ui/list_cursor.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::editors {
 
@@ -34,32 +35,39 @@ data::Chase emptyChase() {
   return chase;
 }
 
-class ChaseEditor {
+// After each key the whole window or only the list is drawn again.
+class ChaseEditor : public ui::Screen {
  public:
-  explicit ChaseEditor(control::ScreenServices& s)
+  ChaseEditor(control::ScreenServices& s, int n)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("チェイス・データの編集"), 0x1301, 9, 3, 54, 21, 10, 8)),
-        work_(emptyChase()) {
+        window_(ui::createWindow(sjis("チェイス・データの編集"), ui::kScreenWindow, 9, 3, 54, 21,
+                                 ui::kLightGreen, ui::kDarkGrey)),
+        work_(emptyChase()),
+        startChase_(n) {
     list_ = ui::createListCursor(window_, 2, 4, 1, kPageRows, data::kChaseSteps, 1);
   }
 
-  void run(int n) {
+  void open() override {
     s_.runner.blackoutAll();
-    if (n >= 0 && n < data::kChases) take(n);
+    if (startChase_ >= 0 && startChase_ < data::kChases) take(startChase_);
     ui::listHome(list_);
     fullDrawing();
-    for (;;) {
-      while (!screen_.keyWaiting()) {
-      }
-      const std::uint16_t key = screen_.readCommandKey();
-      if (key == ui::kKeyEsc) break;
-      if (handle(key)) {
-        fullDrawing();
-      } else {
-        contents();
-      }
-    }
+  }
+
+  bool key(std::uint16_t key) override {
+    if (key == ui::kKeyEsc) return false;
+    due_ = handle(key) ? Due::Window : Due::List;
+    return true;
+  }
+
+  void draw() override {
+    if (due_ == Due::Window) fullDrawing();
+    if (due_ == Due::List) contents();
+    due_ = Due::Nothing;
+  }
+
+  void close() override {
     if (!s_.files.saveChases()) ui::showSaveFailure(s_.screen, s_.files.files());
     s_.runner.blackoutAll();
     ui::drawWindowInactive(screen_, window_);
@@ -176,7 +184,7 @@ class ChaseEditor {
       case ui::kKeyPgDn: ui::listPageDown(list_); return false;
       case ui::fKey(1): {
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, 6, 1, "d", 3, 1, data::kChases)) {
+        if (ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 3, 1, data::kChases)) {
           take(*ui::decimalValue(buffer) - 1);
           ui::listHome(list_);
         }
@@ -211,7 +219,7 @@ class ChaseEditor {
         return false;
       case ui::fKey(2): {
         std::string buffer(work_.name, strnlen(work_.name, sizeof work_.name - 1));
-        if (ui::editField(screen_, window_, buffer, 15, 1, "s", 20, 0, 0)) {
+        if (ui::editField(screen_, window_, buffer, 15, 1, ui::FieldKind::Text, 20, 0, 0)) {
           std::memset(work_.name, 0, sizeof work_.name);
           std::memcpy(work_.name, buffer.data(), std::min(buffer.size(), sizeof work_.name - 1));
           writeBack();
@@ -232,7 +240,7 @@ class ChaseEditor {
       case ui::fKey(7): {
         ui::showMessage(screen_, window_, sjis("複写ﾁｪｲｽ No.="));
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), "d", 3, 1,
+        if (ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 3, 1,
                           data::kChases)) {
           const data::Chase& source = s_.show.chases[*ui::decimalValue(buffer) - 1];
           if (source.stepCount != 0) {
@@ -253,7 +261,7 @@ class ChaseEditor {
 
   void typedScene(int i, char digit) {
     std::string buffer(1, digit);
-    if (!ui::editField(screen_, window_, buffer, list_.originX + 5, list_.originY + list_.row, "d", 4,
+    if (!ui::editField(screen_, window_, buffer, list_.originX + 5, list_.originY + list_.row, ui::FieldKind::Decimal, 4,
                        0, 9999)) {
       return;
     }
@@ -277,46 +285,53 @@ class ChaseEditor {
   ui::Window window_;
   ui::ListCursor list_;
   data::Chase work_;
+  int startChase_;
+  enum class Due { Nothing, List, Window } due_ = Due::Nothing;
   int n_ = -1;
 };
 
 // ---- The chase test ------------------------------------------------------
 
-class ChaseTest {
+class ChaseTest : public ui::Screen {
  public:
   ChaseTest(control::ScreenServices& s, int n)
       : s_(s),
         screen_(s.screen),
         memory_(s.memory.get<EditorMemory>()),
         n_(n),
-        window_(ui::createWindow(sjis("チェイスのテスト実行"), 0x1301, 41, 4, 78, 22, 10, 6)) {
+        window_(ui::createWindow(sjis("チェイスのテスト実行"), ui::kScreenWindow, 41, 4, 78, 22,
+                                 ui::kLightGreen, ui::kBrown)) {
     grid_ = ui::createListCursor(window_, 6, 4, 10, 12, 30, data::kControlChannels);
     grid_.cellFormat = 0;
     grid_.cellWidth = 2;
   }
 
-  void run() {
-    s_.runner.blackoutAll();
-    bool labelsDue = true;
+  void open() override { s_.runner.blackoutAll(); }
+
+  // The mix of player 0 is drawn at every pass.
+  void draw() override {
     const int lastRow = window_.lastInnerRow();
-    const int width = window_.right - window_.left;
-    for (;;) {
-      if (labelsDue) {
-        grid_.active = 1;
-        ui::drawMenuBarAndStatus(screen_, sjis("ｽﾃｯﾌﾟT| ｸﾛｽT| ｶｰﾌﾞ|$ 開始| 停止"));
-        labelsDue = false;
-      }
-      drawPass(lastRow, width);
-      if (!screen_.keyWaiting()) continue;
-      ui::selectWindow(screen_, window_);
-      screen_.gotoXY(21, lastRow);
-      screen_.putSpaces(width - 22);
-      const std::uint16_t key = screen_.readCommandKey();
-      labelsDue = true;
-      if (ui::listKey(grid_, key)) continue;
-      if (key == ui::kKeyEsc) break;
-      handle(key, lastRow);
+    if (labelsDue_) {
+      grid_.active = 1;
+      ui::drawMenuBarAndStatus(screen_, sjis("ｽﾃｯﾌﾟT| ｸﾛｽT| ｶｰﾌﾞ|$ 開始| 停止"));
+      labelsDue_ = false;
     }
+    drawPass(lastRow, window_.right - window_.left);
+  }
+
+  bool key(std::uint16_t key) override {
+    const int lastRow = window_.lastInnerRow();
+    ui::selectWindow(screen_, window_);
+    screen_.gotoXY(21, lastRow);
+    screen_.putSpaces(window_.right - window_.left - 22);
+    labelsDue_ = true;
+    if (ui::listKey(grid_, key)) return true;
+    if (key == ui::kKeyEsc) return false;
+    handle(key, lastRow);
+    return true;
+  }
+
+  void close() override {
     s_.runner.blackoutAll();
     ui::drawWindowInactive(screen_, window_);
     ui::destroyListCursor(grid_);
@@ -386,7 +401,7 @@ class ChaseTest {
       case ui::fKey(2): {
         s_.runner.blackoutAll();
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, 14, lastRow, "f1", 4, 0, 999)) {
+        if (ui::editField(screen_, window_, buffer, 14, lastRow, ui::FieldKind::Tenths, 4, 0, 999)) {
           const auto tenths = ui::scaledValue(buffer, 1);
           if (tenths) {
             memory_.testCrossTicks = static_cast<std::uint16_t>(crossTicksOfTenths(*tenths));
@@ -396,7 +411,11 @@ class ChaseTest {
       }
       case ui::fKey(3): {
         ui::drawMenuBarAndStatus(screen_, sjis(" ﾉｰﾏﾙ|A ｶｰﾌﾞ|C ｶｰﾌﾞ|S ｶｰﾌﾞ|重ｶｰﾌﾞ"));
-        const std::uint16_t choice = screen_.readCommandKey();
+        std::uint16_t choice = 0;
+        ui::runKeys(screen_, nullptr, [&](std::uint16_t key) {
+          choice = key;
+          return false;
+        });
         static constexpr char kCurves[] = {'N', 'A', 'C', 'S', 'O'};
         for (int k = 1; k <= 5; ++k) {
           if (choice == ui::fKey(k)) memory_.testCurve = kCurves[k - 1];
@@ -422,6 +441,7 @@ class ChaseTest {
   int n_;
   ui::Window window_;
   ui::ListCursor grid_;
+  bool labelsDue_ = true;
 };
 
 }  // namespace
@@ -458,13 +478,13 @@ int stepTicksOfHundredths(int hundredths) {
 int crossTicksOfTenths(int tenths) { return tenths * 5; }
 
 void chaseEditor(control::ScreenServices& s, int n) {
-  ChaseEditor editor(s);
-  editor.run(n);
+  ChaseEditor editor(s, n);
+  ui::runScreen(s.screen, editor);
 }
 
 void chaseTest(control::ScreenServices& s, int n) {
   ChaseTest test(s, n);
-  test.run();
+  ui::runScreen(s.screen, test);
 }
 
 }  // namespace dimoria::editors

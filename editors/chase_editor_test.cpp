@@ -48,7 +48,7 @@ class StageAtKeys {
   explicit StageAtKeys(ScreenHarness& h) : h_(h) {
     // The stage while the editor waited for a key is pushed once that key
     // has been taken.
-    onEveryMoment(h, [this](std::uint64_t) {
+    h.everyMoment([this](std::uint64_t) {
       const std::size_t left = h_.terminal.keysLeft();
       if (started_ && left != lastLeft_) seen_.push_back(lastFrame_);
       started_ = true;
@@ -87,13 +87,14 @@ TEST_F(ChaseEditorTest, NewChaseTypedScenesAppendOnTheEmptyRowAndTheFileHoldsThe
   h.type("loop");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc);
-  ShownWhile one(h, 9);  // after the first append
+  // after the first append
+  h.clearShown();
   chaseEditor(h.services, -1);
 
-  ASSERT_TRUE(one.taken());
-  EXPECT_EQ(one.text(kRowX, kRowY, 17), "  1:   12  twelve");
-  EXPECT_EQ(one.text(kRowX, kRowY + 1, 5), "  2: ");  // the cursor's new empty row
-  EXPECT_EQ(one.text(10 + (45 - 3) - 1, 4, 2), " 1");  // the size at (right - left - 3, 1)
+  ASSERT_TRUE(h.shownWith(9).taken());
+  EXPECT_EQ(h.shownWith(9).text(kRowX, kRowY, 17), "  1:   12  twelve");
+  EXPECT_EQ(h.shownWith(9).text(kRowX, kRowY + 1, 5), "  2: ");  // the cursor's new empty row
+  EXPECT_EQ(h.shownWith(9).text(10 + (45 - 3) - 1, 4, 2), " 1");  // the size at (right - left - 3, 1)
   EXPECT_EQ(stepsOf(h, 3), (std::vector<int>{3, 5}));
   EXPECT_STREQ(h.show->chases[3].name, "loop");
 
@@ -149,12 +150,12 @@ TEST_F(ChaseEditorTest, AFullChaseHasNoEmptyRowAndInsertingDropsTheLastStep) {
   h.type("3");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc);
-  ShownWhile atEnd(h, 4);
+  h.clearShown();
   chaseEditor(h.services, 2);
-  ASSERT_TRUE(atEnd.taken());
+  ASSERT_TRUE(h.shownWith(4).taken());
   // End shows steps 49 and 50 at the top of the page and no empty row after them.
-  EXPECT_EQ(atEnd.text(kRowX, kRowY + 1, 4), " 50:");
-  EXPECT_EQ(atEnd.text(kRowX, kRowY + 2, 31), std::string(31, ' '));
+  EXPECT_EQ(h.shownWith(4).text(kRowX, kRowY + 1, 4), " 50:");
+  EXPECT_EQ(h.shownWith(4).text(kRowX, kRowY + 2, 31), std::string(31, ' '));
   const std::vector<int> steps = stepsOf(h, 2);
   ASSERT_EQ(steps.size(), 50u);
   EXPECT_EQ(steps[0], 2);
@@ -225,9 +226,9 @@ TEST_F(ChaseEditorTest, UnknownSceneNumberIsOutOfRangeAndWithoutAChaseOnlyNumber
   h.type("55");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc, 2000);
-  ShownWhile refused(h, 1);
+  h.clearShown();
   chaseEditor(h.services, 0);
-  EXPECT_TRUE(refused.shows("範囲外です"));
+  EXPECT_TRUE(h.shownWith(1).shows("範囲外です"));
   EXPECT_EQ(stepsOf(h, 0), (std::vector<int>{0}));
 
   h.type("1");
@@ -235,9 +236,9 @@ TEST_F(ChaseEditorTest, UnknownSceneNumberIsOutOfRangeAndWithoutAChaseOnlyNumber
   h.key(fKey(5));
   h.key(fKey(9));
   h.key(ui::kKeyEsc);
-  ShownWhile idle(h, 1);
+  h.clearShown();
   chaseEditor(h.services, -1);
-  EXPECT_TRUE(idle.shows("チェイス番号を指定して下さい"));
+  EXPECT_TRUE(h.shownWith(1).shows("チェイス番号を指定して下さい"));
   for (int c = 1; c < data::kChases; ++c) ASSERT_EQ(h.show->chases[c].stepCount, 0) << c;
   EXPECT_EQ(stepsOf(h, 0), (std::vector<int>{0}));
 }
@@ -271,7 +272,7 @@ TEST(ChaseTimesTest, StepAndCrossTimesInTicks) {
 struct ChaseTestScreen : ChaseEditorTest {
   EditorMemory& memory() { return h.services.memory.get<EditorMemory>(); }
   // The test window (41, 4)-(78, 22): its last inner row is screen row 21.
-  std::string parameters(const ShownWhile& shown) { return shown.text(42, 21, 20); }
+  std::string parameters(const ScreenHarness::Shown& shown) { return shown.text(42, 21, 20); }
 };
 
 TEST_F(ChaseTestScreen, TypedAndTappedParametersStayForTheNextTest) {
@@ -294,9 +295,9 @@ TEST_F(ChaseTestScreen, TypedAndTappedParametersStayForTheNextTest) {
 
   h.type("x");
   h.key(ui::kKeyEsc);
-  ShownWhile next(h, 1);
+  h.clearShown();
   chaseTest(h.services, 1);
-  EXPECT_EQ(parameters(next), " ST:99.98 XT:_0.5:S ");
+  EXPECT_EQ(parameters(h.shownWith(1)), " ST:99.98 XT:_0.5:S ");
 
   // The tap: two F1 presses one second apart give 1.00 s.
   h.key(fKey(1));
@@ -325,16 +326,16 @@ TEST_F(ChaseTestScreen, StartPlaysTheChaseOnPlayerZeroAtTheStepTime) {
   memory().testCrossTicks = 0;
   std::vector<std::pair<std::uint64_t, int>> changes;
   int last = -1;
-  onEveryMoment(h, [&](std::uint64_t now) {
+  h.everyMoment([&](std::uint64_t now) {
     const int level = h.board.frame()[0];
     if (level != last) changes.emplace_back(now, level);
     last = level;
   });
   h.key(fKey(5));
   h.key(ui::kKeyEsc, 2000);
-  ShownWhile playing(h, 1);
+  h.clearShown();
   chaseTest(h.services, 7);
-  EXPECT_TRUE(playing.shows("ｽﾃｯﾌﾟ:"));
+  EXPECT_TRUE(h.shownWith(1).shows("ｽﾃｯﾌﾟ:"));
   // Steps 10, 20, 30, 10 ... every 500 ms from the start.
   std::vector<std::pair<std::uint64_t, int>> steps;
   for (const auto& c : changes) {

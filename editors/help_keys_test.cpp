@@ -27,11 +27,10 @@ TEST(EditorHelpTest, TabShowsTheScreensPage) {
     h.key(ui::kKeyTab);
     h.key(ui::kKeyEsc);
     h.key(ui::kKeyEsc);
-    ShownWhile help(h, 2);
-    ShownWhile back(h, 1);
+    h.clearShown();
     c.open(h.services);
-    EXPECT_TRUE(help.shows(c.line)) << c.line;
-    EXPECT_FALSE(back.shows(c.line)) << c.line;
+    EXPECT_TRUE(h.shownWith(2).shows(c.line)) << c.line;
+    EXPECT_FALSE(h.shownWith(1).shows(c.line)) << c.line;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "ui/list_cursor.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::editors {
 
@@ -33,51 +34,57 @@ ListPosition remember(const ui::ListCursor& c) { return {c.row, c.top}; }
 
 bool isDigitKey(std::uint16_t key) { return key >= '0' && key <= '9'; }
 
-class SceneListScreen {
+// Drawn after each key; Enter leaves with the slot under the cursor.
+class SceneListScreen : public ui::Screen {
  public:
   explicit SceneListScreen(control::ScreenServices& s)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("シーン・データの一覧"), 0x1701, 37, 4, 72, 22, 10, 6)) {
+        window_(ui::createWindow(sjis("シーン・データの一覧"), ui::kScreenWindow | ui::kShadowByColour, 37, 4, 72, 22,
+                                 ui::kLightGreen, ui::kBrown)) {
     list_ = ui::createListCursor(window_, 2, 4, 1, kPageRows, 0, 0);
     restore(list_, s.memory.get<EditorMemory>().sceneList);
   }
 
-  int run() {
-    int result = -1;
-    build();
-    for (bool done = false; !done;) {
-      drawRows();
-      while (!screen_.keyWaiting()) {
-      }
-      const std::uint16_t key = screen_.readCommandKey();
-      ui::clearMessage(screen_, window_);
-      if (ui::listKey(list_, key)) continue;
-      switch (key) {
-        case ui::kKeyEsc:
-          done = true;
-          break;
-        case ui::kKeyTab:
-          ui::showHelp(screen_, ui::kHelpSceneList);
-          break;
-        case ui::kKeyEnter:
-          result = cursorSlot();
-          done = true;
-          break;
-        case ui::fKey(5):
-          remove();
-          build();
-          break;
-        default:
-          if (isDigitKey(key)) jump(static_cast<char>(key));
-          break;
-      }
+  void open() override { build(); }
+
+  int result = -1;
+
+  bool key(std::uint16_t key) override {
+    due_ = true;
+    ui::clearMessage(screen_, window_);
+    if (ui::listKey(list_, key)) return true;
+    switch (key) {
+      case ui::kKeyEsc:
+        return false;
+      case ui::kKeyTab:
+        ui::showHelp(screen_, ui::kHelpSceneList);
+        break;
+      case ui::kKeyEnter:
+        result = cursorSlot();
+        return false;
+      case ui::fKey(5):
+        remove();
+        build();
+        break;
+      default:
+        if (isDigitKey(key)) jump(static_cast<char>(key));
+        break;
     }
+    return true;
+  }
+
+  void draw() override {
+    if (!due_) return;
+    due_ = false;
+    drawRows();
+  }
+
+  void close() override {
     s_.memory.get<EditorMemory>().sceneList = remember(list_);
     ui::drawWindowInactive(screen_, window_);
     ui::destroyListCursor(list_);
     ui::destroyWindow(screen_, window_);
-    return result;
   }
 
  private:
@@ -178,7 +185,7 @@ class SceneListScreen {
 
   void jump(char digit) {
     std::string buffer(1, digit);
-    if (!ui::editField(screen_, window_, buffer, list_.originX, list_.originY + list_.row, "d", 4, 0,
+    if (!ui::editField(screen_, window_, buffer, list_.originX, list_.originY + list_.row, ui::FieldKind::Decimal, 4, 0,
                        9999)) {
       return;
     }
@@ -200,6 +207,7 @@ class SceneListScreen {
   std::vector<std::int16_t> numbers_;
   std::vector<std::int16_t> slots_;
   bool cursorUsed_ = false;
+  bool due_ = true;
 };
 
 }  // namespace
@@ -234,24 +242,57 @@ std::string sceneUsageText(control::ScreenServices& s, int slot, bool* used) {
 
 int sceneList(control::ScreenServices& s) {
   SceneListScreen screen(s);
-  return screen.run();
+  ui::runScreen(s.screen, screen);
+  return screen.result;
 }
 
-int chaseList(control::ScreenServices& s) {
-  ui::TextScreen& screen = s.screen;
-  ui::Window window = ui::createWindow(sjis("チェイス・データ一覧"), 0x1701, 39, 4, 72, 22, 10, 6);
-  ui::ListCursor list = ui::createListCursor(window, 2, 4, 1, kPageRows, data::kChases, data::kChases);
-  ui::drawWindow(screen, window);
-  screen.gotoXY(2, 3);
-  screen.setTextStyle(0);
-  std::string heading = " No.";
-  heading += kColumnRule;
-  heading += sjis("  名前               ｻｲｽﾞ");
-  screen.putString(heading);
-  restore(list, s.memory.get<EditorMemory>().chaseList);
+namespace {
+
+// Drawn after each key; Enter leaves with the chase under the cursor.
+class ChaseListScreen : public ui::Screen {
+ public:
+  explicit ChaseListScreen(control::ScreenServices& s)
+      : s_(s),
+        window(ui::createWindow(sjis("チェイス・データ一覧"), ui::kScreenWindow | ui::kShadowByColour, 39, 4, 72, 22,
+                                ui::kLightGreen, ui::kBrown)),
+        list(ui::createListCursor(window, 2, 4, 1, kPageRows, data::kChases, data::kChases)) {}
+
+  void open() override {
+    ui::TextScreen& screen = s_.screen;
+    ui::drawWindow(screen, window);
+    screen.gotoXY(2, 3);
+    screen.setTextStyle(0);
+    std::string heading = " No.";
+    heading += kColumnRule;
+    heading += sjis("  名前               ｻｲｽﾞ");
+    screen.putString(heading);
+    restore(list, s_.memory.get<EditorMemory>().chaseList);
+  }
+
+  void draw() override;
+  bool key(std::uint16_t key) override;
+  void close() override {
+    s_.memory.get<EditorMemory>().chaseList = remember(list);
+    ui::drawWindowInactive(s_.screen, window);
+    ui::destroyListCursor(list);
+    ui::destroyWindow(s_.screen, window);
+  }
 
   int result = -1;
-  for (bool done = false; !done;) {
+
+ private:
+  control::ScreenServices& s_;
+  ui::Window window;
+  ui::ListCursor list;
+  bool due_ = true;
+};
+
+void ChaseListScreen::draw() {
+  if (!due_) return;
+  due_ = false;
+  ui::TextScreen& screen = s_.screen;
+  control::ScreenServices& s = s_;
+  {
     ui::drawMenuBarAndStatus(screen);
     ui::selectWindow(screen, window);
     list.active = 1;
@@ -269,33 +310,37 @@ int chaseList(control::ScreenServices& s) {
     }
     screen.gotoXY(list.originX, list.originY + list.row);
     screen.paintBackground(3, screen.scheme.selectionColour);
+  }
+}
 
-    while (!screen.keyWaiting()) {
-    }
-    const std::uint16_t key = screen.readCommandKey();
-    if (ui::listKey(list, key)) continue;
-    if (key == ui::kKeyEsc) {
-      done = true;
-    } else if (key == ui::kKeyTab) {
-      ui::showHelp(screen, ui::kHelpChaseList);
-    } else if (key == ui::kKeyEnter) {
-      const int c = list.top + list.row;
-      result = c >= 0 && c < data::kChases ? c : -1;
-      done = true;
-    } else if (isDigitKey(key)) {
-      std::string buffer(1, static_cast<char>(key));
-      if (ui::editField(screen, window, buffer, list.originX, list.originY + list.row, "d", 3, 0,
-                        data::kChases)) {
-        const int n = *ui::decimalValue(buffer);
-        if (n >= 1) ui::listGoToRow(list, n - 1);
-      }
+bool ChaseListScreen::key(std::uint16_t key) {
+  ui::TextScreen& screen = s_.screen;
+  due_ = true;
+  if (ui::listKey(list, key)) return true;
+  if (key == ui::kKeyEsc) return false;
+  if (key == ui::kKeyTab) {
+    ui::showHelp(screen, ui::kHelpChaseList);
+  } else if (key == ui::kKeyEnter) {
+    const int c = list.top + list.row;
+    result = c >= 0 && c < data::kChases ? c : -1;
+    return false;
+  } else if (isDigitKey(key)) {
+    std::string buffer(1, static_cast<char>(key));
+    if (ui::editField(screen, window, buffer, list.originX, list.originY + list.row, ui::FieldKind::Decimal, 3, 0,
+                      data::kChases)) {
+      const int n = *ui::decimalValue(buffer);
+      if (n >= 1) ui::listGoToRow(list, n - 1);
     }
   }
-  s.memory.get<EditorMemory>().chaseList = remember(list);
-  ui::drawWindowInactive(screen, window);
-  ui::destroyListCursor(list);
-  ui::destroyWindow(screen, window);
-  return result;
+  return true;
+}
+
+}  // namespace
+
+int chaseList(control::ScreenServices& s) {
+  ChaseListScreen screen(s);
+  ui::runScreen(s.screen, screen);
+  return screen.result;
 }
 
 }  // namespace dimoria::editors

@@ -47,15 +47,15 @@ TEST(SceneListTest, SortedByNumberWithTotalAndEnterGivesTheSlot) {
   h.show->store.putScene(2, nullptr, marked, nullptr);
   h.type("x");  // no action: the list is drawn again with its usage line
   h.key(ui::kKeyEnter);
-  ShownWhile open(h, 1);
+  h.clearShown();
   EXPECT_EQ(sceneList(h.services), 1);
-  ASSERT_TRUE(open.taken());
-  EXPECT_EQ(open.text(kSceneRowX, kRowY, 11), "   5 : five");
-  EXPECT_EQ(open.text(kSceneRowX, kRowY + 1, 7), "  12 : ");
-  EXPECT_EQ(open.text(kSceneRowX + 7, kRowY + 1, 16), sjis("< 未編集データ >"));
-  EXPECT_EQ(open.text(kSceneRowX, kRowY + 2, 13), "  30 : thirty");
-  EXPECT_TRUE(open.shows("total:   3/2000"));
-  EXPECT_TRUE(open.shows("未使用"));
+  ASSERT_TRUE(h.shownWith(1).taken());
+  EXPECT_EQ(h.shownWith(1).text(kSceneRowX, kRowY, 11), "   5 : five");
+  EXPECT_EQ(h.shownWith(1).text(kSceneRowX, kRowY + 1, 7), "  12 : ");
+  EXPECT_EQ(h.shownWith(1).text(kSceneRowX + 7, kRowY + 1, 16), sjis("< 未編集データ >"));
+  EXPECT_EQ(h.shownWith(1).text(kSceneRowX, kRowY + 2, 13), "  30 : thirty");
+  EXPECT_TRUE(h.shownWith(1).shows("total:   3/2000"));
+  EXPECT_TRUE(h.shownWith(1).shows("未使用"));
 }
 
 TEST(SceneListTest, UsageNamesProgramCueAndChaseAndRefusesTheDelete) {
@@ -74,9 +74,9 @@ TEST(SceneListTest, UsageNamesProgramCueAndChaseAndRefusesTheDelete) {
   h.type("x");
   h.key(ui::fKey(5));
   h.key(ui::kKeyEsc);
-  ShownWhile open(h, 2);
+  h.clearShown();
   EXPECT_EQ(sceneList(h.services), -1);
-  EXPECT_TRUE(open.shows(("使用中 Cue[ 2:   3. ] Chase[  7]")));
+  EXPECT_TRUE(h.shownWith(2).shows(("使用中 Cue[ 2:   3. ] Chase[  7]")));
   EXPECT_GT(h.terminal.bells(), bells);
   EXPECT_EQ(h.show->store.findSceneByNumber(9), 4);
 
@@ -111,9 +111,9 @@ TEST(SceneListTest, DeletingTheLastRowMovesUpAndTheOnlySceneLeavesAnEmptyList) {
   h.key(ui::kKeyEnter);
   h.key(ui::fKey(5));  // nothing left to delete
   h.key(ui::kKeyEnter);
-  ShownWhile empty(h, 1);
+  h.clearShown();
   EXPECT_EQ(sceneList(h.services), -1);
-  EXPECT_TRUE(empty.shows("total:   0/2000"));
+  EXPECT_TRUE(h.shownWith(1).shows("total:   0/2000"));
   int smallest = 0;
   EXPECT_EQ(h.show->store.countScenesFrom(0, &smallest), 0);
 }
@@ -129,9 +129,9 @@ TEST(SceneListTest, TypedNumbersJumpAndUnknownOnesAreNotFound) {
   h.type("55");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEnter, 2000);
-  ShownWhile missing(h, 1);
+  h.clearShown();
   EXPECT_EQ(sceneList(h.services), 17);  // remembered; the jump found nothing
-  EXPECT_TRUE(missing.shows("見つかりません"));
+  EXPECT_TRUE(h.shownWith(1).shows("見つかりません"));
 }
 
 TEST(SceneListTest, RememberedPositionAppliesAlsoWhenTheListShrank) {
@@ -157,10 +157,10 @@ TEST(ChaseListTest, RowsJumpsAndTheRememberedChase) {
   h.show->chases[0].stepCount = 3;
   h.type("x");
   h.key(ui::kKeyEnter);
-  ShownWhile open(h, 1);
+  h.clearShown();
   EXPECT_EQ(chaseList(h.services), 0);
-  EXPECT_EQ(open.text(kChaseRowX, kRowY, 29), "  1 : intro                 3");
-  EXPECT_EQ(open.text(kChaseRowX, kRowY + 1, 29), "  2 :                       0");
+  EXPECT_EQ(h.shownWith(1).text(kChaseRowX, kRowY, 29), "  1 : intro                 3");
+  EXPECT_EQ(h.shownWith(1).text(kChaseRowX, kRowY + 1, 29), "  2 :                       0");
 
   h.type("57");
   h.key(ui::kKeyEnter);
@@ -174,11 +174,11 @@ TEST(ChaseListTest, RowsJumpsAndTheRememberedChase) {
   h.type("200");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEnter);
-  ShownWhile last(h, 1);
+  h.clearShown();
   EXPECT_EQ(chaseList(h.services), 199);
   // Chase 200 stands on the cursor row, the first of the page; no rows after it.
-  EXPECT_EQ(last.text(kChaseRowX, kRowY, 6), "200 : ");
-  EXPECT_EQ(last.text(kChaseRowX, kRowY + 1, 30), std::string(30, ' '));
+  EXPECT_EQ(h.shownWith(1).text(kChaseRowX, kRowY, 6), "200 : ");
+  EXPECT_EQ(h.shownWith(1).text(kChaseRowX, kRowY + 1, 30), std::string(30, ' '));
 }
 
 }  // namespace

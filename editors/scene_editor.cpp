@@ -15,6 +15,7 @@
 #include "ui/keys.h"
 #include "ui/pick_list.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::editors {
 
@@ -55,30 +56,41 @@ void copyName(char (&to)[21], const std::string& from) {
   std::memcpy(to, from.data(), std::min(from.size(), sizeof to - 1));
 }
 
-class SceneEditor {
+// Drawn after each key.
+class SceneEditor : public ui::Screen {
  public:
-  explicit SceneEditor(control::ScreenServices& s)
+  SceneEditor(control::ScreenServices& s, int slot)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("シーン・データの編集"), 0x1301, 7, 2, 74, 23, 10, 8)),
-        work_(emptyScene()) {
+        window_(ui::createWindow(sjis("シーン・データの編集"), ui::kScreenWindow, 7, 2, 74, 23,
+                                 ui::kLightGreen, ui::kDarkGrey)),
+        work_(emptyScene()),
+        startSlot_(slot) {
     grid_ = ui::createListCursor(window_, 6, 4, 20, 15, 15, data::kControlChannels);
   }
 
-  void run(int slot) {
+  void open() override {
     setDisplayMode(s_, grid_, s_.show.settings.sceneViewMode);
     s_.runner.blackoutAll();
-    if (slot >= 0) load(slot, true);
-    for (;;) {
-      draw();
-      while (!screen_.keyWaiting()) {
-      }
-      const std::uint16_t key = screen_.readCommandKey();
-      ui::clearMessage(screen_, window_);
-      if (ui::listKey(grid_, key)) continue;
-      if (key == ui::kKeyEsc) break;
-      anyTimeKey(key) || (slot_ >= 0 && sceneKey(key));
-    }
+    if (startSlot_ >= 0) load(startSlot_, true);
+  }
+
+  bool key(std::uint16_t key) override {
+    due_ = true;
+    ui::clearMessage(screen_, window_);
+    if (ui::listKey(grid_, key)) return true;
+    if (key == ui::kKeyEsc) return false;
+    anyTimeKey(key) || (slot_ >= 0 && sceneKey(key));
+    return true;
+  }
+
+  void draw() override {
+    if (!due_) return;
+    due_ = false;
+    drawScreen();
+  }
+
+  void close() override {
     writeBack();
     if (!s_.files.saveSettings()) ui::showSaveFailure(s_.screen, s_.files.files());
     s_.runner.blackoutAll();
@@ -92,7 +104,7 @@ class SceneEditor {
   bool boardPresent() const { return s_.engine.boardPresent.load() != 0; }
   bool percentMode() const { return grid_.cellFormat == 0; }
 
-  void draw() {
+  void drawScreen() {
     if (hasScene()) {
       ui::drawMenuBarAndStatus(
           screen_, sjis("ｼｰﾝNo.| 名前| 一覧|No.+１|外入力|外修正| 複写|+1複写|表示換"));
@@ -146,7 +158,7 @@ class SceneEditor {
       case ui::fKey(1): {
         writeBack();
         std::string buffer;
-        if (!ui::editField(screen_, window_, buffer, 6, 1, "d", 4, 0, kMaxNumber)) return true;
+        if (!ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 4, 0, kMaxNumber)) return true;
         const int slot = findOrCreateScene(s_, *ui::decimalValue(buffer));
         if (slot < 0) {
           noRoom();
@@ -233,7 +245,7 @@ class SceneEditor {
         return true;
       case ui::fKey(2): {
         std::string buffer(work_.name, strnlen(work_.name, sizeof work_.name - 1));
-        if (ui::editField(screen_, window_, buffer, 17, 1, "s", 20, 0, 0)) copyName(work_.name, buffer);
+        if (ui::editField(screen_, window_, buffer, 17, 1, ui::FieldKind::Text, 20, 0, 0)) copyName(work_.name, buffer);
         return true;
       }
       case ui::fKey(4):
@@ -268,11 +280,11 @@ class SceneEditor {
     if (percentMode()) {
       int x = grid_.originX + grid_.col * 3;
       if (grid_.cols == 20 && grid_.col > 9) ++x;
-      if (!ui::editField(screen_, window_, buffer, x, y, "d", 2, 0, 99)) return;
+      if (!ui::editField(screen_, window_, buffer, x, y, ui::FieldKind::Decimal, 2, 0, 99)) return;
       level = static_cast<data::Level>(levelOfPercent(*ui::decimalValue(buffer)));
     } else {
       const int x = grid_.originX + grid_.col * 4;
-      if (!ui::editField(screen_, window_, buffer, x, y, "d", 3, 0, 255)) return;
+      if (!ui::editField(screen_, window_, buffer, x, y, ui::FieldKind::Decimal, 3, 0, 255)) return;
       level = static_cast<data::Level>(*ui::decimalValue(buffer));
     }
     ui::listRight(grid_);
@@ -283,14 +295,14 @@ class SceneEditor {
     const int fieldX = screen_.whereX();
     const int fieldY = screen_.whereY();
     std::string channels;
-    if (!ui::editField(screen_, window_, channels, fieldX, fieldY, "s", 40, 0, 0)) return;
+    if (!ui::editField(screen_, window_, channels, fieldX, fieldY, ui::FieldKind::Text, 40, 0, 0)) return;
     ui::selectWindow(screen_, window_);
     screen_.gotoXY(fieldX + static_cast<int>(channels.size()) + 2, fieldY);
     screen_.setForeground(ui::kWhite);
     screen_.putString(sjis(" 値="));
     std::string valueText;
     const bool percent = percentMode();
-    if (!ui::editField(screen_, window_, valueText, screen_.whereX(), screen_.whereY(), "d", 3, 0,
+    if (!ui::editField(screen_, window_, valueText, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 3, 0,
                        percent ? 100 : 255)) {
       return;
     }
@@ -319,7 +331,7 @@ class SceneEditor {
   void copyFrom() {
     ui::showMessage(screen_, window_, sjis("複写ｼｰﾝ No.="));
     std::string buffer;
-    if (!ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), "d", 4, 0,
+    if (!ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 4, 0,
                        kMaxNumber)) {
       return;
     }
@@ -357,14 +369,16 @@ class SceneEditor {
   ui::Window window_;
   ui::ListCursor grid_;
   data::Scene work_;
+  int startSlot_;
+  bool due_ = true;
   int slot_ = -1;
 };
 
 }  // namespace
 
 void sceneEditor(control::ScreenServices& s, int slot) {
-  SceneEditor editor(s);
-  editor.run(slot);
+  SceneEditor editor(s, slot);
+  ui::runScreen(s.screen, editor);
 }
 
 int findOrCreateScene(control::ScreenServices& s, int number) {
@@ -433,45 +447,65 @@ void drawSceneHeader(control::ScreenServices& s, ui::ListCursor& cursor, const d
   }
 }
 
-int captureExternalInput(control::ScreenServices& s, ui::ListCursor& cursor, data::Scene& record,
-                         bool modify) {
-  ui::TextScreen& screen = s.screen;
-  ui::Window& w = *cursor.window;
-  ui::drawMenuBarAndStatus(screen, sjis("$$$$$$$ 記録"));
-  bool follow[data::kControlChannels];
-  for (bool& f : follow) f = !modify;
-  cursor.active = 0;
-  int result = 0;
-  for (;;) {
+namespace {
+
+// The input follows into the record at every pass; F8 keeps it, Esc not.
+class CaptureScreen : public ui::Screen {
+ public:
+  CaptureScreen(control::ScreenServices& s, ui::ListCursor& cursor, data::Scene& record, bool modify)
+      : s_(s), cursor_(cursor), record_(record), modify_(modify) {}
+
+  void open() override {
+    ui::drawMenuBarAndStatus(s_.screen, sjis("$$$$$$$ 記録"));
+    for (bool& f : follow_) f = !modify_;
+    cursor_.active = 0;
+  }
+  void draw() override {
     data::Level input[data::kControlChannels];
     {
-      platform::GateHold hold(s.show.gate);
-      std::memcpy(input, s.engine.inputLevels, sizeof input);
+      platform::GateHold hold(s_.show.gate);
+      std::memcpy(input, s_.engine.inputLevels, sizeof input);
     }
     for (int i = 0; i < data::kControlChannels; ++i) {
-      if (!follow[i] && input[i] >= record.levels[i]) follow[i] = true;
-      if (follow[i]) record.levels[i] = input[i];
+      if (!follow_[i] && input[i] >= record_.levels[i]) follow_[i] = true;
+      if (follow_[i]) record_.levels[i] = input[i];
     }
-    s.runner.showLevelsNow(0, record.levels);
-    ui::drawLevelGrid(screen, cursor, record.levels, false);
+    s_.runner.showLevelsNow(0, record_.levels);
+    ui::drawLevelGrid(s_.screen, cursor_, record_.levels, false);
     std::string message = sjis("外部入力(DMX)");
-    if (s.engine.inputFreshness.load() == 0) {
+    if (s_.engine.inputFreshness.load() == 0) {
       message += sjis("がありません");
     } else {
-      message += modify ? sjis("により修正中") : sjis("を取り込み中");
+      message += modify_ ? sjis("により修正中") : sjis("を取り込み中");
     }
-    ui::showMessage(screen, w, message);
-    if (!screen.keyWaiting()) continue;
-    const std::uint16_t key = screen.readCommandKey();
-    if (key == ui::kKeyEsc) break;
-    if (key == ui::fKey(8)) {
-      result = 1;
-      break;
-    }
+    ui::showMessage(s_.screen, *cursor_.window, message);
   }
-  ui::clearMessage(screen, w);
-  cursor.active = 1;
-  return result;
+  bool key(std::uint16_t key) override {
+    if (key == ui::fKey(8)) result = 1;
+    return key != ui::kKeyEsc && key != ui::fKey(8);
+  }
+  void close() override {
+    ui::clearMessage(s_.screen, *cursor_.window);
+    cursor_.active = 1;
+  }
+
+  int result = 0;
+
+ private:
+  control::ScreenServices& s_;
+  ui::ListCursor& cursor_;
+  data::Scene& record_;
+  bool modify_;
+  bool follow_[data::kControlChannels] = {};
+};
+
+}  // namespace
+
+int captureExternalInput(control::ScreenServices& s, ui::ListCursor& cursor, data::Scene& record,
+                         bool modify) {
+  CaptureScreen capture(s, cursor, record, modify);
+  ui::runScreen(s.screen, capture);
+  return capture.result;
 }
 
 }  // namespace dimoria::editors

@@ -29,11 +29,11 @@ struct SceneEditorTest : ::testing::Test {
 TEST_F(SceneEditorTest, WithoutASceneOnlyNumberListAndModeKeysAct) {
   h.type("5F");
   h.key(ui::kKeyEsc);
-  ShownWhile waiting(h, 1);
+  h.clearShown();
   runOn(-1);
-  ASSERT_TRUE(waiting.taken());
-  EXPECT_TRUE(waiting.shows("シーン番号を指定して下さい"));
-  const std::string bar = waiting.row(24);
+  ASSERT_TRUE(h.shownWith(1).taken());
+  EXPECT_TRUE(h.shownWith(1).shows("シーン番号を指定して下さい"));
+  const std::string bar = h.shownWith(1).row(24);
   EXPECT_NE(bar.find(platform::sjis("ｼｰﾝNo.")), std::string::npos);
   EXPECT_NE(bar.find(platform::sjis("一覧")), std::string::npos);
   EXPECT_NE(bar.find(platform::sjis("表示換")), std::string::npos);
@@ -60,12 +60,12 @@ TEST_F(SceneEditorTest, NewSceneTypedLevelsChannelListNameOnStageAndSavedInItsSl
   h.type("front");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc, 200);
-  ShownWhile editing(h, 1);
+  h.clearShown();
   runOn(-1);
 
-  ASSERT_TRUE(editing.taken());
-  EXPECT_EQ(editing.text(absX(6), absY(1), 4), "  12");
-  EXPECT_EQ(editing.text(absX(17), absY(1), 5), "front");
+  ASSERT_TRUE(h.shownWith(1).taken());
+  EXPECT_EQ(h.shownWith(1).text(absX(6), absY(1), 4), "  12");
+  EXPECT_EQ(h.shownWith(1).text(absX(17), absY(1), 5), "front");
   const data::Scene scene = sceneIn(h, 1);
   EXPECT_EQ(scene.number, 12);
   EXPECT_STREQ(scene.name, "front");
@@ -88,7 +88,7 @@ TEST_F(SceneEditorTest, TheSceneIsOnStageWhileEdited) {
   h.scene(0, 7, {{0, 200}, {4, 55}});
   h.key(ui::kKeyEsc, 300);
   std::vector<std::uint8_t> seen;
-  onEveryMoment(h, [&](std::uint64_t now) {
+  h.everyMoment([&](std::uint64_t now) {
     if (seen.empty() && now >= 250) seen.assign(h.board.frame(), h.board.frame() + 6);
   });
   runOn(0);
@@ -177,13 +177,13 @@ TEST_F(SceneEditorTest, ModeZeroColumnTenIsTypedOneCellFurtherRight) {
   h.type("7");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc);
-  ShownWhile typing(h, 2);
+  h.clearShown();
   runOn(0);
-  ASSERT_TRUE(typing.taken());
+  ASSERT_TRUE(h.shownWith(2).taken());
   // Grid origin (6, 4); column 10 at originX + 31.
   // The field of width 2 right-aligns its digit; the cell of column 9 and
   // the extra gap before column 10 stay as they were.
-  EXPECT_EQ(typing.text(absX(6 + 27), absY(4), 6), "..   7") << typing.row(absY(4));
+  EXPECT_EQ(h.shownWith(2).text(absX(6 + 27), absY(4), 6), "..   7") << h.shownWith(2).row(absY(4));
   EXPECT_EQ(sceneIn(h, 0).levels[10], 18);
 }
 
@@ -193,9 +193,9 @@ TEST_F(SceneEditorTest, NextNumberCopyAskingBeforeOverwritingAnExistingScene) {
   h.key(fKey(8));
   h.key(ui::kKeyEnter);  // the question starts at No
   h.key(ui::kKeyEsc);
-  ShownWhile after(h, 1);
+  h.clearShown();
   runOn(0);
-  EXPECT_EQ(after.text(absX(6), absY(1), 4), "  12");
+  EXPECT_EQ(h.shownWith(1).text(absX(6), absY(1), 4), "  12");
   EXPECT_EQ(sceneIn(h, 0).number, 12);
   EXPECT_EQ(sceneIn(h, 0).levels[0], 100);
   EXPECT_EQ(sceneIn(h, 1).levels[0], 50);
@@ -235,9 +235,9 @@ TEST_F(SceneEditorTest, AllSlotsInUseRefuseANewNumber) {
   h.type("5000");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc, 3000);
-  ShownWhile refused(h, 1);
+  h.clearShown();
   runOn(-1);
-  EXPECT_TRUE(refused.shows("もう登録できません"));
+  EXPECT_TRUE(h.shownWith(1).shows("もう登録できません"));
   EXPECT_EQ(h.show->store.findSceneByNumber(5000), -1);
   EXPECT_EQ(findOrCreateScene(h.services, 1999), 1999);
   EXPECT_EQ(findOrCreateScene(h.services, 4000), -1);
@@ -289,9 +289,9 @@ TEST_F(SceneEditorTest, CopyFromAMissingSceneChangesNothing) {
   h.type("77");
   h.key(ui::kKeyEnter);
   h.key(ui::kKeyEsc, 3000);
-  ShownWhile refused(h, 1);
+  h.clearShown();
   runOn(0);
-  EXPECT_TRUE(refused.shows("シーンがありません"));
+  EXPECT_TRUE(h.shownWith(1).shows("シーンがありません"));
   EXPECT_EQ(sceneIn(h, 0).levels[0], 10);
   EXPECT_STREQ(sceneIn(h, 0).name, "four");
 }
@@ -322,10 +322,10 @@ TEST_F(SceneEditorTest, CaptureWithNoInputArrivingGivesAnAllZeroScene) {
   h.key(fKey(5));
   h.key(fKey(8), 300);
   h.key(ui::kKeyEsc);
-  ShownWhile capturing(h, 2);
+  h.clearShown();
   runOn(0);
-  EXPECT_TRUE(capturing.shows("外部入力(DMX)がありません"));
-  EXPECT_TRUE(capturing.shows("記録"));
+  EXPECT_TRUE(h.shownWith(2).shows("外部入力(DMX)がありません"));
+  EXPECT_TRUE(h.shownWith(2).shows("記録"));
   const data::Scene scene = sceneIn(h, 0);
   for (int ch = 0; ch < data::kControlChannels; ++ch) ASSERT_EQ(scene.levels[ch], 0) << ch;
 }
@@ -335,15 +335,15 @@ TEST_F(SceneEditorTest, CaptureCopiesTheInputAndEscDropsIt) {
   std::uint8_t input[512] = {};
   input[0] = 40;
   input[7] = 90;
-  onEveryMoment(h, [&](std::uint64_t) { h.board.feedInput(input, 5); });
+  h.everyMoment([&](std::uint64_t) { h.board.feedInput(input, 5); });
   h.key(fKey(5));
   h.key(ui::kKeyEsc, 200);  // dropped
   h.key(fKey(5));
   h.key(fKey(8), 200);      // kept
   h.key(ui::kKeyEsc);
-  ShownWhile capturing(h, 4);
+  h.clearShown();
   runOn(0);
-  EXPECT_TRUE(capturing.shows("外部入力(DMX)を取り込み中"));
+  EXPECT_TRUE(h.shownWith(4).shows("外部入力(DMX)を取り込み中"));
   const data::Scene scene = sceneIn(h, 0);
   EXPECT_EQ(scene.levels[0], 40);
   EXPECT_EQ(scene.levels[7], 90);
@@ -352,7 +352,7 @@ TEST_F(SceneEditorTest, CaptureCopiesTheInputAndEscDropsIt) {
 TEST_F(SceneEditorTest, ModifyPicksUpAFaderOnlyOnceItReachedTheLevel) {
   h.scene(0, 1, {{0, 128}});
   std::uint8_t input[512] = {};
-  onEveryMoment(h, [&](std::uint64_t now) {
+  h.everyMoment([&](std::uint64_t now) {
     input[0] = now < 600 ? 50 : now < 1100 ? 128 : 60;  // below, at, then down again
     input[1] = 30;                                     // channel 2 starts at 0: follows at once
     h.board.feedInput(input, 5);
@@ -363,12 +363,11 @@ TEST_F(SceneEditorTest, ModifyPicksUpAFaderOnlyOnceItReachedTheLevel) {
   h.key(ui::kKeyRight, 400);
   h.key(fKey(8), 600);
   h.key(ui::kKeyEsc);
-  ShownWhile belowLevel(h, 3);
-  ShownWhile modifying(h, 2);
+  h.clearShown();
   runOn(0);
-  EXPECT_TRUE(modifying.shows("外部入力(DMX)により修正中"));
+  EXPECT_TRUE(h.shownWith(2).shows("外部入力(DMX)により修正中"));
   // While the fader was below the scene's level the cell kept it (50 %).
-  EXPECT_EQ(belowLevel.text(absX(6), absY(4), 2), "50");
+  EXPECT_EQ(h.shownWith(3).text(absX(6), absY(4), 2), "50");
   const data::Scene scene = sceneIn(h, 0);
   EXPECT_EQ(scene.levels[0], 60);
   EXPECT_EQ(scene.levels[1], 30);
@@ -402,11 +401,11 @@ TEST(SceneEditorListDelete, SceneDeletedFromTheListWhileEditedStaysDeleted) {
     g.key(ui::kKeyEnter);
     g.key(ui::kKeyEsc);
     g.key(ui::kKeyEsc);
-    ShownWhile afterList(g, 1);
+    g.clearShown();
     sceneEditor(g.services, -1);
 
-    ASSERT_TRUE(afterList.taken());
-    EXPECT_EQ(afterList.shows("シーン番号を指定して下さい"), !c.editedStays) << c.deleted;
+    ASSERT_TRUE(g.shownWith(1).taken());
+    EXPECT_EQ(g.shownWith(1).shows("シーン番号を指定して下さい"), !c.editedStays) << c.deleted;
     const std::size_t size = sizeof(data::Scene);
     const auto slotBytes = [size](const std::string& file, int slot) {
       return file.substr(static_cast<std::size_t>(slot) * size, size);

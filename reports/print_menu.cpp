@@ -14,6 +14,7 @@
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 #include "ui/pick_list.h"
+#include "ui/screen.h"
 
 namespace dimoria::reports {
 
@@ -30,7 +31,7 @@ struct Field {
   const char* label;   // UTF-8, printed before the value
   int x = 0;           // where the value starts, set when drawn
   int width;           // cells of the value
-  const char* kind;    // editor kind: "d", or "f1" for cue numbers
+  ui::FieldKind kind;  // Decimal, or Tenths for cue numbers
   std::int32_t min, max;
   std::string text;    // the value as shown
 };
@@ -63,40 +64,60 @@ std::string number(int value, int width) {
 // refused with the range error and the old value left.
 enum class Entry { Keep, Reject };
 
-// The key loop shared by the output screens. `accept` gets the index of
-// the field and the entered text; `report` runs on F5. Returns when left.
+// The screen shared by the output screens: fields left and right, digits
+// start an entry. `accept` gets the index of the field and the entered
+// text; `report` runs on F5, which leaves the screen.
+template <class Accept, class Report>
+class FieldsScreen : public ui::Screen {
+ public:
+  FieldsScreen(control::ScreenServices& s, ui::Window& w, std::vector<Field>& fields, Accept accept,
+               Report report)
+      : s_(s), w_(w), fields_(fields), accept_(accept), report_(report) {}
+
+  void open() override { ui::drawMenuBarAndStatus(s_.screen, sjis("$$$$ 開始")); }
+  bool key(std::uint16_t key) override {
+    if (key == ui::kKeyEsc) return false;
+    if (key == ui::fKey(5)) {
+      report_();
+      return false;
+    }
+    if (fields_.empty()) return true;
+    if (key == ui::kKeyLeft) {
+      current_ = current_ == 0 ? fields_.size() - 1 : current_ - 1;
+      redraw_ = true;
+    } else if (key == ui::kKeyRight) {
+      current_ = (current_ + 1) % fields_.size();
+      redraw_ = true;
+    } else if ((key & 0xFF) >= '0' && (key & 0xFF) <= '9') {
+      Field& f = fields_[current_];
+      std::string buffer(1, static_cast<char>(key & 0xFF));
+      if (ui::editField(s_.screen, w_, buffer, f.x, kFieldRow, f.kind, f.width, f.min, f.max)) {
+        if (accept_(current_, buffer) == Entry::Reject) ui::showRangeError(s_.screen, w_, 0);
+      }
+      redraw_ = true;
+    }
+    return true;
+  }
+  void draw() override {
+    if (redraw_ && !fields_.empty()) drawFields(s_.screen, w_, fields_, current_);
+    redraw_ = false;
+  }
+
+ private:
+  control::ScreenServices& s_;
+  ui::Window& w_;
+  std::vector<Field>& fields_;
+  Accept accept_;
+  Report report_;
+  std::size_t current_ = 0;
+  bool redraw_ = true;
+};
+
 template <class Accept, class Report>
 void runFields(control::ScreenServices& s, ui::Window& w, std::vector<Field>& fields, Accept accept,
                Report report) {
-  ui::drawMenuBarAndStatus(s.screen, sjis("$$$$ 開始"));
-  std::size_t current = 0;
-  bool redraw = true;
-  for (;;) {
-    if (redraw && !fields.empty()) drawFields(s.screen, w, fields, current);
-    redraw = false;
-    if (!s.screen.keyWaiting()) continue;
-    const std::uint16_t key = s.screen.readCommandKey();
-    if (key == ui::kKeyEsc) return;
-    if (key == ui::fKey(5)) {
-      report();
-      return;
-    }
-    if (fields.empty()) continue;
-    if (key == ui::kKeyLeft) {
-      current = current == 0 ? fields.size() - 1 : current - 1;
-      redraw = true;
-    } else if (key == ui::kKeyRight) {
-      current = (current + 1) % fields.size();
-      redraw = true;
-    } else if ((key & 0xFF) >= '0' && (key & 0xFF) <= '9') {
-      Field& f = fields[current];
-      std::string buffer(1, static_cast<char>(key & 0xFF));
-      if (ui::editField(s.screen, w, buffer, f.x, kFieldRow, f.kind, f.width, f.min, f.max)) {
-        if (accept(current, buffer) == Entry::Reject) ui::showRangeError(s.screen, w, 0);
-      }
-      redraw = true;
-    }
-  }
+  FieldsScreen<Accept, Report> screen(s, w, fields, accept, report);
+  ui::runScreen(s.screen, screen);
 }
 
 // Runs one report into its file and the printer.
@@ -160,8 +181,8 @@ void runSceneOutput(control::ScreenServices& s, ui::Window& w, bool dump) {
   int top = smallest;
   int count = used;
   std::vector<Field> fields = {
-      {"ﾄｯﾌﾟ･ｼｰﾝNo.=", 0, 4, "d", 0, 9999, number(top, 4)},
-      {"  ｼｰﾝ数=", 0, 4, "d", 1, 2000, number(count, 4)},
+      {"ﾄｯﾌﾟ･ｼｰﾝNo.=", 0, 4, ui::FieldKind::Decimal, 0, 9999, number(top, 4)},
+      {"  ｼｰﾝ数=", 0, 4, ui::FieldKind::Decimal, 1, 2000, number(count, 4)},
   };
   runFields(
       s, w, fields,
@@ -183,8 +204,8 @@ void runChaseOutput(control::ScreenServices& s, ui::Window& w) {
   int first = 1;
   int last = data::kChases;
   std::vector<Field> fields = {
-      {"ﾁｪｲｽNo.=", 0, 3, "d", 1, 200, number(first, 3)},
-      {"～", 0, 3, "d", 1, 200, number(last, 3)},
+      {"ﾁｪｲｽNo.=", 0, 3, ui::FieldKind::Decimal, 1, 200, number(first, 3)},
+      {"～", 0, 3, ui::FieldKind::Decimal, 1, 200, number(last, 3)},
   };
   runFields(
       s, w, fields,
@@ -208,9 +229,9 @@ void runCueOutput(control::ScreenServices& s, ui::Window& w) {
   int first = 0;
   int last = s.show.store.countProgramLines(program) - 1;
   std::vector<Field> fields = {
-      {"ﾌﾟﾛｸﾞﾗﾑNo.=", 0, 2, "d", 1, 16, {}},
-      {"  ｷｭｰNo.", 0, 6, "f1", 10, 999990, {}},
-      {"～", 0, 6, "f1", 10, 999990, {}},
+      {"ﾌﾟﾛｸﾞﾗﾑNo.=", 0, 2, ui::FieldKind::Decimal, 1, 16, {}},
+      {"  ｷｭｰNo.", 0, 6, ui::FieldKind::Tenths, 10, 999990, {}},
+      {"～", 0, 6, ui::FieldKind::Tenths, 10, 999990, {}},
   };
   auto show = [&] {
     fields[0].text = number(program + 1, 2);
@@ -267,7 +288,8 @@ void runPatchOutput(control::ScreenServices& s, ui::Window& w) {
 
 void runPrintMenu(control::ScreenServices& s) {
   const char* menuTitle = s.optionX ? "データのレポート出力" : "データの印刷";
-  ui::Window window = ui::createWindow(sjis(menuTitle), 0x301, 11, 3, 66, 12, 3, 8);
+  ui::Window window = ui::createWindow(sjis(menuTitle), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                       ui::kCyan, ui::kDarkGrey);
   ui::PickList list;
   ui::createPickList(list, &window, sjis(s.optionX ? "出力データの選択" : "印刷データの選択"), 21, 5);
   for (const char* item : {"シーンの名前", "シーンデータのダンプ", "チェイスデータ", "キュープログラム",

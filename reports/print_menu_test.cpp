@@ -26,7 +26,8 @@ const std::string kTrailer = kSeparator + "\f";
 
 struct Screens {
   control::ScreenHarness h;
-  ui::Window window = ui::createWindow("print", 0x301, 11, 3, 66, 12, 3, 8);
+  ui::Window window = ui::createWindow("print", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                       ui::kCyan, ui::kDarkGrey);
   platform::SimPrinter* printer = nullptr;
 
   explicit Screens(bool optionX = true) {
@@ -38,7 +39,8 @@ struct Screens {
   // What the writer gives for the show as it is now.
   template <class Write>
   std::string expected(Write write) {
-    ui::Window w = ui::createWindow("x", 0x301, 11, 3, 66, 12, 3, 8);
+    ui::Window w = ui::createWindow("x", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                    ui::kCyan, ui::kDarkGrey);
     ReportOutput out(h.screen, w, nullptr);
     write(out);
     return out.bytes();
@@ -87,13 +89,8 @@ TEST(PrintMenuTest, PrinterNotReadyIsToldAndNothingIsWritten) {
   t.printer->statusByte = 0;
   // Each key comes after the screen before it has settled.
   t.h.keys({'5', kKeyEnter, kKeyEsc}, 1000);
-  bool told = false;
-  t.h.terminal.onTimeAdvance = [&, previous = t.h.terminal.onTimeAdvance](std::uint64_t now) {
-    if (previous) previous(now);
-    if (t.h.shows("プリンタの準備ができてません")) told = true;
-  };
   runPrintMenu(t.h.services);
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(t.h.sawShown("プリンタの準備ができてません"));
   EXPECT_EQ(t.h.fileBytes("$KRB_TPR.PRN"), "");
   EXPECT_EQ(t.printer->received, "");
 }
@@ -102,16 +99,10 @@ TEST(PrintMenuTest, TitlesSayPrintOrReportOutput) {
   for (bool optionX : {false, true}) {
     Screens t(optionX);
     t.scenes();
-    bool menuTitle = false, screenTitle = false;
-    t.h.terminal.onTimeAdvance = [&, previous = t.h.terminal.onTimeAdvance](std::uint64_t now) {
-      if (previous) previous(now);
-      menuTitle |= t.h.shows(optionX ? "データのレポート出力" : "データの印刷");
-      screenTitle |= t.h.shows(optionX ? "シーン名のレポート出力" : "シーン名の印刷");
-    };
     t.h.keys({'1', kKeyEsc, kKeyEsc}, 1000);
     runPrintMenu(t.h.services);
-    EXPECT_TRUE(menuTitle) << optionX;
-    EXPECT_TRUE(screenTitle) << optionX;
+    EXPECT_TRUE(t.h.sawShown(optionX ? "データのレポート出力" : "データの印刷")) << optionX;
+    EXPECT_TRUE(t.h.sawShown(optionX ? "シーン名のレポート出力" : "シーン名の印刷")) << optionX;
   }
 }
 

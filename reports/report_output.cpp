@@ -1,9 +1,12 @@
 #include "reports/report_output.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace dimoria::reports {
 
@@ -44,9 +47,12 @@ void ReportOutput::formFeed() { line("\f"); }
 int ReportOutput::check() {
   if (printer_ == nullptr) return kPrinterReady;
   if (stopped_) return kReportStopped;
+  // A key typed while the lines go out, or the one that answered a fault.
+  std::optional<std::uint16_t> typed;
   for (;;) {
-    if (screen_.keyReady()) {
-      if (screen_.readCommandKey() == ui::kKeyEsc) {
+    if (!typed && screen_.keyReady()) typed = screen_.readCommandKey();
+    if (typed) {
+      if (std::exchange(typed, std::nullopt) == ui::kKeyEsc) {
         ui::clearMessage(screen_, window_);
         ui::showMessage(screen_, window_, sjis("中断しました"));
         screen_.refreshScreen();
@@ -65,8 +71,10 @@ int ReportOutput::check() {
     }
     if (fault == nullptr) return (status & platform::kPrinterNotBusy) ? kPrinterReady : kPrinterBusy;
     ui::showErrorText(screen_, window_, sjis(fault));
-    while (!screen_.keyWaiting()) {
-    }
+    ui::runKeys(screen_, nullptr, [&](std::uint16_t key) {
+      typed = key;
+      return false;
+    });
   }
 }
 

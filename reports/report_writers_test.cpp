@@ -30,7 +30,8 @@ int countOf(const std::string& text, const std::string& piece) {
 
 struct Reports {
   control::ScreenHarness h;
-  ui::Window window = ui::createWindow("test", 0x301, 11, 3, 66, 12, 3, 8);
+  ui::Window window = ui::createWindow("test", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
+                                       ui::kCyan, ui::kDarkGrey);
   platform::SimPrinter printer;
 
   Reports() {
@@ -365,10 +366,9 @@ TEST(PrinterCheckTest, FaultsWaitForTheOperatorThenRetryOrStop) {
     auto out = r.printing();
     // The fault text stays until the key comes: read it from inside the wait.
     bool faultShown = false;
-    r.h.terminal.onTimeAdvance = [&, previous = r.h.terminal.onTimeAdvance](std::uint64_t now) {
-      if (previous) previous(now);
+    r.h.afterEveryMoment([&](std::uint64_t now) {
       if (now > 2000 && now < 2900 && r.h.shows(c.text)) faultShown = true;
-    };
+    });
     writeTimerReport(out, r.show(), false);
     EXPECT_TRUE(faultShown) << c.text;
     EXPECT_EQ(endsWith(out.bytes(), kTrailer), c.completes) << c.text;

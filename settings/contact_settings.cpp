@@ -13,6 +13,7 @@
 #include "ui/list_cursor.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::settings {
 
@@ -93,7 +94,7 @@ void drawEntry(ContactScreen& c, int index) {
   }
 }
 
-void draw(ContactScreen& c, bool fresh) {
+void drawContacts(ContactScreen& c, bool fresh) {
   ui::TextScreen& t = c.s.screen;
   if (fresh) {
     ui::drawWindow(t, c.window);
@@ -124,8 +125,8 @@ int fieldY(const ContactScreen& c) { return kListY + c.cursor.row; }
 // A typed cue number of the entry's program: the line that carries it.
 std::optional<int> editCueLine(ContactScreen& c, char digit) {
   std::string buffer(1, digit);
-  // "f1" limits are in tenths: 1 to 99999.
-  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "f1", 6, 10, 999990)) {
+  // Tenths limits: 1 to 99999.
+  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 10, 999990)) {
     return std::nullopt;
   }
   const std::optional<std::int32_t> tenths = ui::scaledValue(buffer, 1);
@@ -141,7 +142,7 @@ bool digitKey(ContactScreen& c, char digit) {
   switch (c.cursor.col) {
     case 0: {
       std::string buffer(1, digit);
-      if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), "d", 2, 1,
+      if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Decimal, 2, 1,
                          data::kPrograms)) {
         return false;
       }
@@ -194,39 +195,60 @@ void functionKey(ContactScreen& c, std::uint16_t key) {
   }
 }
 
-}  // namespace
+// Drawn after each key; `fresh_` draws the window anew (entry, help).
+class ContactInputsScreen : public ui::Screen {
+ public:
+  explicit ContactInputsScreen(control::ScreenServices& s)
+      : c{s, ui::createWindow(sjis("接点入力の動作設定"), ui::kScreenWindow, 5, 2, 48, 21,
+                              ui::kLightGreen, ui::kDarkGrey), {}} {}
 
-void editContactInputs(control::ScreenServices& s) {
-  ContactScreen c{s, ui::createWindow(sjis("接点入力の動作設定"), 0x1301, 5, 2, 48, 21, 10, 8), {}};
-  c.cursor = ui::createListCursor(c.window, kListX, kListY, kColumns, kVisibleRows, data::kContacts,
-                                  data::kContacts * kColumns);
-  c.cursor.active = 1;
-  bool fresh = true;
-  for (;;) {
-    draw(c, fresh);
-    fresh = false;
-    while (!s.screen.keyWaiting()) {
-    }
-    const std::uint16_t key = s.screen.readCommandKey();
+  void open() override {
+    c.cursor = ui::createListCursor(c.window, kListX, kListY, kColumns, kVisibleRows, data::kContacts,
+                                    data::kContacts * kColumns);
+    c.cursor.active = 1;
+  }
+  bool key(std::uint16_t key) override {
+    ui::TextScreen& sc = c.s.screen;
     // A refused cue number's message goes with the next key.
-    ui::clearMessage(s.screen, c.window);
-    if (ui::listKey(c.cursor, key)) continue;
-    if (key == ui::kKeyEsc) break;
+    ui::clearMessage(sc, c.window);
+    due_ = true;
+    if (ui::listKey(c.cursor, key)) return true;
+    if (key == ui::kKeyEsc) return false;
     const char ch = static_cast<char>(key & 0xFF);
     if (key == ui::kKeyTab) {
       // Only the program and kind columns have a help page.
-      if (c.cursor.col == 0) ui::showHelp(s.screen, ui::kHelpContactProgram);
-      if (c.cursor.col == 1) ui::showHelp(s.screen, ui::kHelpContactStart);
-      fresh = c.cursor.col <= 1;
+      if (c.cursor.col == 0) ui::showHelp(sc, ui::kHelpContactProgram);
+      if (c.cursor.col == 1) ui::showHelp(sc, ui::kHelpContactStart);
+      fresh_ = c.cursor.col <= 1;
     } else if (ch >= '0' && ch <= '9') {
       if (digitKey(c, ch)) ui::listRight(c.cursor);
     } else {
       functionKey(c, key);
     }
+    return true;
   }
-  if (!s.files.saveContacts()) ui::showSaveFailure(s.screen, s.files.files());
-  ui::destroyListCursor(c.cursor);
-  ui::destroyWindow(s.screen, c.window);
+  void draw() override {
+    if (!due_) return;
+    drawContacts(c, fresh_);
+    due_ = fresh_ = false;
+  }
+  void close() override {
+    if (!c.s.files.saveContacts()) ui::showSaveFailure(c.s.screen, c.s.files.files());
+    ui::destroyListCursor(c.cursor);
+    ui::destroyWindow(c.s.screen, c.window);
+  }
+
+ private:
+  ContactScreen c;
+  bool due_ = true;
+  bool fresh_ = true;
+};
+
+}  // namespace
+
+void editContactInputs(control::ScreenServices& s) {
+  ContactInputsScreen screen(s);
+  ui::runScreen(s.screen, screen);
 }
 
 }  // namespace dimoria::settings

@@ -8,7 +8,6 @@
 
 #include "control/screen_harness.h"
 #include "platform/text/sjis.h"
-#include "settings/screen_watch.h"
 #include "ui/keys.h"
 
 namespace dimoria::settings {
@@ -74,8 +73,7 @@ TEST(ContactSettingsTest, CueNumbersMustNameALineAndKeepTopBeforeEnd) {
     ScreenHarness h;
     fiveLines(h);
     h.show->contacts[0] = {2, 0, 4, data::RunOnce, {}, 0, 0};
-    testing::ScreenWatch watch(h);
-    watch.watch("範囲外です");
+    h.clearShown();
     for (int i = 0; i < c.column; ++i) h.key(kKeyRight);
     h.type(c.typed);
     h.keys({kKeyEnter, ui::kKeyDown, kKeyEsc});
@@ -83,7 +81,7 @@ TEST(ContactSettingsTest, CueNumbersMustNameALineAndKeepTopBeforeEnd) {
     const data::ContactInput& e = h.show->contacts[0];
     EXPECT_EQ(int{e.topLine}, c.top) << c.column << " " << c.typed;
     EXPECT_EQ(int{e.endLine}, c.end) << c.column << " " << c.typed;
-    EXPECT_EQ(watch.seen("範囲外です"), c.refused) << c.column << " " << c.typed;
+    EXPECT_EQ(h.sawShown("範囲外です"), c.refused) << c.column << " " << c.typed;
     // The next key took the message away.
     EXPECT_FALSE(h.shows("範囲外です")) << c.column << " " << c.typed;
   }
@@ -118,23 +116,18 @@ TEST(ContactSettingsTest, FunctionKeysAndDeleteByColumn) {
 
 TEST(ContactSettingsTest, ScrollsToEntry32AndHelpOnlyForTheFirstTwoColumns) {
   ScreenHarness h;
-  testing::ScreenWatch watch(h);
-  watch.watch("ファンクションキー・メニュー");
-  watch.watch("内部クロックで運転");
   h.keys({kKeyRight, kKeyRight, ui::kKeyTab});  // mode column: no page
   h.key(ui::kKeyEnd);
   h.keys({ui::kKeyCtrlA, ui::kKeyTab, kKeyEsc, kKeyEsc});
   editContactInputs(h.services);
-  EXPECT_TRUE(watch.seen("ファンクションキー・メニュー"));
-  EXPECT_FALSE(watch.seen("内部クロックで運転"));
+  EXPECT_TRUE(h.sawShown("ファンクションキー・メニュー"));
+  EXPECT_FALSE(h.sawShown("内部クロックで運転"));
 
   // The kind column's page also names the internal clock.
   ScreenHarness k;
-  testing::ScreenWatch kindWatch(k);
-  kindWatch.watch("内部クロックで運転");
   k.keys({kKeyRight, ui::kKeyTab, kKeyEsc, kKeyEsc});
   editContactInputs(k.services);
-  EXPECT_TRUE(kindWatch.seen("内部クロックで運転"));
+  EXPECT_TRUE(k.sawShown("内部クロックで運転"));
   EXPECT_EQ(rowShown(h, 1).substr(0, 4), " 32:");
   EXPECT_EQ(rowShown(h, 2), std::string(40, ' '));
   EXPECT_TRUE(h.shows("接点入力の動作設定"));

@@ -14,6 +14,7 @@
 #include "ui/list_cursor.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::settings {
 
@@ -73,7 +74,7 @@ const void* cellValues(const GridScreen& g) {
   }
 }
 
-void draw(GridScreen& g) {
+void drawGridScreen(GridScreen& g) {
   ui::TextScreen& t = g.s.screen;
   // The painter draws the window again when it is not current (at the
   // start, and after the help window took its place).
@@ -100,7 +101,7 @@ std::optional<int> editCell(GridScreen& g, char digit, int min, int max) {
   std::string buffer(1, digit);
   const int x = g.cursor.originX + g.cursor.col * 4;
   const int y = g.cursor.originY + g.cursor.row;
-  if (!ui::editField(g.s.screen, g.window, buffer, x, y, "d", 3, min, max)) return std::nullopt;
+  if (!ui::editField(g.s.screen, g.window, buffer, x, y, ui::FieldKind::Decimal, 3, min, max)) return std::nullopt;
   const std::optional<std::int32_t> value = ui::decimalValue(buffer);
   if (!value) return std::nullopt;
   return *value;
@@ -199,38 +200,60 @@ void leave(GridScreen& g) {
   }
 }
 
-void runGrid(control::ScreenServices& s, Grid grid) {
-  const GridForm& form = formOf(grid);
-  GridScreen g{s, grid, form,
-               ui::createWindow(sjis(form.title), 0x1301, 5, 2, form.right, 23, 10, 8), {}};
-  g.cursor = ui::createListCursor(g.window, kGridX, kGridY, form.cellsPerRow, kVisibleRows, form.rows,
-                                  form.items);
-  g.cursor.cellFormat = static_cast<std::int16_t>(form.cellFormat);
-  g.cursor.cellWidth = static_cast<std::int16_t>(form.cellWidth);
-  g.cursor.active = 1;
-  for (;;) {
-    draw(g);
-    while (!s.screen.keyWaiting()) {
-    }
-    const std::uint16_t key = s.screen.readCommandKey();
-    if (grid != Grid::Attributes) ui::clearMessage(s.screen, g.window);
-    if (ui::listKey(g.cursor, key)) continue;
-    if (key == ui::kKeyEsc) break;
+// One of the three grids on the screen loop, drawn after each key.
+class GridLoop : public ui::Screen {
+ public:
+  GridLoop(control::ScreenServices& s, Grid grid)
+      : g{s, grid, formOf(grid),
+          ui::createWindow(sjis(formOf(grid).title), ui::kScreenWindow, 5, 2, formOf(grid).right, 23,
+                           ui::kLightGreen, ui::kDarkGrey), {}} {}
+
+  void open() override {
+    const GridForm& form = g.form;
+    g.cursor = ui::createListCursor(g.window, kGridX, kGridY, form.cellsPerRow, kVisibleRows, form.rows,
+                                    form.items);
+    g.cursor.cellFormat = static_cast<std::int16_t>(form.cellFormat);
+    g.cursor.cellWidth = static_cast<std::int16_t>(form.cellWidth);
+    g.cursor.active = 1;
+  }
+  bool key(std::uint16_t key) override {
+    ui::TextScreen& sc = g.s.screen;
+    due_ = true;
+    if (g.grid != Grid::Attributes) ui::clearMessage(sc, g.window);
+    if (ui::listKey(g.cursor, key)) return true;
+    if (key == ui::kKeyEsc) return false;
     if (key == ui::kKeyTab) {
       // The output limits have no help page.
-      if (grid == Grid::Patch) ui::showHelp(s.screen, ui::kHelpPatch);
-      if (grid == Grid::Attributes) ui::showHelp(s.screen, ui::kHelpChannelAttributes);
-      continue;
+      if (g.grid == Grid::Patch) ui::showHelp(sc, ui::kHelpPatch);
+      if (g.grid == Grid::Attributes) ui::showHelp(sc, ui::kHelpChannelAttributes);
+      return true;
     }
-    switch (grid) {
+    switch (g.grid) {
       case Grid::Patch: patchKey(g, key); break;
       case Grid::Attributes: attributeKey(g, key); break;
       case Grid::Limits: limitKey(g, key); break;
     }
+    return true;
   }
-  leave(g);
-  ui::destroyListCursor(g.cursor);
-  ui::destroyWindow(s.screen, g.window);
+  void draw() override {
+    if (!due_) return;
+    due_ = false;
+    drawGridScreen(g);
+  }
+  void close() override {
+    leave(g);
+    ui::destroyListCursor(g.cursor);
+    ui::destroyWindow(g.s.screen, g.window);
+  }
+
+ private:
+  GridScreen g;
+  bool due_ = true;
+};
+
+void runGrid(control::ScreenServices& s, Grid grid) {
+  GridLoop screen(s, grid);
+  ui::runScreen(s.screen, screen);
 }
 
 }  // namespace

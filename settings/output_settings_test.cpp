@@ -8,14 +8,12 @@
 #include "control/screen_harness.h"
 #include "data/patch.h"
 #include "engine/board_access.h"
-#include "settings/screen_watch.h"
 #include "ui/keys.h"
 
 namespace dimoria::settings {
 namespace {
 
 using control::ScreenHarness;
-using testing::ScreenWatch;
 using ui::fKey;
 using ui::kKeyEnter;
 using ui::kKeyEsc;
@@ -61,17 +59,16 @@ int patAt(const data::PatchTable& table, int i) {
 TEST(PatchScreenTest, CheckOutputsFullWhileTheStoredEntryKeepsItsChannel) {
   Stage st;
   ScreenHarness& h = st.h;
-  ScreenWatch watch(h);
-  watch.watch("CHK");
+  h.clearShown();
   bool fullDuringCheck = false;
-  watch.onStep = [&] {
+  h.afterEveryMoment([&](std::uint64_t) {
     if (h.show->livePatch[9] == data::kPatchTest && st.slot(9) == 255) fullDuringCheck = true;
-  };
+  });
   for (int i = 0; i < 9; ++i) h.key(kKeyRight);  // DMX channel 10
   h.key(fKey(1));
   h.key(kKeyEsc, 500);
   editPatch(h.services);
-  EXPECT_TRUE(watch.seen("CHK"));
+  EXPECT_TRUE(h.sawShown("CHK"));
   EXPECT_TRUE(fullDuringCheck);
   EXPECT_EQ(int{h.show->patch.patch[9]}, 9);
   EXPECT_EQ(h.show->livePatch[9], 9);
@@ -153,11 +150,11 @@ TEST(PatchScreenTest, ThroughPatchAndReleaseAllAskFirst) {
 TEST(PatchScreenTest, RepatchingMovesALevelToAnotherSlot) {
   Stage st;
   ScreenHarness& h = st.h;
-  ScreenWatch watch(h);
+  h.clearShown();
   bool both = false;
-  watch.onStep = [&] {
+  h.afterEveryMoment([&](std::uint64_t) {
     if (st.slot(19) == 255 && st.slot(2) == 255) both = true;
-  };
+  });
   for (int i = 0; i < 19; ++i) h.key(kKeyRight);  // DMX channel 20
   h.type("3");
   h.key(kKeyEnter);
@@ -176,11 +173,9 @@ TEST(PatchScreenTest, RepatchingMovesALevelToAnotherSlot) {
 
 TEST(PatchScreenTest, TabShowsTheHelpAndGivesTheScreenBack) {
   ScreenHarness h;
-  ScreenWatch watch(h);
-  watch.watch("チェック出力をONにする");
   h.keys({kKeyRight, ui::kKeyTab, kKeyEsc, kKeyEsc});
   editPatch(h.services);
-  EXPECT_TRUE(watch.seen("チェック出力をONにする"));
+  EXPECT_TRUE(h.sawShown("チェック出力をONにする"));
   EXPECT_FALSE(h.shows("チェック出力をONにする"));
   EXPECT_TRUE(h.shows("出力 ch.:"));
   EXPECT_TRUE(h.shows("パッチの設定"));
@@ -209,13 +204,10 @@ TEST(AttributeScreenTest, CutAndCrossFadeMoveOn) {
 
 TEST(AttributeScreenTest, TabShowsItsOwnPage) {
   ScreenHarness h;
-  ScreenWatch watch(h);
-  watch.watch("クロスフェードにする");
-  watch.watch("チェック出力をONにする");
   h.keys({ui::kKeyTab, kKeyEsc, kKeyEsc});
   editChannelAttributes(h.services);
-  EXPECT_TRUE(watch.seen("クロスフェードにする"));
-  EXPECT_FALSE(watch.seen("チェック出力をONにする"));
+  EXPECT_TRUE(h.sawShown("クロスフェードにする"));
+  EXPECT_FALSE(h.sawShown("チェック出力をONにする"));
   EXPECT_TRUE(h.shows("ｺﾝﾄﾛｰﾙ ch.:"));
 }
 

@@ -3,7 +3,7 @@
 // channel attributes, output limits, contact-input settings).
 #pragma once
 
-#include "control/screen_services.h"
+#include "control/menu.h"
 
 namespace dimoria::settings {
 

@@ -11,7 +11,6 @@
 
 #include "control/screen_harness.h"
 #include "engine/board_access.h"
-#include "settings/screen_watch.h"
 #include "ui/keys.h"
 
 namespace dimoria::settings {
@@ -27,8 +26,9 @@ void open(ScreenServices&) {
 }
 
 const MenuEntry kEntries[] = {
-    {ui::fKey(1), open<1>, true}, {ui::fKey(2), open<2>, true}, {ui::fKey(3), open<3>, true},
-    {ui::fKey(4), open<4>, true}, {ui::fKey(5), open<5>, true},
+    {ui::fKey(1), " ｼｽﾃﾑ", open<1>, true}, {ui::fKey(2), "パッチ", open<2>, true},
+    {ui::fKey(3), "Ch属性", open<3>, true}, {ui::fKey(4), "出制限", open<4>, true},
+    {ui::fKey(5), "接点入", open<5>, true},
 };
 
 TEST(SettingsMenuTest, BlacksOutAtEntryAndEscWritesNoFile) {
@@ -65,13 +65,13 @@ TEST(SettingsMenuTest, BlacksOutAtEntryAndEscWritesNoFile) {
 TEST(SettingsMenuTest, FunctionKeysOpenTheirScreensAndOtherKeysChangeNothing) {
   control::ScreenHarness h;
   opened.clear();
-  testing::ScreenWatch watch(h);
+  h.clearShown();
   std::optional<platform::Cells> first;
   platform::Cells last{};
-  watch.onStep = [&] {
+  h.afterEveryMoment([&](std::uint64_t) {
     if (!first) first = h.terminal.shown();
     last = h.terminal.shown();
-  };
+  });
   h.keys({ui::fKey(6), 'a', ui::kKeyEnter, ui::kKeyTab, ui::fKey(10)});
   h.key(ui::kKeyEsc, 300);
   runSettingsMenu(h.services, kEntries);

@@ -15,6 +15,7 @@
 #include "ui/keys.h"
 #include "ui/window.h"
 #include "ui/save_failure.h"
+#include "ui/screen.h"
 
 namespace dimoria::settings {
 
@@ -62,7 +63,7 @@ const char* fieldMenuBar(int field) {
 
 constexpr std::int16_t kBaudByKey[5] = {7, 9, 10, 12, 13};
 
-struct Screen {
+struct SettingsForm {
   control::ScreenServices& s;
   ui::Window window;
   int fieldCount;
@@ -70,7 +71,7 @@ struct Screen {
   bool clockSet = false;  // a date or time was given to the clock
 };
 
-void drawLabels(Screen& sc) {
+void drawLabels(SettingsForm& sc) {
   ui::TextScreen& t = sc.s.screen;
   ui::selectWindow(t, sc.window);
   t.setForeground(ui::kLightCyan);
@@ -92,7 +93,7 @@ void drawLabels(Screen& sc) {
 }
 
 // One value at (x, y), on the selection colour when it is the current field's.
-void putValue(Screen& sc, int x, int y, const std::string& text, bool current,
+void putValue(SettingsForm& sc, int x, int y, const std::string& text, bool current,
               int colour = ui::kWhite) {
   ui::TextScreen& t = sc.s.screen;
   t.gotoXY(x, y);
@@ -117,7 +118,7 @@ const std::string& flavourText(int flavour) {
   }
 }
 
-void drawValues(Screen& sc) {
+void drawValues(SettingsForm& sc) {
   ui::TextScreen& t = sc.s.screen;
   const data::SystemSettings& set = sc.s.show.settings;
   platform::ClockReading now{};
@@ -157,25 +158,25 @@ void drawValues(Screen& sc) {
   ui::selectWindow(t, sc.window);
 }
 
-void setBuzzer(Screen& sc, bool on) {
+void setBuzzer(SettingsForm& sc, bool on) {
   sc.s.show.settings.buzzer = on ? 1 : 0;
   sc.s.show.buzzerOn = on;
   sc.s.screen.buzzerOn = on;
 }
 
-void setFlavour(Screen& sc, int flavour) {
+void setFlavour(SettingsForm& sc, int flavour) {
   sc.s.show.settings.sendFlavour = static_cast<std::int16_t>(flavour);
   engine::setSendFlavour(sc.s.engine, flavour);
 }
 
-void setContactSensitivity(Screen& sc, int value) {
+void setContactSensitivity(SettingsForm& sc, int value) {
   // The tick's contact scan reads it.
   platform::GateHold hold(sc.s.show.gate);
   sc.s.show.settings.contactSensitivity = static_cast<std::uint8_t>(value);
 }
 
 // F1 to F5 (n = 1..5) on the current field; keys without a value do nothing.
-void functionKey(Screen& sc, int n) {
+void functionKey(SettingsForm& sc, int n) {
   data::SystemSettings& set = sc.s.show.settings;
   switch (sc.field) {
     case kBuzzer:
@@ -200,7 +201,7 @@ void functionKey(Screen& sc, int n) {
   }
 }
 
-void upKey(Screen& sc) {
+void upKey(SettingsForm& sc) {
   if (sc.field == kHour) {
     sc.field = kYear;
   } else if (sc.field == kBuzzer) {
@@ -210,7 +211,7 @@ void upKey(Screen& sc) {
   }
 }
 
-void downKey(Screen& sc) {
+void downKey(SettingsForm& sc) {
   if (sc.field <= kDay) {
     sc.field = kHour;
   } else if (sc.field <= kSecond) {
@@ -220,18 +221,18 @@ void downKey(Screen& sc) {
   }
 }
 
-void clockRefused(Screen& sc) { ui::showErrorText(sc.s.screen, sc.window, clockRefusedText()); }
+void clockRefused(SettingsForm& sc) { ui::showErrorText(sc.s.screen, sc.window, clockRefusedText()); }
 
 // A date part typed, starting with `digit`: the date is tested before the
 // clock gets it.
-void editDatePart(Screen& sc, char digit) {
+void editDatePart(SettingsForm& sc, char digit) {
   struct Part {
     int width, min, max;
   };
   static constexpr Part kParts[3] = {{4, 0, 9999}, {2, 1, 12}, {2, 1, 31}};
   const Part& part = kParts[sc.field];
   std::string buffer(1, digit);
-  if (!ui::editField(sc.s.screen, sc.window, buffer, fieldColumn(sc.field), fieldRow(sc.field), "d",
+  if (!ui::editField(sc.s.screen, sc.window, buffer, fieldColumn(sc.field), fieldRow(sc.field), ui::FieldKind::Decimal,
                      part.width, part.min, part.max)) {
     return;
   }
@@ -258,7 +259,7 @@ void editDatePart(Screen& sc, char digit) {
   ++sc.field;
 }
 
-void editTimePart(Screen& sc, char digit) {
+void editTimePart(SettingsForm& sc, char digit) {
   platform::ClockReading time{};
   platform::readClock(sc.s.clock, time);
   std::string buffer(1, digit);
@@ -277,7 +278,7 @@ void editTimePart(Screen& sc, char digit) {
 // A date or time the machine's clock did not take holds only until the
 // console ends, and files saved meanwhile carry it: the operator is told on
 // leaving, and the log keeps it.
-void tellClockNotSet(Screen& sc) {
+void tellClockNotSet(SettingsForm& sc) {
   control::ScreenServices& s = sc.s;
   if (!sc.clockSet || !s.clock.offsetOnly()) return;
   platform::ClockReading now{};
@@ -291,7 +292,7 @@ void tellClockNotSet(Screen& sc) {
   ui::messageBox(s.screen, sjis("システム設定"), clockNotSetText(), 0);
 }
 
-void leave(Screen& sc) {
+void leave(SettingsForm& sc) {
   control::ScreenServices& s = sc.s;
   tellClockNotSet(sc);
   if (!s.files.saveSettings()) ui::showSaveFailure(s.screen, s.files.files());
@@ -327,6 +328,20 @@ const char* baudText(int baudCode) {
   }
 }
 
+namespace {
+
+// The values are drawn at every pass: the clock fields follow the clock.
+struct SystemSettingsScreen : ui::Screen {
+  explicit SystemSettingsScreen(SettingsForm screen) : sc(std::move(screen)) {}
+  void open() override;
+  bool key(std::uint16_t key) override;
+  void draw() override { drawValues(sc); }
+  void close() override;
+  SettingsForm sc;
+};
+
+}  // namespace
+
 const std::string& clockRefusedText() { return sjis("時計を設定できません"); }
 
 const std::string& clockNotSetText() { return sjis("本体の時計は変更できません(終了まで有効)"); }
@@ -335,15 +350,26 @@ void editSystemSettings(control::ScreenServices& s) {
   int ports = s.equipment.serialPortCount();
   if (ports < 0) ports = 0;
   if (ports > kPortFields) ports = kPortFields;
-  Screen sc{s, ui::createWindow(sjis("システム設定"), 0x301, 7, 1, 58, 23, 10, 8), kFirstPort + ports};
-  ui::drawWindow(s.screen, sc.window);
+  SystemSettingsScreen screen{{s, ui::createWindow(sjis("システム設定"), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 7, 1, 58, 23,
+                                                   ui::kLightGreen, ui::kDarkGrey),
+                               kFirstPort + ports}};
+  ui::runScreen(s.screen, screen);
+}
+
+void SystemSettingsScreen::open() {
+  ui::drawWindow(sc.s.screen, sc.window);
   drawLabels(sc);
-  for (;;) {
-    drawValues(sc);
-    if (!s.screen.keyWaiting()) continue;
-    const std::uint16_t key = s.screen.readCommandKey();
-    ui::clearMessage(s.screen, sc.window);
-    if (key == ui::kKeyEsc) break;
+}
+
+void SystemSettingsScreen::close() {
+  leave(sc);
+  ui::destroyWindow(sc.s.screen, sc.window);
+}
+
+bool SystemSettingsScreen::key(std::uint16_t key) {
+  {
+    ui::clearMessage(sc.s.screen, sc.window);
+    if (key == ui::kKeyEsc) return false;
     const char ch = static_cast<char>(key & 0xFF);
     if (key >= ui::fKey(1) && key <= ui::fKey(5) && (key & 0xFF) == 0) {
       functionKey(sc, ((key >> 8) - (ui::fKey(1) >> 8)) + 1);
@@ -363,8 +389,7 @@ void editSystemSettings(control::ScreenServices& s) {
       }
     }
   }
-  leave(sc);
-  ui::destroyWindow(s.screen, sc.window);
+  return true;
 }
 
 }  // namespace dimoria::settings

@@ -14,7 +14,6 @@
 #include "platform/system/log.h"
 #include "platform/system/log_capture.h"
 #include "platform/text/sjis.h"
-#include "settings/screen_watch.h"
 #include "ui/keys.h"
 
 namespace dimoria::settings {
@@ -22,7 +21,6 @@ namespace {
 
 using control::ScreenHarness;
 using platform::sjis;
-using testing::ScreenWatch;
 using ui::kKeyDown;
 using ui::kKeyEnter;
 using ui::kKeyEsc;
@@ -95,8 +93,6 @@ TEST(SystemSettingsTest, DatePartsGoToTheClockOnlyWhenTheDateIsValid) {
   };
   for (const Case& c : cases) {
     ScreenHarness h;
-    ScreenWatch watch(h);
-    watch.watch("範囲外です");
     h.clock.set(c.start);
     for (int i = 0; i < c.rights; ++i) h.key(kKeyRight);
     h.type(c.typed);
@@ -107,7 +103,7 @@ TEST(SystemSettingsTest, DatePartsGoToTheClockOnlyWhenTheDateIsValid) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
     EXPECT_EQ(std::string(text), c.shownAfter);
-    EXPECT_EQ(watch.seen("範囲外です"), c.refused) << c.shownAfter;
+    EXPECT_EQ(h.sawShown("範囲外です"), c.refused) << c.shownAfter;
     // An accepted part moves the cursor to the next field.
     EXPECT_EQ(currentField(h), c.refused ? c.rights : c.rights + 1) << c.shownAfter;
   }
@@ -144,8 +140,6 @@ TEST(SystemSettingsTest, TimePartsSetTheClock) {
 
 TEST(SystemSettingsTest, AClockThatRefusesTheValueSaysSoAndKeepsItsTime) {
   ScreenHarness h;
-  ScreenWatch watch(h);
-  watch.watch("時計を設定できません");
   h.clock.set({2024, 5, 6, 7, 8, 9});
   h.clock.refuseSetting = true;
   h.keys({kKeyRight, kKeyRight});
@@ -154,7 +148,7 @@ TEST(SystemSettingsTest, AClockThatRefusesTheValueSaysSoAndKeepsItsTime) {
   h.type("12");
   h.keys({kKeyEnter, kKeyEsc});
   editSystemSettings(h.services);
-  EXPECT_TRUE(watch.seen("時計を設定できません"));
+  EXPECT_TRUE(h.sawShown("時計を設定できません"));
   const platform::CivilTime now = h.clock.now();
   EXPECT_EQ(now.day, 6);
   EXPECT_EQ(now.hour, 7);
@@ -180,8 +174,6 @@ TEST(SystemSettingsTest, ATimeTheMachineClockCannotTakeIsToldOnLeaving) {
   };
   for (const Case& c : cases) {
     ScreenHarness h;
-    ScreenWatch watch(h);
-    watch.watch("本体の時計は変更できません");
     h.clock.set({2024, 5, 6, 7, 8, 9});
     h.clock.settingIsOffset = c.offsetOnly;
     if (c.typeTime) {
@@ -196,7 +188,7 @@ TEST(SystemSettingsTest, ATimeTheMachineClockCannotTakeIsToldOnLeaving) {
     const std::vector<std::string> lines = log.take(c.told ? 1000 : 0);
     platform::closeLog();
 
-    EXPECT_EQ(watch.seen("本体の時計は変更できません"), c.told) << c.name;
+    EXPECT_EQ(h.sawShown("本体の時計は変更できません"), c.told) << c.name;
     EXPECT_EQ(h.terminal.keysLeft(), c.told ? 0u : 1u) << c.name;
     EXPECT_EQ(h.clock.now().hour, c.typeTime ? 21 : 7) << c.name;
     ASSERT_EQ(lines.size(), c.told ? 1u : 0u) << c.name;
@@ -260,11 +252,11 @@ TEST(SystemSettingsTest, TwoPortsFoundOneWithAnUnknownCode) {
   ASSERT_EQ(t.equipment->serialPortCount(), 2);
   t.h.show->settings.baudCodes[1] = 11;  // no line speed of the five
   t.h.show->settings.lineFormats[1] = 0;
-  ScreenWatch watch(t.h);
+  t.h.clearShown();
   bool unknownShown = false;
-  watch.onStep = [&] {
+  t.h.afterEveryMoment([&](std::uint64_t) {
     if (t.h.text(screenX(27), screenY(12), 5) == "???? ") unknownShown = true;
-  };
+  });
   // Down to the last port field and beyond: the cursor stops on port 2.
   for (int i = 0; i < 12; ++i) t.h.key(kKeyDown);
   t.h.keys({ui::fKey(4), kKeyEsc});
@@ -306,14 +298,13 @@ TEST(SystemSettingsTest, BaudKeysGiveTheFiveCodes) {
 
 TEST(SystemSettingsTest, TheSendFlavourReachesTheBoardBeforeTheScreenIsLeft) {
   ScreenHarness h;
-  ScreenWatch watch(h);
   bool onBoardBeforeEnv = false;
   const std::string envBefore = h.fileBytes("DMRDATA.ENV");
-  watch.onStep = [&] {
+  h.afterEveryMoment([&](std::uint64_t) {
     if (h.board.sendFlavour() == 2 && h.fileBytes("DMRDATA.ENV") == envBefore) {
       onBoardBeforeEnv = true;
     }
-  };
+  });
   h.keys({kKeyDown, kKeyDown, kKeyDown});  // the send flavour
   h.key(ui::fKey(3));
   h.key(kKeyEsc, 500);

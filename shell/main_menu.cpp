@@ -1,10 +1,10 @@
 #include "shell/main_menu.h"
 
+#include "control/menu.h"
 #include "control/run_screen.h"
 #include "platform/text/sjis.h"
 #include "shell/typed_words.h"
 #include "ui/keys.h"
-#include "ui/title_screen.h"
 #include "ui/window.h"
 
 namespace dimoria::shell {
@@ -20,65 +20,73 @@ bool isMenuKey(std::uint16_t key) {
   return false;
 }
 
+// The main menu draws over the title screen as it stands, starts programs
+// from triggered contact inputs between keys and takes the words typed
+// blind. The contact triggers are armed only while the menu itself waits.
+class MainMenu : public control::MenuScreen {
+ public:
+  MainMenu(control::ScreenServices& s, control::MenuTable entries)
+      : MenuScreen(s, entries, false) {}
+
+  void open() override {
+    s_.contacts.setTriggersArmed(true);
+    MenuScreen::open();
+  }
+  void pass() override {
+    const int contact = control::firstTriggered(s_.show, [this] { s_.screen.beepOk(); });
+    if (contact < 0) return;
+    s_.screen.paintDesktop();
+    if (control::fireContact(s_.show, s_.contacts, contact) == 1) {
+      control::runInternalClock(s_, control::kEntryStarted);
+      s_.contacts.setTriggersArmed(true);
+    }
+    redrawLater();
+  }
+  bool key(std::uint16_t key) override {
+    s_.contacts.setTriggersArmed(false);
+    MenuScreen::key(key);
+    s_.contacts.setTriggersArmed(true);
+    return true;
+  }
+
+ protected:
+  bool paintsDesktop() const override { return false; }
+  void drawCaption() override {
+    ui::TextScreen& sc = s_.screen;
+    sc.setBlackOn(ui::kGreen);
+    sc.gotoXY(3, 23);
+    sc.print("%-27s", platform::sjis(" 編集メニュー").c_str());
+    sc.gotoXY(33, 23);
+    sc.print("%-27s", platform::sjis(" 実行メニュー").c_str());
+  }
+  bool otherKey(std::uint16_t key) override {
+    if (key == ui::kKeyEnter) {
+      switch (typed_.enter()) {
+        case TypedCommand::Utility:
+          if (!s_.config.utility.command.empty() && s_.runCommand) {
+            s_.runCommand(s_.config.utility.command, true);
+          }
+          return true;
+        case TypedCommand::Debug: s_.debugKeys = true; return false;
+        case TypedCommand::None: return false;
+      }
+      return false;
+    }
+    if (isMenuKey(key)) return true;
+    // Part of a word typed blind.
+    typed_.key(key);
+    return false;
+  }
+
+ private:
+  TypedWords typed_;
+};
+
 }  // namespace
 
-void drawMainMenu(control::ScreenServices& s) {
-  ui::TextScreen& sc = s.screen;
-  ui::showTitle(sc, s.optionK);
-  ui::drawMenuBarAndStatus(sc, platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"));
-  sc.resetTextWindow();
-  sc.setBlackOn(ui::kGreen);
-  sc.gotoXY(3, 23);
-  sc.print("%-27s", platform::sjis(" 編集メニュー").c_str());
-  sc.gotoXY(33, 23);
-  sc.print("%-27s", platform::sjis(" 実行メニュー").c_str());
-}
-
 void runMainMenu(control::ScreenServices& s, control::MenuTable entries) {
-  bool redraw = true;
-  TypedWords typed;
-  s.contacts.setTriggersArmed(true);
-  while (!s.quitRequested) {
-    if (redraw) {
-      drawMainMenu(s);
-      redraw = false;
-    }
-    const int contact = control::firstTriggered(s.show, [&s] { s.screen.beepOk(); });
-    if (contact >= 0) {
-      s.screen.paintDesktop();
-      if (control::fireContact(s.show, s.contacts, contact) == 1) {
-        control::runInternalClock(s, control::kEntryStarted);
-        s.contacts.setTriggersArmed(true);
-      }
-      redraw = true;
-    }
-    if (!s.screen.keyWaiting()) continue;
-    s.contacts.setTriggersArmed(false);
-    const std::uint16_t key = s.screen.readCommandKey();
-    redraw = true;
-    if (const control::MenuEntry* entry = control::findMenuEntry(entries, key)) {
-      if (entry->desktopFirst) s.screen.paintDesktop();
-      entry->open(s);
-    } else if (key == ui::kKeyEnter) {
-      switch (typed.enter()) {
-        case TypedCommand::Utility:
-          if (!s.config.utility.command.empty() && s.runCommand) {
-            s.runCommand(s.config.utility.command, true);
-          }
-          break;
-        case TypedCommand::Debug:
-          s.debugKeys = true;
-          redraw = false;
-          break;
-        case TypedCommand::None: redraw = false; break;
-      }
-    } else if (!isMenuKey(key)) {
-      // Part of a word typed blind.
-      typed.key(key);
-      redraw = false;
-    }
-    s.contacts.setTriggersArmed(true);
-  }
+  MainMenu menu(s, entries);
+  control::runMenu(s, menu);
 }
 
 }  // namespace dimoria::shell

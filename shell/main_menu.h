@@ -3,16 +3,13 @@
 // "@debug").
 #pragma once
 
-#include "control/screen_services.h"
+#include "control/menu.h"
 
 namespace dimoria::shell {
 
-// The title, the menu bar " ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"
-// and the two group labels on row 23.
-void drawMainMenu(control::ScreenServices& s);
-
-// Runs until a screen sets `quitRequested` (the other menu's confirmed
-// quit). Keys without an entry do nothing.
+// Draws the title, the menu bar of the table and the two group labels on
+// row 23, and runs until a screen sets `quitRequested` (the other menu's
+// confirmed quit). Keys without an entry do nothing.
 void runMainMenu(control::ScreenServices& s, control::MenuTable entries);
 
 }  // namespace dimoria::shell

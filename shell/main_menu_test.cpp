@@ -9,6 +9,7 @@
 #include "control/screen_harness.h"
 #include "data/cue_line.h"
 #include "platform/text/sjis.h"
+#include "shell/menu_tables.h"
 #include "ui/keys.h"
 
 namespace dimoria::shell {
@@ -36,7 +37,7 @@ void otherMenu(ScreenServices& s) {
   s.quitRequested = quitAnswers.empty() || quitAnswers.front();
   if (!quitAnswers.empty()) quitAnswers.erase(quitAnswers.begin());
 }
-const MenuEntry kEntries[] = {{fKey(5), clockScreen, true}, {fKey(10), otherMenu}};
+const MenuEntry kEntries[] = {{fKey(5), "内ｸﾛｯｸ", clockScreen, true}, {fKey(10), "その他", otherMenu}};
 
 struct Fixture {
   control::ScreenHarness h;
@@ -157,6 +158,34 @@ TEST(MainMenu, TriggersAreArmedWhileTheMenuWaitsAndDisarmedWhileAKeyIsHandled) {
   EXPECT_EQ(waiting, 1);
   EXPECT_EQ(opened, (std::vector<std::string>{"desktop", "clock", "other"}));
   EXPECT_EQ(std::int16_t{f.h.engine->triggersArmed}, 1);
+}
+
+// The console's Tab row has no screen, only its help page.
+TEST(MenuTables, TabShowsTheMainMenusHelpPage) {
+  Fixture f;
+  f.h.keys({ui::kKeyTab, ui::kKeyEsc});
+  f.h.key(fKey(10));
+  std::vector<MenuEntry> entries(mainMenuEntries().begin(), mainMenuEntries().end());
+  for (MenuEntry& e : entries) {
+    if (e.key == fKey(10)) e.open = otherMenu;
+  }
+  runMainMenu(f.h.services, entries);
+  EXPECT_TRUE(f.h.shownWith(2).shows("トップメニュー"));
+  EXPECT_FALSE(f.h.shownWith(1).shows("トップメニュー"));
+}
+
+// The bars drawn from the console's tables read as they always did, with
+// F6 for the external clock.
+TEST(MenuTables, BarsComeFromTheRows) {
+  using control::menuBarLabels;
+  EXPECT_EQ(menuBarLabels(mainMenuEntries(), false),
+            platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"));
+  EXPECT_EQ(menuBarLabels(settingsMenuEntries(), false), platform::sjis(" ｼｽﾃﾑ|パッチ|Ch属性|出制限|接点入"));
+  // The other menu adds its own F10.
+  std::vector<control::MenuEntry> other(otherMenuEntries().begin(), otherMenuEntries().end());
+  other.push_back({fKey(10), " 終了", nullptr});
+  EXPECT_EQ(menuBarLabels(other, false), platform::sjis(" ﾃﾞｨｽｸ|$ 印刷|$$$$初期化|$ 終了"));
+  EXPECT_EQ(menuBarLabels(other, true), platform::sjis(" ﾃﾞｨｽｸ|$ﾚﾎﾟｰﾄ|$$$$初期化|$ 終了"));
 }
 
 }  // namespace

@@ -24,36 +24,35 @@ using control::ScreenServices;
 
 namespace {
 
-// The other menu (main menu F10): F1 disk menu, F3 print menu, F8 erase
-// and initialise; F10 (quit) and Esc are the menu's own.
+// The other menu (main menu F10); F10 (quit) and Esc are the menu's own.
 const MenuEntry kOtherMenu[] = {
-    {ui::fKey(1), disk::runDiskMenu, true},
-    {ui::fKey(3), reports::runPrintMenu, true},
-    {ui::fKey(8), disk::runDataInitMenu, true},
+    {ui::fKey(1), " ﾃﾞｨｽｸ", disk::runDiskMenu, true},
+    {ui::fKey(3), " 印刷", reports::runPrintMenu, true, "ﾚﾎﾟｰﾄ"},
+    {ui::fKey(8), "初期化", disk::runDataInitMenu, true},
 };
 
 // The settings menu (main menu F9).
 const MenuEntry kSettingsMenu[] = {
-    {ui::fKey(1), settings::editSystemSettings, true},
-    {ui::fKey(2), settings::editPatch, true},
-    {ui::fKey(3), settings::editChannelAttributes, true},
-    {ui::fKey(4), settings::editOutputLimits, true},
-    {ui::fKey(5), settings::editContactInputs, true},
+    {ui::fKey(1), " ｼｽﾃﾑ", settings::editSystemSettings, true},
+    {ui::fKey(2), "パッチ", settings::editPatch, true},
+    {ui::fKey(3), "Ch属性", settings::editChannelAttributes, true},
+    {ui::fKey(4), "出制限", settings::editOutputLimits, true},
+    {ui::fKey(5), "接点入", settings::editContactInputs, true},
 };
 
 // The main menu. F7 has no screen.
 const MenuEntry kMainMenu[] = {
-    {ui::kKeyTab, [](ScreenServices& s) { ui::showHelp(s.screen, ui::kHelpMainMenu); }},
-    {ui::fKey(1), [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
-    {ui::fKey(2), [](ScreenServices& s) { editors::chaseEditor(s, -1); }, true},
-    {ui::fKey(3), cue::runCueEditor, true},
-    {ui::fKey(4), control::editWeeklyTimer, true},
-    {ui::fKey(5), [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
+    {ui::kKeyTab, "", nullptr, false, nullptr, ui::kHelpMainMenu},
+    {ui::fKey(1), " ｼｰﾝ", [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
+    {ui::fKey(2), " ﾁｪｲｽ", [](ScreenServices& s) { editors::chaseEditor(s, -1); }, true},
+    {ui::fKey(3), " ｷｭｰ", cue::runCueEditor, true},
+    {ui::fKey(4), "週ﾀｲﾏｰ", control::editWeeklyTimer, true},
+    {ui::fKey(5), "内ｸﾛｯｸ", [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},
-    {ui::fKey(6), control::runExternalClock, true},
-    {ui::fKey(8), [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
-    {ui::fKey(9), [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
-    {ui::fKey(10), [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},
+    {ui::fKey(6), "外ｸﾛｯｸ", control::runExternalClock, true},
+    {ui::fKey(8), "週ﾀｲﾏｰ", [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
+    {ui::fKey(9), " 設定", [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
+    {ui::fKey(10), "その他", [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},
 };
 
 }  // namespace

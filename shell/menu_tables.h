@@ -2,7 +2,7 @@
 // menu is one row here.
 #pragma once
 
-#include "control/screen_services.h"
+#include "control/menu.h"
 
 namespace dimoria::shell {
 

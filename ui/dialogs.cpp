@@ -5,6 +5,7 @@
 #include "platform/text/sjis.h"
 #include "ui/field_editor.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
@@ -14,7 +15,7 @@ Window boxWindow(TextScreen& s, std::string_view title, int n) {
   int left = (80 - n) / 2;
   if (left % 2 == 0) ++left;
   if ((left + n) % 2) ++n;
-  return createWindow(title, 0x0401, left, 10, left + n, 14, s.scheme.boxFrameColour, s.scheme.boxBodyColour);
+  return createWindow(title, kFrameBlock | kShadowByColour, left, 10, left + n, 14, s.scheme.boxFrameColour, s.scheme.boxBodyColour);
 }
 
 int len(std::string_view t) { return static_cast<int>(t.size()); }
@@ -37,18 +38,15 @@ int confirmEnter(TextScreen& s, Window& w, std::string_view prompt) {
   const int qy = s.whereY();
   s.beepQuestion();
   int answer = 0;
-  for (;;) {
+  const auto draw = [&] {
     s.gotoXY(qx, qy);
     s.setBackground(s.blinkPhaseOn() ? s.scheme.selectionColour : w.bodyColour);
     s.putChar('?');
-    if (!s.keyWaiting()) continue;
-    std::uint16_t key = s.readKey();
-    if (key == kKeyEnter) {
-      answer = 1;
-      break;
-    }
-    if (key == kKeyEsc) break;
-  }
+  };
+  runKeys(s, draw, [&](std::uint16_t key) {
+    if (key == kKeyEnter) answer = 1;
+    return key != kKeyEnter && key != kKeyEsc;
+  }, Screen::Keys::Raw);
   clearMessage(s, w);
   return answer;
 }
@@ -59,7 +57,7 @@ int confirmYesNo(TextScreen& s, Window& w, std::string_view prompt) {
   const int ay = s.whereY();
   int answer = 0;
   s.beepQuestion();
-  for (;;) {
+  const auto draw = [&] {
     s.gotoXY(ax, ay);
     const bool phase = s.blinkPhaseOn();
     s.setForeground(kBlue);
@@ -77,19 +75,20 @@ int confirmYesNo(TextScreen& s, Window& w, std::string_view prompt) {
       s.setBackground(w.bodyColour);
     }
     s.putChar(']');
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  };
+  runKeys(s, draw, [&](std::uint16_t key) {
     if (key == 'Y' || key == 'y' || key == kKeyLeft) {
       answer = 1;
     } else if (key == 'N' || key == 'n' || key == kKeyRight) {
       answer = 0;
     } else if (key == kKeyEsc) {
       answer = 0;
-      break;
+      return false;
     } else if (key == kKeyEnter) {
-      break;
+      return false;
     }
-  }
+    return true;
+  }, Screen::Keys::Raw);
   clearMessage(s, w);
   return answer;
 }
@@ -150,7 +149,7 @@ int messageBox(TextScreen& s, std::string_view text1, std::string_view text2, in
 }
 
 bool inputBox(TextScreen& s, std::string_view heading, std::string_view prompt, std::string& buffer,
-              std::string_view kind, int width, std::int32_t min, std::int32_t max) {
+              FieldKind kind, int width, std::int32_t min, std::int32_t max) {
   const int n = std::max(len(heading) + 2, len(prompt) + width + 3);
   Window box = boxWindow(s, "", n);
   box.frameColour = 15;

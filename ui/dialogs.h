@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/text_screen.h"
+#include "ui/field_editor.h"
 #include "ui/window.h"
 
 namespace dimoria::ui {
@@ -23,6 +24,6 @@ int confirmFinish(TextScreen& s, Window& w);
 int messageBox(TextScreen& s, std::string_view text1, std::string_view text2, int mode);
 // A centred box with a heading, a prompt and one field after it.
 bool inputBox(TextScreen& s, std::string_view heading, std::string_view prompt, std::string& buffer,
-              std::string_view kind, int width, std::int32_t min, std::int32_t max);
+              FieldKind kind, int width, std::int32_t min, std::int32_t max);
 
 }  // namespace dimoria::ui

@@ -13,7 +13,7 @@ using testing::Fixture;
 using testing::sj;
 
 struct PickFixture : Fixture {
-  Window owner = createWindow("owner", kFrameBlock, 1, 1, 60, 20, 15, 1);
+  Window owner = createWindow("owner", kFrameBlock, 1, 1, 60, 20, kWhite, kBlue);
   PickList p;
   explicit PickFixture(std::initializer_list<const char*> items) {
     drawWindow(screen, owner);
@@ -107,14 +107,14 @@ TEST(Confirm, YesNoAnswers) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, 15, 1);
+    Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, kWhite, kBlue);
     for (auto k : c.keys) f.term.pushKey(k);
     EXPECT_EQ(confirmStart(f.screen, w), c.answer);
     // The message line is cleared afterwards.
     EXPECT_EQ(f.screen.textAt(3, 5, 10), std::string(10, ' '));
   }
   Fixture f;
-  Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, 15, 1);
+  Window w = createWindow("", kFrameBlock, 1, 1, 60, 6, kWhite, kBlue);
   f.term.pushKey(kKeyEsc, 0);
   bool sawAnswer = false;
   f.term.onTimeAdvance = [&](std::uint64_t) {
@@ -153,7 +153,7 @@ TEST(InputBox, FieldFollowsThePrompt) {
   f.term.pushText("12");
   f.term.pushKey(kKeyEnter);
   std::string buffer;
-  EXPECT_TRUE(inputBox(f.screen, "Heading", "No.=", buffer, "d", 3, 0, 200));
+  EXPECT_TRUE(inputBox(f.screen, "Heading", "No.=", buffer, FieldKind::Decimal, 3, 0, 200));
   EXPECT_EQ(buffer, "12");
   // Box width max(7 + 2, 4 + 3 + 3) = 10 -> 22 at left 29; prompt at (2, 3).
   EXPECT_EQ(f.screen.textAt(31, 13, 4), "No.=");

@@ -4,17 +4,12 @@
 
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
 
-enum class Kind { Text, Decimal, Tenths };
-
-Kind kindOf(std::string_view kind) {
-  if (kind == "s") return Kind::Text;
-  if (kind == "f1") return Kind::Tenths;
-  return Kind::Decimal;
-}
+using Kind = FieldKind;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isControl(std::uint8_t c) { return c < 0x20 || c == 0x7F; }
@@ -141,9 +136,8 @@ std::optional<std::int32_t> scaledValue(std::string_view text, int digits) {
   return static_cast<std::int32_t>(v);
 }
 
-bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std::string_view kindText, int width,
+bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind, int width,
                std::int32_t min, std::int32_t max) {
-  const Kind kind = kindOf(kindText);
   const bool text = kind == Kind::Text;
   if (width < 1) width = 1;
   drawMenuBar(s, text ? std::string_view(platform::sjis("日本語|半英数")) : std::string_view());
@@ -153,14 +147,15 @@ bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std:
   s.fepInit();
   selectWindow(s, w);
   bool dropTrail = false;  // the second byte of a rejected double-byte character
-  for (bool done = false; !done;) {
+  const auto draw = [&] {
     if (text) {
       if (!s.fepIsOn()) drawTextField(s, buffer, p, x, y, width);
     } else {
       drawBlinking(s, buffer, x, y, width);
     }
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  };
+  runKeys(s, draw, [&](std::uint16_t key) {
+    bool done = false;
     const bool skip = dropTrail;
     dropTrail = false;
     switch (key) {
@@ -214,7 +209,8 @@ bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std:
       s.setBackground(kBlue);
       s.putSpaces(width - static_cast<int>(buffer.size()));
     }
-  }
+    return !done;
+  }, Screen::Keys::Raw);
   s.fepOff();
   s.fepRestore();
   drawMenuBar(s);
@@ -241,7 +237,7 @@ bool editTimePart(TextScreen& s, Window& w, std::string& buffer, int x, int y, i
   static constexpr Layout kParts[5] = {{0, 2, 23}, {3, 2, 59}, {6, 2, 59}, {9, 1, 9}, {9, 2, 29}};
   if (part < 0 || part > 4) return false;
   const Layout& l = kParts[part];
-  if (!editField(s, w, buffer, x + l.dx, y, "d", l.width, 0, l.max)) return false;
+  if (!editField(s, w, buffer, x + l.dx, y, FieldKind::Decimal, l.width, 0, l.max)) return false;
   auto v = static_cast<std::uint8_t>(*decimalValue(buffer));
   switch (part) {
     case 0: time.hour = v; break;
@@ -277,10 +273,8 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
   };
   std::optional<std::uint32_t> lastTap;
   selectWindow(s, w);
-  for (bool done = false; !done;) {
-    drawBlinking(s, buffer, x, y, kWidth);
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  runKeys(s, [&] { drawBlinking(s, buffer, x, y, kWidth); }, [&](std::uint16_t key) {
+    bool done = false;
     switch (key) {
       case kKeyEsc:
         buffer.clear();
@@ -323,7 +317,8 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
         break;
       }
     }
-  }
+    return !done;
+  }, Screen::Keys::Raw);
   selectWindow(s, w);
   bool valid = false;
   if (!buffer.empty()) {

@@ -1,5 +1,5 @@
-// The line editor through which all typed input goes: a text field ("s"),
-// a decimal field ("d") or a field of tenths ("f1") edited in place at a
+// The line editor through which all typed input goes: a text field, a
+// decimal field or a field of tenths (FieldKind) edited in place at a
 // position inside a window; plus the editors of one part of a time of day
 // and of a step time that can be tapped in with F1.
 #pragma once
@@ -15,9 +15,14 @@
 
 namespace dimoria::ui {
 
+// What a field takes: any text (Japanese through the input method), a
+// decimal number, or a number with one decimal place (cue numbers, times
+// in tenths).
+enum class FieldKind { Text, Decimal, Tenths };
+
 // True when the entry was accepted and is valid. The buffer holds the
-// entered text (empty after Esc). min and max are tenths for "f1".
-bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, std::string_view kind, int width,
+// entered text (empty after Esc). min and max are tenths for Tenths.
+bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind, int width,
                std::int32_t min, std::int32_t max);
 
 // Part 0 hour, 1 minute, 2 second, 3 tenth, 4 frame; the part is stored

@@ -14,7 +14,7 @@ using testing::Fixture;
 using testing::sj;
 
 struct FieldFixture : Fixture {
-  Window w = createWindow("", kFrameBlock, 1, 1, 60, 8, 15, 1);
+  Window w = createWindow("", kFrameBlock, 1, 1, 60, 8, kWhite, kBlue);
   FieldFixture() { drawWindow(screen, w); }
   void type(std::string_view bytes) { term.pushText(bytes); }
 };
@@ -51,28 +51,28 @@ TEST(EditField, TextCases) {
     FieldFixture f;
     for (auto k : c.keys) f.term.pushKey(k);
     std::string buffer = c.start;
-    EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, "s", c.width, 0, 0), c.valid) << c.name;
+    EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Text, c.width, 0, 0), c.valid) << c.name;
     EXPECT_EQ(buffer, c.result) << c.name;
   }
 }
 
 TEST(EditField, NumericCases) {
   struct Case {
-    const char* kind;
+    FieldKind kind;
     const char* typed;
     int min, max;
     bool valid;
     std::optional<std::int32_t> value;
   } cases[] = {
-      {"d", "42", 0, 99, true, 42},
-      {"d", "150", 0, 99, false, 150},
-      {"d", "4a2", 0, 99, true, 42},            // 'a' refused
-      {"d", "99999999999", 0, 2147483647, false, std::nullopt},
-      {"f1", "1.25", 0, 999, true, 12},
-      {"f1", ".", 0, 999, true, 0},
-      {"f1", "12.3", 0, 999, true, 123},
-      {"f1", "2.3", 0, 999, true, 23},
-      {"f1", "100", 0, 999, false, 1000},
+      {FieldKind::Decimal, "42", 0, 99, true, 42},
+      {FieldKind::Decimal, "150", 0, 99, false, 150},
+      {FieldKind::Decimal, "4a2", 0, 99, true, 42},            // 'a' refused
+      {FieldKind::Decimal, "99999999999", 0, 2147483647, false, std::nullopt},
+      {FieldKind::Tenths, "1.25", 0, 999, true, 12},
+      {FieldKind::Tenths, ".", 0, 999, true, 0},
+      {FieldKind::Tenths, "12.3", 0, 999, true, 123},
+      {FieldKind::Tenths, "2.3", 0, 999, true, 23},
+      {FieldKind::Tenths, "100", 0, 999, false, 1000},
   };
   for (const Case& c : cases) {
     FieldFixture f;
@@ -81,7 +81,7 @@ TEST(EditField, NumericCases) {
     std::string buffer;
     const int width = 11;
     EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, c.kind, width, c.min, c.max), c.valid) << c.typed;
-    auto v = std::string_view(c.kind) == "d" ? decimalValue(buffer) : scaledValue(buffer, 1);
+    auto v = c.kind == FieldKind::Decimal ? decimalValue(buffer) : scaledValue(buffer, 1);
     EXPECT_EQ(v, c.value) << c.typed;
   }
 }
@@ -99,7 +99,7 @@ TEST(EditField, OutOfRangeShowsTheErrorLine) {
   f.type("150");
   f.term.pushKey(kKeyEnter);
   std::string buffer;
-  EXPECT_FALSE(editField(f.screen, f.w, buffer, 2, 1, "d", 3, 0, 99));
+  EXPECT_FALSE(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Decimal, 3, 0, 99));
   EXPECT_EQ(buffer, "150");
   const std::string err = sj("ｴﾗｰ:範囲外です");
   EXPECT_EQ(f.shown(f.w.right - f.w.left - 25 + 1, 7, static_cast<int>(err.size())), err);
@@ -117,7 +117,7 @@ TEST(EditField, F1InANumericFieldAndAltF10AreHandledAsTheFieldRules) {
   f.term.pushKey('7');
   f.term.pushKey(kKeyEnter);
   std::string buffer;
-  EXPECT_TRUE(editField(f.screen, f.w, buffer, 2, 1, "d", 3, 0, 999));
+  EXPECT_TRUE(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Decimal, 3, 0, 999));
   EXPECT_EQ(buffer, "7");
   EXPECT_EQ(f.term.bells(), 0);  // F1 does nothing, not even a beep
 
@@ -125,7 +125,7 @@ TEST(EditField, F1InANumericFieldAndAltF10AreHandledAsTheFieldRules) {
   f.term.pushKey(kKeyEnter);
   buffer = "5";
   const auto t0 = f.term.nowMs();
-  EXPECT_TRUE(editField(f.screen, f.w, buffer, 2, 1, "s", 3, 0, 0));
+  EXPECT_TRUE(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Text, 3, 0, 0));
   EXPECT_EQ(toggles, 0);
   EXPECT_FALSE(f.screen.hold);
   EXPECT_EQ(f.term.bells(), 3);  // beepError
@@ -143,7 +143,7 @@ TEST(EditField, TextFieldDrawsCursorAndMenuBar) {
     if (f.term.textAt(3, 24, 6) == sj("日本語")) sawMenu = true;
     if (f.term.cellAt(5, 2).attr == 0xE0) sawCursor = true;  // black on yellow at p = 2
   };
-  EXPECT_TRUE(editField(f.screen, f.w, buffer, 2, 1, "s", 5, 0, 0));
+  EXPECT_TRUE(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Text, 5, 0, 0));
   EXPECT_TRUE(sawMenu);
   EXPECT_TRUE(sawCursor);
 }

@@ -7,6 +7,7 @@
 #include "ui/keys.h"
 #include "ui/list_cursor.h"
 #include "ui/window.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
@@ -206,12 +207,12 @@ const HelpEntry& helpEntry(int n) {
 
 void showHelp(TextScreen& s, const std::uint8_t* page) {
   const int n = page[0];
-  Window w = createWindow("", 0x0420, 13, 4, 72, 21, 15, 6);
+  Window w = createWindow("", kFrameScroll | kShadowByColour, 13, 4, 72, 21, kWhite, kBrown);
   ListCursor c = createListCursor(w, 2, 1, 1, 16, n, n);
   c.top = 0;
   s.saveScreen();
   drawWindow(s, w);
-  for (;;) {
+  const auto draw = [&] {
     selectWindow(s, w);
     for (int i = 0; i < 16; ++i) {
       s.gotoXY(2, 1 + i);
@@ -222,12 +223,13 @@ void showHelp(TextScreen& s, const std::uint8_t* page) {
         s.putSpaces(55);
       }
     }
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readCommandKey();
-    if (key == kKeyEsc) break;
+  };
+  runKeys(s, draw, [&](std::uint16_t key) {
+    if (key == kKeyEsc) return false;
     if (key == kKeyPgUp && c.top >= 16) c.top = static_cast<std::int16_t>(c.top - 16);
     if (key == kKeyPgDn && c.top + 16 < n) c.top = static_cast<std::int16_t>(c.top + 16);
-  }
+    return true;
+  });
   s.restoreScreen();
   destroyListCursor(c);
   destroyWindow(s, w);

@@ -11,7 +11,7 @@ namespace {
 using testing::Fixture;
 
 struct Grid {
-  Window w = createWindow("", kFrameBlock, 1, 1, 80, 20, 15, 1);
+  Window w = createWindow("", kFrameBlock, 1, 1, 80, 20, kWhite, kBlue);
   ListCursor c;
   Grid(int cols, int pageRows, int items) {
     c = createListCursor(w, 6, 2, cols, pageRows, (items + cols - 1) / cols, items);

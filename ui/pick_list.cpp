@@ -4,6 +4,7 @@
 
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace dimoria::ui {
 namespace {
@@ -55,7 +56,8 @@ void createPickList(PickList& p, Window* owner, std::string_view title, int left
   std::memset(p.texts, 0, sizeof p.texts);
   std::memset(p.hotkeys, 0, sizeof p.hotkeys);
   // pickFrameColour 10 and pickBodyColour 6 of the colour scheme.
-  p.window = createWindow(title, 0x0410, left, top, left + 36, top + 4, 10, 6);
+  p.window = createWindow(title, kFrameLine | kShadowByColour, left, top, left + 36, top + 4,
+                          kLightGreen, kBrown);
   p.cursor = createListCursor(p.window, 1, 1, 1, 1, 0, 0);
 }
 
@@ -101,10 +103,7 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
   listGoToRow(p.cursor, initial);
   p.cursor.active = 1;
   int result = -1;
-  for (;;) {
-    redraw(s, p);
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readKey();
+  runKeys(s, [&] { redraw(s, p); }, [&](std::uint16_t key) {
     if (listKey(p.cursor, key)) {
       if (isSeparator(p, listIndex(p.cursor))) {
         if (p.cursor.direction == 1) {
@@ -113,12 +112,12 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
           listUp(p.cursor);
         }
       }
-      continue;
+      return true;
     }
     int chosen;
     if (key == kKeyEsc) {
       result = -1;
-      break;
+      return false;
     }
     if (key == kKeyEnter) {
       chosen = listIndex(p.cursor);
@@ -133,7 +132,7 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
         }
       if (match < 0) {
         result = -1;
-        break;
+        return false;
       }
       listGoToRow(p.cursor, match);
       chosen = match;
@@ -142,11 +141,11 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
     }
     if (chosen < 0 || chosen >= p.count) {
       s.beepError();
-      continue;
+      return true;
     }
     result = chosen;
-    break;
-  }
+    return false;
+  }, Screen::Keys::Raw);
   drawWindowInactive(s, p.window);
   return result;
 }

@@ -171,7 +171,7 @@ TEST(TextScreen, AltF10TogglesTheHoldThroughTheHookAndReselectsTheWindow) {
     held = !held;
     return held;
   };
-  Window w = createWindow("w", 0x0001, 10, 5, 30, 10, 15, 1);
+  Window w = createWindow("w", kFrameBlock, 10, 5, 30, 10, kWhite, kBlue);
   drawWindow(f.screen, w);
   f.term.pushKeys({kKeyAltF10, kKeyAltF10});
   EXPECT_EQ(f.screen.readCommandKey(), kKeyAltF10);

@@ -10,7 +10,8 @@ const char* productNotice() {
 }
 
 void showTitle(TextScreen& screen, bool optionK) {
-  ui::Window window = ui::createWindow("", ui::kHelpHint | ui::kFrameBlock, 5, 2, 76, 20, 15, 6);
+  ui::Window window = ui::createWindow("", ui::kHelpHint | ui::kFrameBlock, 5, 2, 76, 20,
+                                       ui::kWhite, ui::kBrown);
   screen.paintDesktop();
   ui::drawWindow(screen, window);
   ui::selectWindow(screen, window);

@@ -17,6 +17,7 @@
 #include "ui/pick_list.h"
 #include "ui/text_screen.h"
 #include "ui/window.h"
+#include "ui/screen.h"
 
 using namespace dimoria;
 using platform::sjis;
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   const std::string labels = sjis(" 数値| 一覧| 名前|$-ﾃｽﾄ|$$$$ 終了");
 
   s.paintDesktop();
-  ui::Window w = ui::createWindow(sjis("ＵＩデモ　画面"), 0x1301, 5, 3, 64, 16, 11, 1);
+  ui::Window w = ui::createWindow(sjis("ＵＩデモ　画面"), ui::kScreenWindow, 5, 3, 64, 16,
+                                  ui::kLightCyan, ui::kBlue);
   ui::drawWindow(s, w);
   ui::drawMenuBarAndStatus(s, labels);
 
@@ -64,20 +66,18 @@ int main(int argc, char** argv) {
   };
   std::uint16_t last = 0;
   drawBody(last);
-  for (;;) {
-    if (!s.keyWaiting()) continue;
-    const std::uint16_t key = s.readCommandKey();
+  ui::runKeys(s, nullptr, [&](std::uint16_t key) {
     last = key;
     char word[8];
     std::snprintf(word, sizeof word, "%04X ", key);
     history += word;
     if (history.size() > 55) history.erase(0, history.size() - 55);
     drawBody(last);
-    if (key == ui::kKeyEsc) break;
-    if (echoOnly) continue;
-    if (key == ui::fKey(10)) break;
+    if (key == ui::kKeyEsc) return false;
+    if (echoOnly) return true;
+    if (key == ui::fKey(10)) return false;
     if (key == ui::fKey(1)) {
-      ui::editField(s, w, number, 8, 5, "d", 4, 0, 9999);
+      ui::editField(s, w, number, 8, 5, ui::FieldKind::Decimal, 4, 0, 9999);
       ui::drawMenuBarAndStatus(s, labels);
     } else if (key == ui::fKey(2)) {
       ui::PickList p;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       ui::drawWindow(s, w);
       ui::drawMenuBarAndStatus(s, labels);
     } else if (key == ui::fKey(3)) {
-      ui::editField(s, w, name, 8, 6, "s", 20, 0, 0);
+      ui::editField(s, w, name, 8, 6, ui::FieldKind::Text, 20, 0, 0);
       ui::drawMenuBarAndStatus(s, labels);
     } else if (key == ui::fKey(9)) {
       s.fatalError(sjis("デモの致命的エラー"));
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
       ui::selectWindow(s, w);
     }
     drawBody(last);
-  }
+    return true;
+  });
   ui::destroyWindow(s, w);
   return 0;
 }

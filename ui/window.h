@@ -20,6 +20,9 @@ inline constexpr std::uint16_t kRuleAboveLastRow = 0x200;
 inline constexpr std::uint16_t kShadowByColour = 0x400;
 inline constexpr std::uint16_t kShadowByCharacters = 0x800;
 inline constexpr std::uint16_t kHelpHint = 0x1000;
+// The window of a screen: block frame, rules under the first row and above
+// the message line, the help hint in the frame.
+inline constexpr std::uint16_t kScreenWindow = kFrameBlock | kRuleUnderFirstRow | kRuleAboveLastRow | kHelpHint;
 
 struct Window {
   char title[41] = {};

@@ -15,8 +15,8 @@ using testing::sj;
 
 TEST(Window, DrawnActiveThenInactiveWhenAnotherIsDrawn) {
   Fixture f;
-  Window a = createWindow("A", kFrameLine | kRuleUnderFirstRow, 2, 2, 20, 8, 15, 6);
-  Window b = createWindow("B", kFrameBlock, 30, 2, 50, 8, 15, 1);
+  Window a = createWindow("A", kFrameLine | kRuleUnderFirstRow, 2, 2, 20, 8, kWhite, kBrown);
+  Window b = createWindow("B", kFrameBlock, 30, 2, 50, 8, kWhite, kBlue);
   drawWindow(f.screen, a);
   EXPECT_EQ(f.screen.frontWindow, &a);
   EXPECT_EQ(f.screen.currentWindow, &a);
@@ -47,7 +47,7 @@ TEST(Window, DrawnActiveThenInactiveWhenAnotherIsDrawn) {
 TEST(Window, TitleIsCutAtTheTitleBarAndTextGoesToTheInnerArea) {
   Fixture f;
   {
-    Window w = createWindow("ABCDEFGHIJ", kFrameBlock, 1, 1, 8, 5, 15, 1);
+    Window w = createWindow("ABCDEFGHIJ", kFrameBlock, 1, 1, 8, 5, kWhite, kBlue);
     drawWindow(f.screen, w);
     EXPECT_EQ(f.shown(1, 1, 9), "  ABCDEF ");
     EXPECT_EQ(f.term.cellAt(9, 1).attr, 0x07);
@@ -58,11 +58,11 @@ TEST(Window, TitleIsCutAtTheTitleBarAndTextGoesToTheInnerArea) {
   }
   // The window went out of scope: no reference is left to it.
   EXPECT_EQ(f.screen.currentWindow, nullptr);
-  Window wide = createWindow("T", kFrameBlock, 1, 1, 90, 5, 15, 1);
+  Window wide = createWindow("T", kFrameBlock, 1, 1, 90, 5, kWhite, kBlue);
   drawWindow(f.screen, wide);
   EXPECT_EQ(f.shown(80, 1, 1), " ");
   // A double-byte character is not split by the cut.
-  Window kanji = createWindow(sj("日本"), kFrameBlock, 1, 10, 4, 14, 15, 1);
+  Window kanji = createWindow(sj("日本"), kFrameBlock, 1, 10, 4, 14, kWhite, kBlue);
   drawWindow(f.screen, kanji);
   EXPECT_EQ(f.shown(1, 10, 4), "  " + sj("日"));
 }
@@ -70,7 +70,7 @@ TEST(Window, TitleIsCutAtTheTitleBarAndTextGoesToTheInnerArea) {
 TEST(Window, ShadowsScrollAndHelpHints) {
   Fixture f;
   f.screen.paintDesktop();
-  Window w = createWindow("", 0x0420 | kHelpHint, 13, 4, 72, 21, 15, 6);
+  Window w = createWindow("", kFrameScroll | kShadowByColour | kHelpHint, 13, 4, 72, 21, kWhite, kBrown);
   drawWindow(f.screen, w);
   EXPECT_EQ(f.term.cellAt(20, 22).ch, 0x60);  // shadow keeps the character
   EXPECT_EQ(f.term.cellAt(20, 22).attr, 0x01);
@@ -79,7 +79,7 @@ TEST(Window, ShadowsScrollAndHelpHints) {
   EXPECT_EQ(f.shown(16, 21, static_cast<int>(scroll.size())), scroll);
   const std::string hint = sj(" Tab:ﾍﾙﾌﾟ ");
   EXPECT_EQ(f.shown(60, 21, static_cast<int>(hint.size())), hint);
-  Window c = createWindow("", kFrameBlock | kShadowByCharacters, 2, 2, 6, 5, 15, 1);
+  Window c = createWindow("", kFrameBlock | kShadowByCharacters, 2, 2, 6, 5, kWhite, kBlue);
   drawWindow(f.screen, c);
   EXPECT_EQ(f.term.cellAt(4, 6).ch, 0x14);
   EXPECT_EQ(f.term.cellAt(4, 6).attr, 0x01);
@@ -88,7 +88,7 @@ TEST(Window, ShadowsScrollAndHelpHints) {
 TEST(Window, AShadowOverTheDesktopIsDrawnOnExactlyItsCells) {
   Fixture f;
   f.screen.paintDesktop();
-  Window w = createWindow("", 0x0420, 13, 4, 72, 21, 15, 6);
+  Window w = createWindow("", kFrameScroll | kShadowByColour, 13, 4, 72, 21, kWhite, kBrown);
   drawWindow(f.screen, w);
   // The colours each terminal column is drawn in, row y (1-based).
   auto drawn = [&](int y) {
@@ -113,7 +113,7 @@ TEST(Window, AShadowOverTheDesktopIsDrawnOnExactlyItsCells) {
 
 TEST(Window, MessagesAndErrorLine) {
   Fixture f;
-  Window w = createWindow("", kFrameBlock, 1, 1, 40, 6, 15, 1);
+  Window w = createWindow("", kFrameBlock, 1, 1, 40, 6, kWhite, kBlue);
   w.messageWidth = 60;
   showMessage(f.screen, w, "hello");
   EXPECT_EQ(f.screen.textAt(3, 5, 5), "hello");
