@@ -1,5 +1,7 @@
 #include "control/contact_firing.h"
 
+#include "control/called_run.h"
+
 namespace dimoria::control {
 
 constexpr std::int16_t kTriggered = 2;
@@ -13,6 +15,8 @@ void RunnerContactActions::setRunRange(int program, std::int16_t topLine, std::i
   player.endLine = endLine;
   player.mode = mode;
 }
+
+void RunnerContactActions::go(int program) { goNext(runner_, program); }
 
 int firstTriggered(data::Show& show, const std::function<void()>& beepOk) {
   int found = -1;
@@ -37,6 +41,18 @@ int fireContact(data::Show& show, ContactActions& actions, int i) {
     platform::GateHold hold(show.gate);
     entry = show.contacts[i];
   }
+  const int program = entry.program;
+  const bool validProgram = program >= 0 && program < data::kPrograms;
+  if (validProgram && actions.called(program)) {
+    actions.setTriggersArmed(false);
+    actions.go(program);
+    {
+      platform::GateHold hold(show.gate);
+      show.contacts[i].triggerState = 0;
+    }
+    actions.setTriggersArmed(true);
+    return 1;
+  }
   if (entry.flags & data::kFlagSolo) {
     actions.stopAllCues();
     actions.blackoutAll();
@@ -44,8 +60,7 @@ int fireContact(data::Show& show, ContactActions& actions, int i) {
   // No scan while the program starts, so no input is marked in between.
   actions.setTriggersArmed(false);
   int started = 0;
-  const int program = entry.program;
-  if (program >= 0 && program < data::kPrograms) {
+  if (validProgram) {
     actions.setRunRange(program, entry.topLine, entry.endLine, entry.mode);
     actions.startRun(program);
     started = 1;

@@ -21,6 +21,9 @@ class ContactActions {
   virtual void stopAllCues() = 0;
   virtual void blackoutAll() = 0;
   virtual void setTriggersArmed(bool armed) = 0;
+  // Called run: a contact set to a called program is its GO.
+  virtual bool called(int /*program*/) { return false; }
+  virtual void go(int /*program*/) {}
 };
 
 // The actions on the console's own cue runner and engine.
@@ -35,6 +38,8 @@ class RunnerContactActions final : public ContactActions {
   void setTriggersArmed(bool armed) override {
     runner_.engine().triggersArmed = armed ? 1 : 0;
   }
+  bool called(int program) override { return runner_.called(program); }
+  void go(int program) override;
 
  private:
   CueRunner& runner_;
@@ -45,7 +50,8 @@ class RunnerContactActions final : public ContactActions {
 int firstTriggered(data::Show& show, const std::function<void()>& beepOk);
 
 // Acts on entry i: with `solo` stops all cues and blacks out; with a program
-// sets its range and starts it. Clears the entry's trigger. Returns 1 when a
+// sets its range and starts it. A program in called run gets a GO instead
+// (no solo, no new range: the show goes on by hand). Clears the entry's trigger. Returns 1 when a
 // program was started, else 0 (also for i outside 0 to 31, or a program
 // number outside 0 to 15 read from a damaged file).
 int fireContact(data::Show& show, ContactActions& actions, int i);

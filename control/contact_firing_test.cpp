@@ -20,6 +20,9 @@ struct RecordingActions : ContactActions {
   void stopAllCues() override { calls.push_back("stopAll"); }
   void blackoutAll() override { calls.push_back("blackout"); }
   void setTriggersArmed(bool armed) override { calls.push_back(armed ? "arm" : "disarm"); }
+  int calledProgram = -1;
+  bool called(int p) override { return p == calledProgram; }
+  void go(int p) override { calls.push_back("go " + std::to_string(p)); }
 };
 
 struct Fixture {
@@ -106,6 +109,24 @@ TEST(ContactFiring, ClearTriggers) {
   for (int i = 0; i < 32; ++i) markContactTriggered(*f.show, i);
   clearContactTriggers(*f.show);
   EXPECT_EQ(f.first(), -1);
+}
+
+TEST(ContactFiring, AContactOfACalledProgramIsItsGo) {
+  Fixture f;
+  f.show->contacts[2].program = 5;
+  f.show->contacts[2].topLine = 3;
+  f.show->contacts[2].flags = data::kFlagSolo;  // no blackout in the middle of a called show
+  markContactTriggered(*f.show, 2);
+  RecordingActions actions;
+  actions.calledProgram = 5;
+  EXPECT_EQ(fireContact(*f.show, actions, 2), 1);
+  EXPECT_EQ(actions.calls, (std::vector<std::string>{"disarm", "go 5", "arm"}));
+  EXPECT_EQ(std::int16_t{f.show->contacts[2].triggerState}, 0);
+  // A timed program on another contact still starts with its range.
+  actions.calls.clear();
+  f.show->contacts[3].program = 6;
+  EXPECT_EQ(fireContact(*f.show, actions, 3), 1);
+  EXPECT_EQ(actions.calls[1], "range 6 0 0 0");
 }
 
 }  // namespace

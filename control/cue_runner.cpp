@@ -48,9 +48,33 @@ void CueRunner::startRun(int p) {
   // A top line outside the program is no line: nothing will fire.
   player.nextLine = static_cast<std::int16_t>(validLine(top) ? top : -1);
   player.paused = 0;
-  engine::startClock(player);
+  if (called(p)) {
+    engine::stopClock(player);
+    player.tickCount = 0;
+  } else {
+    engine::startClock(player);
+  }
   player.busy = 0;
 }
+
+void CueRunner::setCalled(int p, bool on) {
+  if (!validPlayer(p) || called(p) == on) return;
+  platform::GateHold gate(show_.gate);
+  engine::Player& player = engine_.players[p];
+  if (on) {
+    // The clock stands at the show time it has reached.
+    if (player.paused == 0) player.baseTime = player.baseTime + player.tickCount / 5;
+    engine::stopClock(player);
+    player.tickCount = 0;
+    player.showTime = player.baseTime;
+    player.paused = 0;
+  } else if (player.nextLine != -1) {
+    engine::startClock(player);
+  }
+  called_[p] = on;
+}
+
+bool CueRunner::called(int p) const { return validPlayer(p) && called_[p].load(); }
 
 void CueRunner::pauseRun(int p) {
   if (!validPlayer(p)) return;
@@ -66,7 +90,7 @@ void CueRunner::resumeRun(int p) {
   platform::GateHold gate(show_.gate);
   engine::Player& player = engine_.players[p];
   if (player.paused == 0) return;
-  engine::startClock(player);
+  if (!called(p)) engine::startClock(player);
   player.paused = 0;
 }
 
@@ -130,14 +154,7 @@ int CueRunner::advance(int p) {
     showTime = player.paused != 0 ? player.baseTime : player.baseTime + player.tickCount / 5;
     player.showTime = showTime;
   }
-  // At most one firing per line of the table: a run can never loop here.
-  for (int fired = 0; fired < data::kProgramLines && isDue(p, showTime, player.nextLine); ++fired) {
-    const int line = player.nextLine;
-    player.currentLine = static_cast<std::int16_t>(line);
-    player.nextLine = static_cast<std::int16_t>(lineAfter(p, line));
-    show_.store.loadProgram(p, 0);
-    fireLine(p, line);
-  }
+  if (!called(p)) fireDueLines(p, showTime);
 
   const int state = runState(p);
   if (state == StateOver) {
@@ -150,10 +167,35 @@ int CueRunner::advance(int p) {
     if (repeat) {
       player.nextLine = static_cast<std::int16_t>(validLine(top) ? top : -1);
       player.baseTime = base;
-      engine::startClock(player);
+      if (called(p)) {
+        player.tickCount = 0;
+        player.showTime = base;
+      } else {
+        engine::startClock(player);
+      }
     }
   }
   return state;
+}
+
+int CueRunner::fireDueLines(int p, std::uint32_t time) {
+  if (!validPlayer(p)) return 0;
+  engine::Player& player = engine_.players[p];
+  // At most one firing per line of the table: a run can never loop here.
+  int fired = 0;
+  for (; fired < data::kProgramLines && isDue(p, time, player.nextLine); ++fired) {
+    const int line = player.nextLine;
+    const int next = lineAfter(p, line);
+    {
+      // The web view's snapshot reads them under the mutex.
+      platform::GateHold gate(show_.gate);
+      player.currentLine = static_cast<std::int16_t>(line);
+      player.nextLine = static_cast<std::int16_t>(next);
+    }
+    show_.store.loadProgram(p, 0);
+    fireLine(p, line);
+  }
+  return fired;
 }
 
 void CueRunner::fireLine(int p, int line) {

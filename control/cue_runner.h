@@ -9,6 +9,7 @@
 // made while it is held.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "control/equipment_cues.h"
@@ -41,10 +42,21 @@ class CueRunner {
   void stopCues(int p);
   void stopAllCues();
 
+  // Called run: the program's clock stands still and only GO
+  // (control/called_run.h) fires its lines; startRun, resumeRun and the
+  // scheduler step never start its clock. Switched on, the clock stops
+  // where it stands; switched off, a program with a line to fire
+  // continues on its clock from there.
+  void setCalled(int p, bool called);
+  bool called(int p) const;
+
   bool isDue(int p, std::uint32_t time, int line);
   int lineAfter(int p, int line);
   // One scheduler step; the run state after it.
   int advance(int p);
+  // Fires nextLine and every line after it that is due at `time`, in line
+  // order (the scheduler step's firing); the number of lines fired.
+  int fireDueLines(int p, std::uint32_t time);
   // Carries out line `line` of half 0 of the cue-line buffer on player p.
   void fireLine(int p, int line);
 
@@ -78,6 +90,8 @@ class CueRunner {
   engine::Engine& engine_;
   data::Show& show_;
   EquipmentCues* equipment_;
+  // Read by the web view's snapshot too.
+  std::atomic<bool> called_[engine::kPlayers] = {};
 };
 
 }  // namespace dimoria::control

@@ -2,11 +2,14 @@
 // ThreadSanitizer, it must find no race.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
+#include "control/called_run.h"
 #include "control/cue_runner.h"
 #include "engine/output_stage.h"
 #include "platform/system/tick_thread.h"
@@ -51,13 +54,27 @@ TEST(CueRunnerRace, ForegroundAgainstTheTickThread) {
   platform::TickThread thread([&] { engine->tick(); }, 1'000'000);  // 1 ms: more overlap
   ASSERT_TRUE(thread.start());
 
+  // The contact port's thread: GO calls queued for the foreground and the
+  // master set directly, as OSC gives them.
+  RemoteCalls calls;
+  calls.setTaking(true);
+  std::atomic<bool> stopOutside{false};
+  std::thread outside([&] {
+    std::mt19937 r(11);
+    while (!stopOutside) {
+      calls.post({static_cast<RemoteCall::Kind>(r() % 3), static_cast<int>(r() % 16), 10});
+      engine->grandMaster = static_cast<std::uint8_t>(r());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+
   std::mt19937 rng(7);
   data::Level levels[data::kControlChannels] = {};
   long checksum = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < end) {
     const int p = static_cast<int>(rng() % 16);
-    switch (rng() % 14) {
+    switch (rng() % 15) {
       case 0:
         engine->players[p].topLine = static_cast<std::int16_t>(rng() % 5);
         engine->players[p].endLine = 19;
@@ -90,11 +107,21 @@ TEST(CueRunnerRace, ForegroundAgainstTheTickThread) {
         engine->triggersArmed = static_cast<std::int16_t>(rng() % 2);
         engine->freeTicks = 0;
         break;
+      case 13:
+        if (rng() % 10 == 0) runner.setCalled(p, !runner.called(p));
+        for (const RemoteCall& call : calls.take()) {
+          if (call.kind == RemoteCall::Go) goNext(runner, call.program);
+          if (call.kind == RemoteCall::Back) goBack(runner, call.program, 5);
+          if (call.kind == RemoteCall::GoTo) goToLine(runner, call.program, 3);
+        }
+        break;
       default:
         for (int q = 0; q < 16; ++q) checksum += runner.advance(q);
         break;
     }
   }
+  stopOutside = true;
+  outside.join();
   thread.stop();
   EXPECT_GT(thread.ticksRun(), 100u);
   EXPECT_GE(checksum, 0);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/called_keys.h"
 #include "data/cue_line.h"
+#include "engine/output_stage.h"
 #include "data/level_text.h"
 #include "control/timer_screens.h"
 #include "platform/text/sjis.h"
@@ -154,6 +156,9 @@ void RunDesk::Impl::draw() {
                      : p.mode == data::RunRepeat ? "繰返し"
                                                  : "      ";
   put(37, 4, {{sjis(mode), 15, 9}});
+  put(44, 4, {{sjis(c_.runner.called(n_) ? "手動" : "    "), 14, 9}});
+  put(50, 4, {{ui::formatText("GM:%3d%%", engine::masterPercent(c_.engine.grandMaster.load())),
+               c_.engine.grandMaster.load() == 255 ? 15 : 12, 9}});
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
@@ -219,6 +224,7 @@ void RunDesk::Impl::drawPlayerTable() {
     const PlayerView& p = players_[i];
     PlayerRow row{};
     row.mode = p.mode;
+    row.called = c_.runner.called(i);
     row.state = c_.runner.runState(i);
     row.cueNumber = p.currentLine == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, p.currentLine);
     row.sceneCell = "    ";
@@ -276,7 +282,7 @@ namespace {
 // it is due, so draw has nothing left to do.
 class RunScreen : public ui::Screen {
  public:
-  RunScreen(ScreenServices& c, RunEntry entryMode) : c_(c), entryMode_(entryMode) {}
+  RunScreen(ScreenServices& c, RunEntry entryMode) : c_(c), entryMode_(entryMode), called_(c) {}
 
   void open() override;
   void pass() override;
@@ -290,6 +296,7 @@ class RunScreen : public ui::Screen {
 
   ScreenServices& c_;
   RunEntry entryMode_;
+  CalledKeys called_;
   std::unique_ptr<RunDesk> desk_;
   int n_ = 0;
   int idle_ = data::kPrograms;
@@ -299,7 +306,7 @@ class RunScreen : public ui::Screen {
 void RunScreen::open() {
   const RunEntry entryMode = entryMode_;
   desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
-                                    sjis(" 一回|繰返し|$表示換| 開始| 停止| 休止| 再開|$全暗転"));
+                                    sjis(" 一回|繰返し| 手動|表示換| 開始| 停止| 休止| 再開| ﾏｽﾀｰ|全暗転"));
   if (entryMode == kEntryFromMenu) {
     for (int p = 0; p < data::kPrograms; ++p) {
       const int count = c_.show.store.countProgramLines(p);
@@ -311,6 +318,7 @@ void RunScreen::open() {
   }
   c_.engine.triggersArmed = 1;
   n_ = 0;
+  called_.open();
 }
 
 void RunScreen::pass() {
@@ -320,6 +328,7 @@ void RunScreen::pass() {
     states_[p] = c_.runner.advance(p);
     if (states_[p] == StateReady || states_[p] == StateOver) ++idle_;
   }
+  called_.pass(desk_->window());
   const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
   if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
   pollWeeklyTimerStep(c_);
@@ -348,6 +357,7 @@ bool RunScreen::key(std::uint16_t key) {
     ui::listKey(desk_->grid(), key);
     return true;
   }
+  if (called_.key(desk_->window(), n_, key)) return true;
   engine::Player& player = c_.engine.players[n_];
   switch (key) {
     case ui::kKeyEsc:
@@ -401,6 +411,7 @@ void RunScreen::close() {
   c_.runner.stopAllCues();
   if (c_.timecodeOut != nullptr) c_.timecodeOut->setClock(false, 0, 0);
   c_.engine.triggersArmed = 0;
+  called_.close();
   desk_->close();
   if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());
 }
@@ -423,7 +434,11 @@ TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   TextPieces pieces;
   pieces.push_back({ui::formatText(" %2d", i + 1), ui::kYellow, i == n ? int{ui::kGreen} : kWindowBg});
   pieces.push_back({": ", ui::kWhite, kWindowBg});
-  pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", ui::kWhite, kWindowBg});
+  if (row.called) {
+    pieces.push_back({platform::sjis("手"), ui::kYellow, kWindowBg});
+  } else {
+    pieces.push_back({row.mode == data::RunRepeat ? "R " : "S ", ui::kWhite, kWindowBg});
+  }
   const StateLook& look = stateLook(row.state);
   pieces.push_back({look.code, look.colour, kWindowBg});
   if (row.cueNumber.empty()) {

@@ -70,6 +70,7 @@ TextPiece barCell(int value, int role, int bg);
 // One row of the player table for player i, with n the selected program.
 struct PlayerRow {
   std::int16_t mode;
+  bool called;  // called run: "手" instead of the mode
   int state;
   std::string cueNumber;  // cueNumberText of currentLine; "" when none
   std::string sceneCell;  // four characters

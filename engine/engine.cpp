@@ -63,6 +63,10 @@ void Engine::tick(bool catchUp) {
   if (onShownChange && shownChanged()) onShownChange();
 }
 
+void Engine::flushOutput() {
+  if (board != nullptr && boardPresent.load() != 0) board->flushOutput();
+}
+
 bool Engine::shownChanged() {
   Shown now;
   for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);
@@ -70,6 +74,7 @@ bool Engine::shownChanged() {
   std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
   std::memcpy(now.frame, frame, sizeof frame);
   for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
+  now.grandMaster = grandMaster.load(std::memory_order_relaxed);
   if (std::memcmp(&now, &shown_, sizeof now) == 0) return false;
   shown_ = now;
   return true;

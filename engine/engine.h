@@ -38,6 +38,10 @@ class Engine : public data::RunRanges {
   // contacts: they are sampled once per real wake-up, so a trigger always
   // needs its closure time in real time.
   void tick(bool catchUp = false);
+  // Sends the frame of the tick just run; the tick thread calls it right
+  // after tick(), with the engine mutex released, so the frame leaves when
+  // its tick ends.
+  void flushOutput();
 
   // RunRanges: a program's run range lives in its player. Foreground only.
   data::ProgramRun runRange(int program) const override;
@@ -54,6 +58,9 @@ class Engine : public data::RunRanges {
   data::Level frame[data::kDmxChannels];
 
   std::atomic<std::int16_t> hold{0};
+  // The grand master, 0 to 255 (255 = 100 %): scales the players' mix in
+  // the output stage. Set from any thread; 100 % at start-up.
+  std::atomic<std::uint8_t> grandMaster{255};
   std::atomic<std::int16_t> triggersArmed{0};
   // Counted by the tick; the time-field tap resets and reads it.
   std::atomic<std::uint32_t> freeTicks{0};
@@ -88,6 +95,7 @@ class Engine : public data::RunRanges {
     data::Level inputLevels[data::kDmxChannels];
     data::Level frame[data::kDmxChannels];
     std::int16_t triggers[data::kContacts];
+    std::int16_t grandMaster;  // 16 bits: the struct has no padding for memcmp
   };
   Shown shown_{};
 };

@@ -26,6 +26,14 @@ void readExternalInput(Engine& engine) {
 }
 
 void outputStage(Engine& engine) {
+  // The master scales only the console's own levels: DMX input passed
+  // through keeps its level, and the limits still cut what comes out.
+  const std::uint8_t master = engine.grandMaster.load(std::memory_order_relaxed);
+  if (master != 255) {
+    for (int j = 0; j < data::kControlChannels; ++j) {
+      engine.mix[j] = scaleByMaster(engine.mix[j], master);
+    }
+  }
   for (int j = 0; j < data::kControlChannels; ++j) {
     if (engine.inputLevels[j] > engine.mix[j]) engine.mix[j] = engine.inputLevels[j];
   }
@@ -46,6 +54,14 @@ void outputStage(Engine& engine) {
   if (engine.board != nullptr && engine.boardPresent.load() != 0) {
     engine.board->writeOutputLevels(engine.frame);
   }
+}
+
+int masterPercent(std::uint8_t level) { return (level * 100 + 127) / 255; }
+
+std::uint8_t masterLevelOfPercent(int percent) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  return static_cast<std::uint8_t>((percent * 255 + 50) / 100);
 }
 
 int toggleHold(Engine& engine) {

@@ -129,5 +129,44 @@ TEST(OutputStage, HoldKeepsTheBoardFrame) {
   EXPECT_EQ(f.board.frame()[0], 250);
 }
 
+TEST(OutputStage, GrandMasterScalesThePlayersButNotTheInput) {
+  Fixture f;
+  f.light(0, 0, 255);   // channel 1 at full from a player
+  f.light(0, 1, 200);
+  f.light(0, 2, 255);   // channel 3 from a player and, lower, from the input
+  data::Level levels[512] = {};
+  levels[2] = 100;
+  levels[3] = 255;
+  f.board.feedInput(levels, 10);
+  f.show->livePatch[40] = data::kPatchFull;
+  f.show->limits.limit[1] = 90;
+  f.engine->grandMaster = masterLevelOfPercent(50);
+  f.engine->tick();
+  EXPECT_EQ(f.engine->frame[0], 128);  // full halved
+  EXPECT_EQ(f.engine->frame[1], 90);   // 100 after the master, then the limit
+  EXPECT_EQ(f.engine->frame[2], 128);  // the player's 128 is above the input's 100
+  EXPECT_EQ(f.engine->frame[3], 255);  // input passed through unscaled
+  EXPECT_EQ(f.engine->frame[40], 255);  // a fixed-full patch is no player level
+  f.engine->grandMaster = 0;
+  f.engine->tick();
+  EXPECT_EQ(f.engine->frame[0], 0);
+  EXPECT_EQ(f.engine->frame[2], 100);
+  EXPECT_EQ(f.engine->frame[3], 255);
+  f.engine->grandMaster = 255;
+  f.engine->tick();
+  EXPECT_EQ(f.engine->frame[0], 255);
+  EXPECT_EQ(f.engine->frame[1], 90);
+}
+
+TEST(OutputStage, MasterPercentagesRoundTrip) {
+  struct Row { int percent; int level; };
+  const Row rows[] = {{0, 0}, {1, 3}, {50, 128}, {99, 252}, {100, 255}, {-5, 0}, {140, 255}};
+  for (const Row& r : rows) EXPECT_EQ(masterLevelOfPercent(r.percent), r.level) << r.percent;
+  for (int p = 0; p <= 100; ++p) EXPECT_EQ(masterPercent(masterLevelOfPercent(p)), p);
+  EXPECT_EQ(scaleByMaster(255, 128), 128);
+  EXPECT_EQ(scaleByMaster(200, 255), 200);
+  EXPECT_EQ(scaleByMaster(1, 128), 1);
+}
+
 }  // namespace
 }  // namespace dimoria::engine

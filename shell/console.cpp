@@ -1,5 +1,6 @@
 #include "shell/console.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 #include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/text/sjis.h"
+#include "control/called_run.h"
 #include "control/timer_screens.h"
 #include "shell/main_menu.h"
 #include "shell/menu_tables.h"
@@ -203,8 +205,10 @@ int Console::startTick() {
   screen_->hooks.holdState = [this] { return engine_->hold.load() != 0; };
   screen_->hooks.freeTicks = &engine_->freeTicks;
   if (environment_.tickThread) {
-    tick_ = std::make_unique<platform::TickThread>(
-        [this](bool catchUp) { engine_->tick(catchUp); });
+    tick_ = std::make_unique<platform::TickThread>([this](bool catchUp) {
+      engine_->tick(catchUp);
+      engine_->flushOutput();
+    });
     tick_->start();
   }
   return 0;
@@ -285,6 +289,27 @@ int Console::makeServices() {
     return cue::cueLinePieces(*show_, s.memory.get<cue::CueViewState>(), p, line);
   };
   s.runCommand = environment_.runCommand;
+  // Called run as the configuration presets it; GO from outside wakes the
+  // screen's key wait like a key.
+  for (int program : environment_.config.run.calledPrograms) runner_->setCalled(program - 1, true);
+  control::RemoteCalls& calls = s.memory.get<control::RemoteCalls>();
+  calls.wake = [terminal = environment_.terminal] { terminal->wake(); };
+  // The contact port's show messages: the master acts at once (the tick
+  // reads it), GO, BACK and GO to cue wait for the run screen's pass.
+  if (auto* osc = dynamic_cast<platform::OscContacts*>(environment_.contacts.get())) {
+    osc->setRunHandler([this, &calls](const platform::RunMessage& m) {
+      if (m.kind == platform::RunMessage::Master) {
+        engine_->grandMaster = static_cast<std::uint8_t>(std::lround(m.master * 255.0f));
+        return;
+      }
+      const control::RemoteCall::Kind kind = m.kind == platform::RunMessage::Go
+                                                 ? control::RemoteCall::Go
+                                             : m.kind == platform::RunMessage::Back
+                                                 ? control::RemoteCall::Back
+                                                 : control::RemoteCall::GoTo;
+      calls.post({kind, m.program, m.cueTenths});
+    });
+  }
   if (!environment_.timecode) {
     environment_.timecode = platform::makeTimecodeInput(environment_.config);
     if (environment_.timecode && !environment_.timecode->open()) {
@@ -329,6 +354,11 @@ void Console::webSnapshot(platform::WebFrame& frame) {
                                      : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
   }
   frame.hold = engine_->hold.load() != 0;
+  frame.master = engine::masterPercent(engine_->grandMaster.load());
+}
+
+void Console::setMaster(int percent) {
+  if (ready_.load()) engine_->grandMaster = engine::masterLevelOfPercent(percent);
 }
 
 void Console::autostart() {

@@ -98,6 +98,8 @@ class Console {
   // The engine's part of the web view's frame, copied under the engine
   // mutex (any thread); nothing before start-up made the engine.
   void webSnapshot(platform::WebFrame& frame);
+  // The grand master in percent (0 to 100), from any thread.
+  void setMaster(int percent);
 
   // What every screen works with; made by start-up.
   control::ScreenServices& services() { return *services_; }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [long]\n"
-    "                            [timecode]\n"
+    "                            [sevencues] [togglecues] [wirefade] [timecode]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -24,6 +24,11 @@ constexpr const char* kUsage =
     "  reports    chases, timer lines and patch entries of every kind for the reports\n"
     "  slowfade   scene 2 of program 1 fades in over 30 s instead of 1 s\n"
     "  long       program 2: 457 blank cues 1 s apart; program 3: 500 of them (full)\n"
+    "  sevencues  program 2: seven cues 1 s apart, cue k a 0.5 s fade to scene 20 + k\n"
+    "             (DMX channel 20 + k at full alone)\n"
+    "  togglecues program 3: two cut cues, scene 1 (channels 1-10 full), then dark\n"
+    "  wirefade   program 1 is only a 5 s linear fade to scene 1 at 1.0 s (the\n"
+    "             wire measurement's fade of channel 1)\n"
     "  timecode   program 4: 499 cuts 1.5 s apart, scene 1 and dark in turn, from 1.5 s\n"
     "Existing files in DIR are replaced.\n";
 
@@ -35,6 +40,46 @@ void addScenes(dimoria::data::Show& show) {
     scene.levels[0] = static_cast<dimoria::data::Level>(10 * number);
     show.store.putSceneRecord(number - 1, scene);
   }
+}
+
+// Program 2: cue k (1 to 7) at k seconds fades to scene 20 + k over 0.5 s.
+void addSevenCues(dimoria::data::Show& show) {
+  using namespace dimoria::data;
+  for (int k = 1; k <= 7; ++k) {
+    Scene scene{};
+    scene.number = static_cast<std::int16_t>(20 + k);
+    std::snprintf(scene.name, sizeof scene.name, "CUE%d", k);
+    scene.levels[19 + k] = 255;
+    show.store.putSceneRecord(9 + k, scene);
+  }
+  show.store.loadProgram(1, 0);
+  CueProgram& program = show.cueBuffer.halves[0];
+  for (int k = 1; k <= 7; ++k) {
+    CueLine& line = program.lines[k - 1];
+    std::memset(&line, 0, sizeof line);
+    line.type = CueScene;
+    line.startTime = 10 * k;
+    line.body.scene = {25, 'N', static_cast<std::int16_t>(9 + k), -1, -1, {0, 0}};
+  }
+  recomputeStateFlags(program);
+  show.store.storeProgram(1);
+}
+
+// Program 3: a cut to scene 1, then a cut to dark; every GO changes the
+// stage (with repeat, for as long as GOs come).
+void addToggleCues(dimoria::data::Show& show) {
+  using namespace dimoria::data;
+  show.store.loadProgram(2, 0);
+  CueProgram& program = show.cueBuffer.halves[0];
+  for (int k = 0; k < 2; ++k) {
+    CueLine& line = program.lines[k];
+    std::memset(&line, 0, sizeof line);
+    line.type = CueScene;
+    line.startTime = 10 * (k + 1);
+    line.body.scene = {0, 'N', static_cast<std::int16_t>(k == 0 ? 0 : -1), -1, -1, {0, 0}};
+  }
+  recomputeStateFlags(program);
+  show.store.storeProgram(2);
 }
 
 void addReportData(dimoria::data::Show& show) {
@@ -112,6 +157,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
     if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "long" ||
+        v == "sevencues" || v == "togglecues" || v == "wirefade" ||
         v == "timecode") {
       variants.insert(v);
     } else if (!unknown) {
@@ -132,6 +178,8 @@ int main(int argc, char** argv) {
     if (variants.count("autostart")) show.settings.autostart = 1;
     if (variants.count("scenes")) addScenes(show);
     if (variants.count("reports")) addReportData(show);
+    if (variants.count("sevencues")) addSevenCues(show);
+    if (variants.count("togglecues")) addToggleCues(show);
     if (variants.count("slowfade")) {
       show.store.loadProgram(0, 0);
       show.cueBuffer.halves[0].lines[2].body.scene.crossTicks = 1500;
@@ -141,6 +189,15 @@ int main(int argc, char** argv) {
     if (variants.count("long")) {
       addBlankProgram(show, 1, 457);
       addBlankProgram(show, 2, 500);
+    }
+    if (variants.count("wirefade")) {
+      show.store.loadProgram(0, 0);
+      dimoria::data::CueLine* lines = show.cueBuffer.halves[0].lines;
+      lines[1].body.scene.crossTicks = 250;
+      lines[1].body.scene.curve = 'N';
+      lines[2].type = dimoria::data::CueBlank;
+      dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
+      show.store.storeProgram(0);
     }
     if (variants.count("timecode")) addTimecodeProgram(show);
   };

@@ -191,6 +191,9 @@ int main(int argc, char** argv) {
       auto* m = webMirror.load();
       return m && m->inject(key);
     };
+    sources.setMaster = [&webConsole](int percent) {
+      if (auto* c = webConsole.load()) c->setMaster(percent);
+    };
     web = std::make_unique<platform::WebServer>(config.config->web, sources);
     if (!web->start(&error)) {
       std::fprintf(stderr, "dimoria: %s\n", error.c_str());

@@ -1,7 +1,10 @@
 #include "shell/render.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+
+#include "control/called_run.h"
 
 namespace dimoria::shell {
 namespace {
@@ -66,10 +69,29 @@ bool parseRun(const std::string& text, RenderRun* run, std::string* error) {
   return true;
 }
 
+// "T,T,...": ticks 0 to 100000000 in ascending order (a tick may repeat:
+// two GOs in one pass).
+bool parseTicks(const std::string& text, std::vector<long>* ticks) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    long v = 0;
+    if (!parseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                     0, 100'000'000, &v)) {
+      return false;
+    }
+    if (!ticks->empty() && v < ticks->back()) return false;
+    ticks->push_back(v);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 const char* renderUsage() {
-  return "usage: dimoria-render [--data DIR] [--ticks N] [--every K] [--control] RUN...\n"
+  return "usage: dimoria-render [--data DIR] [--ticks N] [--every K] [--control] [--go T,...]\n"
+         "                      RUN...\n"
          "       dimoria-render --help\n"
          "Plays cue programs of a show without a screen and prints one line per\n"
          "printed tick: the tick number and the 512 DMX output levels.\n"
@@ -77,6 +99,8 @@ const char* renderUsage() {
          "  MODE once|repeat; N ticks (default 500), K print every K ticks (default 1)\n"
          "  --data DIR  the show's directory (default: the console's show directory)\n"
          "  --control   print the 300 control-channel levels instead\n"
+         "  --go T,...  play the runs in called run: GO after the scheduler pass of\n"
+         "              each tick T (ascending; 0 before tick 1)\n"
          "Exit code 0, or 2 for bad arguments or a show that cannot be loaded.\n";
 }
 
@@ -111,6 +135,14 @@ std::optional<RenderOptions> parseRenderArgs(const std::vector<std::string>& arg
       ++i;
     } else if (a == "--control") {
       options.control = true;
+    } else if (a == "--go") {
+      std::vector<long> ticks;
+      if (!hasValue || !parseTicks(args[i + 1], &ticks)) {
+        *error = "--go needs ticks 0 to 100000000 in ascending order, joined by commas";
+        return std::nullopt;
+      }
+      options.goTicks = ticks;
+      ++i;
     } else if (a.size() > 1 && a[0] == '-') {
       *error = "unknown option: " + a;
       return std::nullopt;
@@ -137,12 +169,18 @@ void renderRuns(control::CueRunner& runner, const RenderOptions& options, std::o
     player.topLine = static_cast<std::int16_t>(run.topLine);
     player.endLine = static_cast<std::int16_t>(run.endLine ? *run.endLine : lines - 1);
     player.mode = static_cast<std::int16_t>(run.mode);
+    runner.setCalled(run.program, options.goTicks.has_value());
     runner.startRun(run.program);
   }
-  const auto pass = [&] {
+  std::size_t nextGo = 0;
+  const auto pass = [&](long t) {
     for (int p = 0; p < engine::kPlayers; ++p) runner.advance(p);
+    for (; options.goTicks && nextGo < options.goTicks->size() && (*options.goTicks)[nextGo] == t;
+         ++nextGo) {
+      for (const RenderRun& run : options.runs) control::goNext(runner, run.program);
+    }
   };
-  pass();
+  pass(0);
   const int count = options.control ? data::kControlChannels : data::kDmxChannels;
   data::Level levels[data::kDmxChannels];
   std::string line;
@@ -161,7 +199,7 @@ void renderRuns(control::CueRunner& runner, const RenderOptions& options, std::o
       line += '\n';
       out << line;
     }
-    pass();
+    pass(t);
   }
   out.flush();
 }

@@ -1,7 +1,7 @@
 // dimoria-render: plays cue programs on the engine and the cue runner
 // without a screen and prints the output frames.
 //
-//   dimoria-render [--data DIR] [--ticks N] [--every K] [--control] RUN...
+//   dimoria-render [--data DIR] [--ticks N] [--every K] [--control] [--go T,...] RUN...
 //   RUN = P[:TOP[:END[:MODE]]]
 #pragma once
 
@@ -26,6 +26,9 @@ struct RenderOptions {
   long ticks = 500;
   long every = 1;
   bool control = false;                // print the 300 control-channel levels
+  // --go: the runs are in called run and GO is given after the scheduler
+  // pass of each of these ticks (ascending; 0 is the pass before tick 1).
+  std::optional<std::vector<long>> goTicks;
   bool help = false;                   // --help: print the usage, nothing else
   std::vector<RenderRun> runs;
 };

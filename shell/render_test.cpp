@@ -54,6 +54,8 @@ TEST(RenderArgs, BadArguments) {
       {"1:"},       {"--ticks"},    {"--ticks", "-1", "1"},         {"--every", "0", "1"},
       {"--ticks", "12x", "1"},      {"--data"},     {"--data", "", "1"},
       {"--bogus", "1"},             {"--ticks", "99999999999999999999", "1"}, {"1 "},
+      {"--go"},                     {"--go", "5,3", "1"},           {"--go", "1,,2", "1"},
+      {"--go", "-1", "1"},          {"--go", "x", "1"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -132,6 +134,28 @@ TEST(Render, ControlLevelsTopAndEndLines) {
   Fixture g;
   const auto up = g.render({"--ticks", "200", "--every", "200", "5:0:0"});
   EXPECT_EQ(up[0][1], 200);
+}
+
+TEST(Render, ACalledRunGivesTheTimedRunsFramesWhenGoComesAtTheCueTimes) {
+  // Line 0 at 0 s fires in the pass before tick 1, line 1 at 1 s after tick 50.
+  Fixture timed;
+  const auto onTime = timed.render({"--ticks", "150", "5"});
+  Fixture called;
+  const auto byHand = called.render({"--ticks", "150", "--go", "0,50", "5"});
+  ASSERT_EQ(byHand.size(), 150u);
+  EXPECT_EQ(byHand, onTime);
+  EXPECT_EQ(onTime[24][1], 100);
+  // One tick late, every frame from there on is one tick late.
+  Fixture late;
+  const auto lateRows = late.render({"--ticks", "150", "--go", "0,51", "5"});
+  EXPECT_NE(lateRows, onTime);
+  EXPECT_EQ(std::vector<int>(lateRows[75].begin() + 1, lateRows[75].end()),
+            std::vector<int>(onTime[74].begin() + 1, onTime[74].end()));
+  // Without a GO nothing fires, whatever the clock would say.
+  Fixture still;
+  const auto none = still.render({"--ticks", "100", "--every", "100", "--go", "1000", "5"});
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0][1], 0);
 }
 
 #ifdef DIMORIA_RENDER_PATH

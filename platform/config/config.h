@@ -96,6 +96,11 @@ struct Config {
     int maxClients{};
     bool operator==(const Web&) const = default;
   } web;
+  struct Run {
+    std::vector<int> calledPrograms;  // program numbers 1 to 16 that start in called run
+    double backTime{};                // seconds of BACK's fade; 0 = cut
+    bool operator==(const Run&) const = default;
+  } run;
   // The external clock of main menu F6 and the timecode the internal-clock
   // run sends.
   struct Timecode {

@@ -247,6 +247,9 @@ const std::vector<ConfigSection>& configSections() {
       {"web",
        "The web view: the console's screen, the output levels and the players in\n"
        "a browser, live."},
+      {"run",
+       "Running by hand: a program in called run stands still until GO (Space on\n"
+       "the run screen, /dimoria/go on the contact port); F3 switches a program."},
       {"timecode",
        "The external clock of main menu F6: programs armed there follow MIDI Time\n"
        "Code, Art-Net timecode (on the Art-Net port, through artnet.interface and\n"
@@ -371,6 +374,11 @@ const std::vector<ConfigKey>& configKeys() {
       {"web", "max_clients", integer(at(&C::web, &C::Web::maxClients), 1, 16, 4),
        "live views at once"},
 
+      {"run", "called_programs",
+       integers(at(&C::run, &C::Run::calledPrograms), 1, 16, "program numbers 1 to 16"),
+       "programs that start in called run (GO / BACK) on the run screen"},
+      {"run", "back_time", number(at(&C::run, &C::Run::backTime), 0, 600, 1.0),
+       "seconds of the fade that BACK makes; 0 = cut"},
       {"timecode", "source",
        word(at(&C::timecode, &C::Timecode::source),
             {{"none", TimecodeSourceKind::None},

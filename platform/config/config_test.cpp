@@ -40,6 +40,8 @@ TEST(Config, ExampleFileGivesTheDefaults) {
   EXPECT_TRUE(c.artnet.destinations.empty());
   EXPECT_EQ(c.ola.outputUniverse, 1u);
   EXPECT_EQ(c.ola.inputUniverse, 2u);
+  EXPECT_TRUE(c.run.calledPrograms.empty());
+  EXPECT_EQ(c.run.backTime, 1.0);
   EXPECT_EQ(c.contacts.source, ContactSourceKind::None);
   EXPECT_EQ(c.contacts.oscPort, 9000);
   EXPECT_EQ(c.contacts.oscBind, "127.0.0.1");
@@ -564,6 +566,41 @@ TEST(ConfigLookup, ShowDirectoryThenUserThenSystemThenTheShowsDefault) {
   EXPECT_EQ(configPathFrom(s, nullptr, "relative", home.c_str(), etc.string()),
             (home / ".config/dimoria/dimoria.toml").string());
   fs::remove_all(root);
+}
+
+TEST(ConfigRun, CalledProgramsAndBackTime) {
+  const ConfigResult none = parseConfig("", "r.toml");
+  ASSERT_TRUE(none.config);
+  EXPECT_TRUE(none.config->run.calledPrograms.empty());
+  EXPECT_EQ(none.config->run.backTime, 1.0);
+  const ConfigResult set =
+      parseConfig("[run]\ncalled_programs = [1, 16, 3]\nback_time = 2.5\n", "r.toml");
+  ASSERT_TRUE(set.config) << set.error;
+  EXPECT_EQ(set.config->run.calledPrograms, (std::vector<int>{1, 16, 3}));
+  EXPECT_EQ(set.config->run.backTime, 2.5);
+  const ConfigResult cut = parseConfig("[run]\nback_time = 0\n", "r.toml");
+  ASSERT_TRUE(cut.config) << cut.error;
+  EXPECT_EQ(cut.config->run.backTime, 0.0);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {"[run]\ncalled_programs = [0]\n", "r.toml:2: run.called_programs[0]: must be 1 to 16"},
+      {"[run]\ncalled_programs = [2, 17]\n", "r.toml:2: run.called_programs[1]: must be 1 to 16"},
+      {"[run]\ncalled_programs = 3\n", "r.toml:2: run.called_programs: must be an array of integers"},
+      {"[run]\ncalled_programs = [\"1\"]\n", "r.toml:2: run.called_programs[0]: must be an integer"},
+      {"[run]\nback_time = -1.0\n", "r.toml:2: run.back_time: must be 0 to 600"},
+      {"[run]\nback_time = 601\n", "r.toml:2: run.back_time: must be 0 to 600"},
+      {"[run]\nback_time = nan\n", "r.toml:2: run.back_time: must be 0 to 600"},
+      {"[run]\nback_time = \"1\"\n", "r.toml:2: run.back_time: must be a number"},
+      {"[run]\nmaster = 1\n", "r.toml:2: run.master: unknown key"},
+  };
+  for (const auto& c : refused) {
+    const ConfigResult r = parseConfig(c.text, "r.toml");
+    EXPECT_FALSE(r.config) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text;
+  }
 }
 
 }  // namespace

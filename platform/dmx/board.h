@@ -3,9 +3,10 @@
 // signature, handshake). Transports (virtual, sACN, Art-Net, OLA) stand
 // behind it.
 //
-// Every call except open() and close() is made by the engine tick while it
-// holds the engine mutex: implementations copy bytes and return. Network
-// or daemon I/O happens on a thread of the transport's own.
+// Every call except open(), close() and flushOutput() is made by the engine
+// tick while it holds the engine mutex: implementations copy bytes and
+// return. flushOutput() comes from the tick thread after the tick; other
+// network or daemon I/O happens on a thread of the transport's own.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,10 @@ class Board {
   // Called once at the end of every tick, whether it wrote a frame or not,
   // so a network transport can repeat an unchanged frame as keep-alive.
   virtual void tickDone() {}
+  // Called on the tick thread right after each tick, outside the engine
+  // mutex: a network transport sends the tick's frame from here, so it
+  // leaves when the tick ends. A non-blocking send; never waits.
+  virtual void flushOutput() {}
 
   virtual void writeSendFlavour(std::uint8_t value) = 0;
 };

@@ -49,6 +49,7 @@ class SplitBoard : public Board {
     output_->writeOutputLevels(frame);
   }
   void tickDone() override { output_->tickDone(); }
+  void flushOutput() override { output_->flushOutput(); }
   void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
   std::string error() const override {
     const std::string e = output_->error();

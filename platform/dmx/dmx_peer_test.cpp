@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/dmx/artnet.h"
 #include "platform/dmx/dmx_test_support.h"
@@ -51,7 +53,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
 
   Capture capture;
   capture.toPortOnly = true;
-  ASSERT_TRUE(capture.start(port, 5,
+  ASSERT_TRUE(capture.start(port, FrameSender::kKeepAliveTicks + 5,
                             {"--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE", "-o",
                              "acn.dmx_display_zeros:TRUE"},
                             {"acn.dmx.universe", "acn.dmx.priority", "acn.dmx.seq_number",
@@ -62,14 +64,20 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
   auto levels = pattern(3);
   board.writeOutputLevels(levels.data());
   board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s));
-  // A hold: ticks without level work bring the same frame as keep-alive.
-  for (int i = 0; i < FrameSender::kKeepAliveTicks; ++i) board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 2; }, 5s));
+  board.flushOutput();
+  EXPECT_EQ(board.framesSent(), 1u) << "the tick's frame leaves from the tick itself";
+  // A hold: ticks without level work go on at the tick rate for 45 ticks,
+  // then send the frame once as keep-alive 45 ticks later.
+  for (int i = 0; i < 2 * FrameSender::kKeepAliveTicks; ++i) {
+    board.tickDone();
+    board.flushOutput();
+  }
+  const unsigned sent = 2 + FrameSender::kKeepAliveTicks;
+  EXPECT_EQ(board.framesSent(), sent);
   board.close();
 
   auto packets = capture.finish(20s);
-  ASSERT_EQ(packets.size(), 5u) << capture.errors();
+  ASSERT_EQ(packets.size(), sent + 3) << capture.errors();
   char cidText[40];
   const Cid& c = o.cid;
   std::snprintf(cidText, sizeof cidText,
@@ -83,7 +91,7 @@ TEST(SacnWire, TsharkReadsFramesKeepAliveAndStreamTermination) {
     EXPECT_EQ(f[1], "150");
     EXPECT_EQ(f[2], std::to_string(i)) << "sequence";
     EXPECT_EQ(f[3], "Dimoria");
-    EXPECT_EQ(f[4], i < 2 ? "0" : "1") << "stream terminated on the last three";
+    EXPECT_EQ(f[4], i < sent ? "0" : "1") << "stream terminated on the last three";
     EXPECT_EQ(f[5], "513");
     EXPECT_EQ(f[6], "0");
     EXPECT_EQ(f[7], cidText);
@@ -106,25 +114,32 @@ TEST(ArtnetWire, TsharkReadsArtDmxWithSequenceAndPortAddress) {
 
   Capture capture;
   capture.toPortOnly = true;
-  ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
-                            {"artnet.header.opcode", "artnet.header.protver",
-                             "artnet.output.sequence", "artnet.output.universe",
-                             "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
+  ASSERT_TRUE(capture.start(
+      port, FrameSender::kKeepAliveTicks + 3,
+      {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+      {"artnet.header.opcode", "artnet.header.protver", "artnet.output.sequence",
+       "artnet.output.universe", "artnet.output.length", "_ws.malformed", "dmx_chan.data_filter"}))
       << capture.errors();
   ASSERT_TRUE(board.open()) << board.error();
   auto first = pattern(1), second = pattern(2);
   board.writeOutputLevels(first.data());
   board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s));
+  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 1; }, 5s))
+      << "without a flush from the tick, the sender's thread sends";
   board.writeOutputLevels(second.data());
   board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 2; }, 5s));
-  for (int i = 0; i < FrameSender::kKeepAliveTicks; ++i) board.tickDone();
-  ASSERT_TRUE(waitFor([&] { return board.framesSent() == 3; }, 5s));
+  board.flushOutput();
+  EXPECT_EQ(board.framesSent(), 2u);
+  for (int i = 0; i < 2 * FrameSender::kKeepAliveTicks; ++i) {
+    board.tickDone();
+    board.flushOutput();
+  }
+  const unsigned sent = 3 + FrameSender::kKeepAliveTicks;
+  EXPECT_EQ(board.framesSent(), sent);
   board.close();
 
   auto packets = capture.finish(20s);
-  ASSERT_EQ(packets.size(), 3u) << capture.errors();
+  ASSERT_EQ(packets.size(), sent) << capture.errors();
   for (std::size_t i = 0; i < packets.size(); ++i) {
     const auto& f = packets[i];
     ASSERT_EQ(f.size(), 7u) << "packet " << i << " not dissected as ArtDmx";
@@ -715,6 +730,43 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   oscsend({"/dimoria/contact/5", "i", "0"});
   ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0 && bytes[3] == 0x80; }, 5s));
   contacts.close();
+}
+
+TEST(OscContactsPeer, RunMessagesReachTheHandlerOnlyFromAllowedSenders) {
+  REQUIRE_PROGRAM("oscsend");
+  OscContacts contacts(OscContactOptions{0, "127.0.0.1", {"127.0.0.1"}});
+  ASSERT_TRUE(contacts.open()) << contacts.error();
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  contacts.setRunHandler([&](const RunMessage& m) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(std::to_string(m.kind) + ":" + std::to_string(m.program) + ":" +
+                   std::to_string(m.cueTenths) + ":" + std::to_string(std::lround(m.master * 100)));
+  });
+  const std::string port = std::to_string(contacts.port());
+  auto oscsend = [&](const std::vector<std::string>& args) {
+    Child c;
+    std::vector<std::string> argv = {"oscsend", "127.0.0.1", port};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string dir = makeTempDir("oscsend");
+    ASSERT_TRUE(c.start(argv, dir + "/out", dir + "/err"));
+    EXPECT_EQ(c.wait(10s), 0) << readFile(dir + "/err");
+    std::filesystem::remove_all(dir);
+  };
+  ::testing::internal::CaptureStderr();
+  // From 127.0.0.2: refused before it is looked at.
+  Wire(contacts.port(), "127.0.0.2").send(encodeOscMessage("/dimoria/go", "i", {1}));
+  ASSERT_TRUE(waitFor([&] { return contacts.sendersRefused() == 1; }, 5s));
+  oscsend({"/dimoria/go", "i", "3"});
+  oscsend({"/dimoria/back", "i", "3"});
+  oscsend({"/dimoria/goto", "if", "3", "5.5"});
+  oscsend({"/dimoria/master", "f", "0.5"});
+  oscsend({"/dimoria/go", "i", "17"});  // no such program: ignored
+  ASSERT_TRUE(waitFor([&] { return contacts.messagesTaken() == 4 && contacts.messagesIgnored() == 1; }, 5s));
+  contacts.close();
+  ::testing::internal::GetCapturedStderr();
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:2:0:100", "1:2:0:100", "2:2:55:100", "3:0:0:50"}));
 }
 
 // Every descriptor the transports and the contact source open is

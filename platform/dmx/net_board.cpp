@@ -1,6 +1,8 @@
 #include "platform/dmx/net_board.h"
 #include "platform/protocols/dmx_slots.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,37 +40,50 @@ void InputLevels::zero() {
 
 void FrameSender::writeOutput(const std::uint8_t frame[kDmxSlots]) {
   std::lock_guard lock(mutex_);
+  if (hasFrame_ && std::memcmp(frame_, frame, kDmxSlots) == 0) return;
   std::memcpy(frame_, frame, kDmxSlots);
   hasFrame_ = true;
-  wroteThisTick_ = true;
+  changedThisTick_ = true;
 }
 
 void FrameSender::tickDone() {
   bool notify = false;
   {
     std::lock_guard lock(mutex_);
-    if (wroteThisTick_) {
-      wroteThisTick_ = false;
-      idleTicks_ = 0;
-      due_ = notify = true;
-    } else if (hasFrame_ && ++idleTicks_ >= kKeepAliveTicks) {
-      idleTicks_ = 0;
-      due_ = notify = true;
+    if (!hasFrame_) return;
+    ++idleTicks_;
+    if (changedThisTick_) {
+      changedThisTick_ = false;
+      unchangedTicks_ = 0;
+      due_ = true;
+    } else if (unchangedTicks_ < kKeepAliveTicks) {
+      ++unchangedTicks_;
+      due_ = true;
+    } else if (idleTicks_ >= kKeepAliveTicks) {
+      due_ = true;
     }
+    notify = due_ && !tickFlushes_;
   }
   if (notify) wake_.notify_one();
 }
 
-bool FrameSender::takeDue(std::uint8_t out[kDmxSlots], Clock::time_point now) {
-  std::lock_guard lock(mutex_);
+bool FrameSender::takeLocked(std::uint8_t out[kDmxSlots], Clock::time_point now,
+                             bool wallTimeOnly) {
   if (!hasFrame_) return false;
   // Wall-time repeats start after the first frame went out on a tick.
   const bool neverSent = lastTaken_ == Clock::time_point{};
-  if (!due_ && (neverSent || now - lastTaken_ < idleResend_)) return false;
+  const bool wallDue = !neverSent && now - lastTaken_ >= idleResend_;
+  if (wallTimeOnly ? (due_ || !wallDue) : (!due_ && !wallDue)) return false;
   due_ = false;
+  idleTicks_ = 0;
   lastTaken_ = now;
   std::memcpy(out, frame_, kDmxSlots);
   return true;
+}
+
+bool FrameSender::takeDue(std::uint8_t out[kDmxSlots], Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  return takeLocked(out, now, false);
 }
 
 bool FrameSender::lastFrame(std::uint8_t out[kDmxSlots]) {
@@ -77,11 +92,31 @@ bool FrameSender::lastFrame(std::uint8_t out[kDmxSlots]) {
   return hasFrame_;
 }
 
+void FrameSender::sendLocked(const std::uint8_t frame[kDmxSlots]) {
+  send_(frame);
+  sent_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FrameSender::flush() {
+  std::uint8_t frame[kDmxSlots];
+  std::lock_guard sending(sendMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_ || stopping_) return;
+    tickFlushes_ = true;
+    if (!takeLocked(frame, Clock::now(), false)) return;
+  }
+  sendLocked(frame);
+}
+
 void FrameSender::start(Send send) {
   stop();
   {
+    std::lock_guard sending(sendMutex_);
     std::lock_guard lock(mutex_);
     stopping_ = false;
+    running_ = true;
+    tickFlushes_ = false;
     send_ = std::move(send);
   }
   thread_ = std::thread([this] { run(); });
@@ -94,20 +129,34 @@ void FrameSender::stop() {
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
+  // A flush that is sending now ends before this returns.
+  std::lock_guard sending(sendMutex_);
+  std::lock_guard lock(mutex_);
+  running_ = false;
 }
 
 void FrameSender::run() {
+  pthread_setname_np(pthread_self(), "dmr-keepalive");
   std::uint8_t frame[kDmxSlots];
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, idleResend_, [this] { return stopping_ || due_; });
+      // Woken by a due tick frame until the tick flushes its own, and when
+      // the last send is idleResend old (a paused tick).
+      const auto from = lastTaken_ == Clock::time_point{} ? Clock::now() : lastTaken_;
+      wake_.wait_until(lock, from + idleResend_,
+                       [this] { return stopping_ || (due_ && !tickFlushes_); });
       if (stopping_) return;
     }
-    if (takeDue(frame, Clock::now())) {
-      send_(frame);
-      sent_.fetch_add(1, std::memory_order_relaxed);
+    // Taken and sent under the send lock, so a flush never overtakes it.
+    std::lock_guard sending(sendMutex_);
+    bool take = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      take = takeLocked(frame, Clock::now(), tickFlushes_);
     }
+    if (take) sendLocked(frame);
   }
 }
 
@@ -119,6 +168,7 @@ void ReceiverThread::start(std::function<void()> receiveOnce) {
   stop();
   stopping_ = false;
   thread_ = std::thread([this, receiveOnce = std::move(receiveOnce)] {
+    pthread_setname_np(pthread_self(), "dmr-receive");
     while (!stopping_.load()) receiveOnce();
   });
 }

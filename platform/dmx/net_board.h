@@ -1,7 +1,7 @@
 // Pieces shared by the network boards: the input half of the board's memory
 // map (levels and freshness counter, filled by a receiver thread) and the
-// output half (the latest frame, handed to a sender thread that repeats it
-// as keep-alive while the tick sends nothing new).
+// output half (the latest frame, sent from the tick thread when the tick
+// ends and repeated as keep-alive while the tick sends nothing new).
 #pragma once
 
 #include <atomic>
@@ -52,19 +52,27 @@ class InputLevels {
 };
 
 // The output frame and when it is due to go out. The tick writes frames and
-// calls tickDone(); a consumer (its own thread, or a transport's event loop)
-// takes what is due. An unchanged frame is due again after kKeepAliveTicks
-// ticks without a new one, and after `idleResend` of wall time without any
-// send, which covers a paused tick.
+// calls tickDone(); the frame then leaves from the tick thread itself: flush(),
+// called right after the tick outside the engine mutex, sends it at once
+// (a non-blocking send). A transport with an event loop of its own (OLA)
+// takes what is due with takeDue() instead.
+//
+// Keep-alive as E1.31 allows: a frame goes out on every tick while it
+// changes and for kKeepAliveTicks ticks after its last change (so a slow
+// fade streams at the tick rate, and far more than the three unchanged
+// packets E1.31 asks for before suppression), then once every
+// kKeepAliveTicks ticks (0.9 s, within E1.31's 0.8 s to 1 s) counted from
+// the last send. While the tick is paused (the disk menu) the sender's
+// thread repeats it after `idleResend` of wall time without any send.
 class FrameSender {
  public:
   using Clock = std::chrono::steady_clock;
   using Send = std::function<void(const std::uint8_t frame[kDmxSlots])>;
   static constexpr int kKeepAliveTicks = 45;
 
-  // 800 ms: a paused tick (the disk menu) still gives receivers a frame
-  // well within every second, as sACN keep-alive asks.
-  explicit FrameSender(std::chrono::milliseconds idleResend = std::chrono::milliseconds(800))
+  // 950 ms: later than the tick's own keep-alive, so the thread sends only
+  // while the tick is paused, and still within E1.31's second.
+  explicit FrameSender(std::chrono::milliseconds idleResend = std::chrono::milliseconds(950))
       : idleResend_(idleResend) {}
   ~FrameSender() { stop(); }
   FrameSender(const FrameSender&) = delete;
@@ -73,15 +81,20 @@ class FrameSender {
   // Tick side: copy bytes only.
   void writeOutput(const std::uint8_t frame[kDmxSlots]);
   void tickDone();
+  // Tick thread, after the tick: sends the due frame through the started
+  // `send`. From the first call on, the thread leaves tick frames to it.
+  void flush();
 
   // Consumer side: true with the frame when one is due at `now`.
   bool takeDue(std::uint8_t out[kDmxSlots], Clock::time_point now);
   // The last frame written; false while none was.
   bool lastFrame(std::uint8_t out[kDmxSlots]);
 
-  // Runs `send` on a thread of its own for every due frame.
+  // Starts the thread of `send`: it sends what is due until the tick
+  // flushes, and the wall-time keep-alive.
   void start(Send send);
-  // Stops and joins that thread; no send runs after it returns.
+  // Stops and joins that thread and waits for a flush in progress; no send
+  // runs after it returns.
   void stop();
 
   std::uint64_t framesSent() const { return sent_.load(std::memory_order_relaxed); }
@@ -90,17 +103,26 @@ class FrameSender {
 
  private:
   void run();
+  // takeDue under mutex_; with `wallTimeOnly` only a wall-time repeat.
+  bool takeLocked(std::uint8_t out[kDmxSlots], Clock::time_point now, bool wallTimeOnly);
+  void sendLocked(const std::uint8_t frame[kDmxSlots]);
 
   const std::chrono::milliseconds idleResend_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::uint8_t frame_[kDmxSlots] = {};
   bool hasFrame_ = false;
-  bool wroteThisTick_ = false;
+  bool changedThisTick_ = false;
   bool due_ = false;
-  int idleTicks_ = 0;
+  int idleTicks_ = 0;       // ticks since the last send
+  int unchangedTicks_ = 0;  // ticks since the frame last changed
   Clock::time_point lastTaken_{};
+  bool running_ = false;
   bool stopping_ = false;
+  bool tickFlushes_ = false;
+  // Held around every send, so the tick's flush and the thread never send
+  // at once (the protocols number their packets).
+  std::mutex sendMutex_;
   Send send_;
   std::thread thread_;
   std::atomic<std::uint64_t> sent_{0};
@@ -118,6 +140,7 @@ class NetworkBoard : public Board {
   void zeroInputLevels() override { input_.zero(); }
   void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override { output_.writeOutput(frame); }
   void tickDone() override { output_.tickDone(); }
+  void flushOutput() override { output_.flush(); }
   void writeSendFlavour(std::uint8_t value) override { flavour_.store(value); }
 
   // The stored send flavour (the network protocols have no use for it).

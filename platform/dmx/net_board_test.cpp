@@ -16,7 +16,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(FrameSender, SendsEachNewFrameOnceAndRepeatsItAsKeepAlive) {
+// Sends of `ticks` ticks, each written with `frame` or, when null, none.
+int sendsOver(FrameSender& s, int ticks, const std::uint8_t* frame,
+              FrameSender::Clock::time_point t) {
+  std::uint8_t out[512];
+  int sends = 0;
+  for (int i = 0; i < ticks; ++i) {
+    if (frame) s.writeOutput(frame);
+    s.tickDone();
+    if (s.takeDue(out, t)) ++sends;
+  }
+  return sends;
+}
+
+TEST(FrameSender, AFrameStreamsWhileItChangesAndForAKeepAliveSpanAfterThenRepeatsAsKeepAlive) {
   FrameSender s(1000ms);
   auto t = FrameSender::Clock::now();
   std::uint8_t frame[512] = {}, out[512];
@@ -33,16 +46,80 @@ TEST(FrameSender, SendsEachNewFrameOnceAndRepeatsItAsKeepAlive) {
   EXPECT_EQ(out[0], 2);
   EXPECT_FALSE(s.takeDue(out, t + 10ms));
 
-  // A hold: the tick goes on without new frames.
-  for (int i = 1; i < FrameSender::kKeepAliveTicks; ++i) s.tickDone();
-  EXPECT_FALSE(s.takeDue(out, t + 900ms));
-  s.tickDone();
-  ASSERT_TRUE(s.takeDue(out, t + 900ms));
+  // A hold (no frames written) or an unchanged frame written every tick:
+  // the tick rate goes on for 45 ticks, then one send every 45 ticks.
+  const int k = FrameSender::kKeepAliveTicks;
+  EXPECT_EQ(sendsOver(s, k, nullptr, t), k);
+  EXPECT_EQ(sendsOver(s, k - 1, nullptr, t), 0);
+  EXPECT_EQ(sendsOver(s, 1, nullptr, t), 1);
+  EXPECT_EQ(sendsOver(s, 3 * k, frame, t), 3) << "an unchanged frame written is no change";
+  ASSERT_TRUE(s.lastFrame(out));
   EXPECT_EQ(out[0], 2);
 
+  // A slow fade (a change every sixth tick) streams at the tick rate.
+  for (int step = 0; step < 10; ++step) {
+    frame[0] = static_cast<std::uint8_t>(10 + step);
+    EXPECT_EQ(sendsOver(s, 1, frame, t), 1);
+    EXPECT_EQ(sendsOver(s, 5, nullptr, t), 5) << "step " << step;
+  }
+
   // A paused tick: wall time alone brings the frame again.
-  EXPECT_FALSE(s.takeDue(out, t + 1800ms));
-  EXPECT_TRUE(s.takeDue(out, t + 1900ms));
+  EXPECT_FALSE(s.takeDue(out, t + 999ms));
+  EXPECT_TRUE(s.takeDue(out, t + 1000ms));
+  EXPECT_FALSE(s.takeDue(out, t + 1999ms));
+  EXPECT_TRUE(s.takeDue(out, t + 2000ms));
+}
+
+TEST(FrameSender, TheTickSendsItsOwnFrameWhenItFlushes) {
+  FrameSender s(60000ms);
+  std::mutex m;
+  std::vector<std::thread::id> senders;
+  s.start([&](const std::uint8_t f[512]) {
+    std::lock_guard lock(m);
+    if (f[0] == 5) senders.push_back(std::this_thread::get_id());
+  });
+  std::uint8_t frame[512] = {5};
+  for (int tick = 0; tick < 20; ++tick) {
+    s.writeOutput(frame);
+    s.tickDone();
+    s.flush();
+    std::lock_guard lock(m);
+    ASSERT_EQ(senders.size(), static_cast<std::size_t>(tick + 1))
+        << "the frame of tick " << tick << " left before flush() returned";
+  }
+  s.flush();
+  s.stop();
+  {
+    std::lock_guard lock(m);
+    for (const auto& id : senders) EXPECT_EQ(id, std::this_thread::get_id());
+  }
+  EXPECT_EQ(s.framesSent(), 20u) << "a flush with nothing due sends nothing";
+  s.writeOutput(frame);
+  s.tickDone();
+  s.flush();
+  EXPECT_EQ(s.framesSent(), 20u) << "no send after stop";
+}
+
+TEST(FrameSender, APausedTickThatFlushedStillGetsKeepAliveFromTheThread) {
+  FrameSender s(200ms);
+  std::mutex m;
+  std::vector<FrameSender::Clock::time_point> sends;
+  s.start([&](const std::uint8_t f[512]) {
+    std::lock_guard lock(m);
+    if (f[0] == 9) sends.push_back(FrameSender::Clock::now());
+  });
+  std::uint8_t frame[512] = {9};
+  s.writeOutput(frame);
+  s.tickDone();
+  s.flush();
+  std::this_thread::sleep_for(1100ms);  // the tick paused
+  s.stop();
+  std::lock_guard lock(m);
+  ASSERT_GE(sends.size(), 4u);
+  for (std::size_t i = 1; i < sends.size(); ++i) {
+    EXPECT_GE(sends[i] - sends[i - 1], 190ms) << "keep-alive " << i << " came early";
+    EXPECT_LT(sends[i] - sends[i - 1], 500ms) << "keep-alive " << i << " came late";
+  }
 }
 
 TEST(FrameSender, ThreadSendsDueFramesUntilStopped) {

@@ -58,15 +58,27 @@ void OscContacts::receiveOnce() {
   }
   const int bad = forEachOscMessage(buffer_.data(), static_cast<std::size_t>(n),
                                     [this](const OscMessage& m) {
-                                      auto contact = contactMessage(m);
-                                      if (!contact) {
-                                        ignored_.fetch_add(1);
+                                      if (auto contact = contactMessage(m)) {
+                                        bits_.set(contact->input, contact->closed);
+                                        taken_.fetch_add(1);
                                         return;
                                       }
-                                      bits_.set(contact->input, contact->closed);
-                                      taken_.fetch_add(1);
+                                      if (auto run = runMessage(m)) {
+                                        std::lock_guard<std::mutex> lock(handlerMutex_);
+                                        if (runHandler_) {
+                                          runHandler_(*run);
+                                          taken_.fetch_add(1);
+                                          return;
+                                        }
+                                      }
+                                      ignored_.fetch_add(1);
                                     });
   ignored_.fetch_add(static_cast<std::uint64_t>(bad));
+}
+
+void OscContacts::setRunHandler(std::function<void(const RunMessage&)> handler) {
+  std::lock_guard<std::mutex> lock(handlerMutex_);
+  runHandler_ = std::move(handler);
 }
 
 std::unique_ptr<ContactSource> makeContactSource(const Config& config, std::string* error) {

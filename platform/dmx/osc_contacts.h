@@ -1,5 +1,7 @@
 // The 32 contact inputs from OSC: "/dimoria/contact/N" (N 1 to 32) with one
-// argument, received over UDP on one address and port. Messages act when
+// argument, received over UDP on one address and port; on the same port the
+// messages that run a show by hand (/dimoria/go, back, goto, master), handed
+// to the run handler. Messages act when
 // they arrive, inside bundles too (no time-tag queue); anything else is
 // ignored and counted, and senders outside the allowed list are dropped.
 #pragma once
@@ -7,7 +9,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "platform/dmx/sender_filter.h"
 #include "platform/dmx/udp_socket.h"
 #include "platform/protocols/contact_message.h"
+#include "platform/protocols/run_message.h"
 
 namespace dimoria::platform {
 
@@ -45,6 +50,9 @@ class OscContacts : public ContactSource {
   bool open();
   void close();
   void readContacts(std::uint8_t out[4]) override { bits_.read(out); }
+  // Receives the run messages, on the receiving thread; without one they
+  // are ignored and counted.
+  void setRunHandler(std::function<void(const RunMessage&)> handler);
 
   // The port listened on while open.
   int port() const { return boundPort_; }
@@ -65,6 +73,8 @@ class OscContacts : public ContactSource {
   // beyond this buffer and the socket's own.
   std::vector<std::uint8_t> buffer_;
   ContactBits bits_;
+  std::mutex handlerMutex_;
+  std::function<void(const RunMessage&)> runHandler_;
   std::atomic<std::uint64_t> ignored_{0};
   std::atomic<std::uint64_t> taken_{0};
   std::string error_;

@@ -101,6 +101,23 @@ bool oscFloat32(const OscMessage& m, float* out) {
   return true;
 }
 
+bool oscNumber(const OscMessage& m, std::size_t index, double* out) {
+  if (index >= m.types.size()) return false;
+  for (std::size_t k = 0; k <= index; ++k) {
+    if (m.types[k] != 'i' && m.types[k] != 'f') return false;
+  }
+  if (m.argumentSize / 4 <= index) return false;
+  const std::uint32_t bits = get32(m.arguments + 4 * index);
+  if (m.types[index] == 'i') {
+    *out = static_cast<std::int32_t>(bits);
+  } else {
+    float f;
+    std::memcpy(&f, &bits, sizeof bits);
+    *out = f;
+  }
+  return true;
+}
+
 std::vector<std::uint8_t> encodeOscMessage(const std::string& address, const std::string& types,
                                            const std::vector<double>& values) {
   std::vector<std::uint8_t> out;

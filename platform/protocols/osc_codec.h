@@ -33,6 +33,10 @@ int forEachOscMessage(const std::uint8_t* data, std::size_t size,
 // false when it is not there.
 bool oscInt32(const OscMessage& m, std::int32_t* out);
 bool oscFloat32(const OscMessage& m, float* out);
+// Argument `index` as a number when it and every argument before it are
+// 32-bit integers or floats ("i", "f"); false otherwise or when the bytes
+// are not there.
+bool oscNumber(const OscMessage& m, std::size_t index, double* out);
 
 // Encodes a message with integer ('i'), float ('f'), 'T' and 'F' arguments
 // given as tags and values (for the tests and the tools that talk to the

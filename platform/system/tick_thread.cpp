@@ -109,6 +109,7 @@ void TickThread::stop() {
 }
 
 void TickThread::run() {
+  pthread_setname_np(pthread_self(), "dmr-tick");
   realtime_.store(raisePriority());
   logNotice(realtime_.load() ? "tick thread: real-time priority (SCHED_FIFO) granted"
                              : "tick thread: real-time priority not granted, normal priority");
@@ -128,13 +129,14 @@ void TickThread::run() {
       }
       if (stopRequested_) return;
     }
-    // Sleep until a little before the deadline, learn how late the kernel
-    // woke us, then wait out the rest on the clock.
-    const std::int64_t wakeAt = next - wakeLead.lead();
+    // Sleep until the deadline, less the learned oversleep within the spin
+    // limit, then wait out that rest on the clock.
+    const std::int64_t lead = std::min(wakeLead.lead(), spinLimit_);
+    const std::int64_t wakeAt = next - lead;
     sleepUntil(wakeAt);
     wakeLead.addOversleep(monotonicNanos() - wakeAt);
-    lead_.store(wakeLead.lead(), std::memory_order_relaxed);
-    while (monotonicNanos() < next) {
+    lead_.store(lead, std::memory_order_relaxed);
+    while (lead > 0 && monotonicNanos() < next) {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);

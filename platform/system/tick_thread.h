@@ -4,11 +4,14 @@
 // them; further behind, the deadlines are re-anchored on the present.
 //
 // The kernel wakes a sleeper some tens of microseconds after its deadline
-// (more in a virtual machine). The thread learns that oversleep and sleeps
-// until a little before each deadline, then waits out the rest on the clock,
-// so a tick starts within a few microseconds of its deadline.
+// (more in a virtual machine). The thread learns that oversleep and may
+// sleep until a little before each deadline and wait out the rest on the
+// clock; that spin costs CPU every tick, so it is bounded by the spin limit
+// (default kDefaultSpinNs; 0: the kernel alone wakes the tick, with a timer
+// slack of 1 ns).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -34,9 +37,12 @@ class TickThread {
 
   static constexpr std::int64_t kPeriodNs = 20'000'000;
   static constexpr int kMaxCatchUp = 5;
-  // The early wake-up never exceeds this; what it costs is a spin of about
-  // the oversleep's spread each tick.
+  // The learned early wake-up never exceeds this.
   static constexpr std::int64_t kMaxLeadNs = 400'000;
+  // The spin before each deadline is at most this by default: under
+  // SCHED_FIFO the kernel's own wake-up is late by a few tens of
+  // microseconds, and a longer spin buys little for its CPU.
+  static constexpr std::int64_t kDefaultSpinNs = 0;
 
   explicit TickThread(Body body, std::int64_t periodNs = kPeriodNs);
   explicit TickThread(WakeBody body, std::int64_t periodNs = kPeriodNs);
@@ -46,6 +52,8 @@ class TickThread {
 
   // Set before start().
   void setObserver(Observer observer) { observer_ = std::move(observer); }
+  // The longest spin before a deadline (0 to kMaxLeadNs). Set before start().
+  void setSpinLimit(std::int64_t ns) { spinLimit_ = std::clamp<std::int64_t>(ns, 0, kMaxLeadNs); }
 
   // Starts the thread; the first tick is one period from now. False when
   // it is already running or cannot be started.
@@ -64,7 +72,8 @@ class TickThread {
   bool realtime() const { return realtime_.load(); }
   std::uint64_t ticksRun() const { return ticks_.load(); }
   std::uint64_t reanchors() const { return reanchors_.load(); }
-  // How long before each deadline the thread now asks to be woken.
+  // How long before each deadline the thread now asks to be woken (the
+  // learned oversleep, within the spin limit).
   std::int64_t leadNs() const { return lead_.load(); }
 
  private:
@@ -73,6 +82,7 @@ class TickThread {
   WakeBody body_;
   Observer observer_;
   std::int64_t period_;
+  std::int64_t spinLimit_ = kDefaultSpinNs;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;

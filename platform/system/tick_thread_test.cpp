@@ -127,6 +127,29 @@ TEST(TickThread, StopWithoutStartAndWhilePaused) {
 namespace dimoria::platform {
 namespace {
 
+TEST(TickThread, TheSpinBeforeADeadlineNeverExceedsItsLimit) {
+  for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{30'000}}) {
+    std::atomic<int> count{0};
+    std::atomic<std::int64_t> longestLead{0};
+    TickThread* self = nullptr;
+    TickThread thread(
+        [&] {
+          count.fetch_add(1);
+          if (self->leadNs() > longestLead.load()) longestLead.store(self->leadNs());
+        },
+        2'000'000);
+    self = &thread;
+    thread.setSpinLimit(limit);
+    ASSERT_TRUE(thread.start());
+    waitFor([&] { return count.load() >= 20; });
+    thread.stop();
+    EXPECT_GE(count.load(), 20) << "limit " << limit;
+    // The kernel always oversleeps a little, so the learned lead is never 0:
+    // only the limit keeps it there.
+    EXPECT_LE(longestLead.load(), limit);
+  }
+}
+
 TEST(WakeLead, FollowsTheUsualOversleepNotItsRareSpikes) {
   WakeLead lead;
   EXPECT_EQ(lead.lead(), 0);

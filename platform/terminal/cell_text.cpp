@@ -175,15 +175,24 @@ std::vector<Glyph> rowGlyphs(const Cell* row, int count) {
 
 namespace dimoria::platform {
 
-std::string trueColourRow(const Cell* row, int count, int y) {
-  std::string out = "\x1b[" + std::to_string(y + 1) + ";1H";
+int drawnAttr(const Glyph& g, int previous) {
+  if (previous >= 0 && g.cells == 1 && g.utf8 == " " && ((g.attr ^ previous) & 0xF0) == 0)
+    return previous;
+  return g.attr;
+}
+
+std::string trueColourRow(const Cell* row, int count, int y, int from, int to) {
+  if (to < 0 || to >= count) to = count - 1;
+  std::string out;
   int lastAttr = -1;
-  bool reposition = false;
+  bool reposition = true;
   for (const Glyph& g : rowGlyphs(row, count)) {
+    if (g.column + g.cells - 1 < from || g.column > to) continue;
     if (reposition) out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(g.column + 1) + "H";
-    if (g.attr != lastAttr) {
-      out += trueColourSgr(g.attr);
-      lastAttr = g.attr;
+    const int attr = drawnAttr(g, lastAttr);
+    if (attr != lastAttr) {
+      out += trueColourSgr(static_cast<std::uint8_t>(attr));
+      lastAttr = attr;
     }
     out += g.utf8;
     reposition = g.cells == 2;

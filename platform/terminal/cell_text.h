@@ -36,6 +36,14 @@ namespace dimoria::platform {
 // cursor put at the row start, and for each glyph its 24-bit colours (when
 // they change) and its text; after a double-byte glyph the cursor is put
 // explicitly, so a terminal that draws it one column wide stays aligned.
-std::string trueColourRow(const Cell* row, int count, int y);
+// With `from` and `to` (0-based cells, to included) only the glyphs that
+// cover those cells are sent, the cursor put at the first of them.
+std::string trueColourRow(const Cell* row, int count, int y, int from = 0, int to = -1);
+
+// The attribute a glyph is drawn with after one drawn with `previous` (-1:
+// none): a blank whose background matches keeps the previous attribute,
+// since only a blank's background shows, so a row of values between
+// spaces needs no colour change at each space.
+int drawnAttr(const Glyph& g, int previous);
 
 }  // namespace dimoria::platform

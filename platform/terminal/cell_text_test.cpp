@@ -1,4 +1,5 @@
 #include "platform/terminal/cell_text.h"
+#include "platform/terminal/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,48 @@ TEST(CellText, TrueColourRowSequence) {
   auto k = row({0x93, 0xFA, 'x'}, 0x0F);
   EXPECT_EQ(trueColourRow(k.data(), 3, 0),
             "\x1b[1;1H\x1b[38;2;255;255;202;48;2;12;0;32m日\x1b[1;3Hx");
+}
+
+TEST(CellText, ASpanOfARowStartsAtTheGlyphThatCoversItsFirstCell) {
+  auto k = row({'a', 0x93, 0xFA, 'b', 'c'}, 0x0F);
+  const std::string sgr = trueColourSgr(0x0F);
+  const struct {
+    int from, to;
+    std::string sent;
+  } cases[] = {
+      {3, 3, "\x1b[1;4H" + sgr + "b"},
+      {2, 3, "\x1b[1;2H" + sgr + "日\x1b[1;4Hb"},  // the trail cell: the whole character
+      {1, 1, "\x1b[1;2H" + sgr + "日"},
+      {0, -1, "\x1b[1;1H" + sgr + "a日\x1b[1;4Hbc"},
+      {4, 4, "\x1b[1;5H" + sgr + "c"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(trueColourRow(k.data(), 5, 0, c.from, c.to), c.sent) << c.from << "-" << c.to;
+}
+
+TEST(CellText, BlanksKeepTheColoursBeforeThemWhenOnlyTheirForegroundDiffers) {
+  // Values between blanks of another foreground, as the run screen's level
+  // grid draws them: one colour change for the whole run.
+  auto r = row({'6', '2', ' ', '6', '2', ' ', 'x'}, 0x8E);
+  r[2].attr = r[5].attr = 0x80;
+  r[6].attr = 0x8F;
+  EXPECT_EQ(trueColourRow(r.data(), 7, 0),
+            "\x1b[1;1H" + trueColourSgr(0x8E) + "62 62 " + trueColourSgr(0x8F) + "x");
+
+  const Glyph blank{0, 1, 0x10, " "}, letter{0, 1, 0x10, "a"}, wideBlank{0, 2, 0x10, " "};
+  const struct {
+    Glyph g;
+    int previous;
+    int drawn;
+  } cases[] = {
+      {blank, 0x1E, 0x1E},      // same background: the previous colours
+      {blank, 0x2E, 0x10},      // another background shows
+      {blank, -1, 0x10},        // the first glyph of a row
+      {letter, 0x1E, 0x10},     // a character shows its own foreground
+      {wideBlank, 0x1E, 0x10},  // only single blanks
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(drawnAttr(c.g, c.previous), c.drawn) << c.g.utf8 << c.previous;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <chrono>
 #include <cstdlib>
@@ -516,15 +517,27 @@ void NcursesTerminal::draw(bool force) {
   }
 }
 
+// Only rows that changed since the last draw are handed to ncurses, and
+// nothing is written when none did; ncurses then sends only the cells
+// that differ from what the terminal shows.
 void NcursesTerminal::drawCurses(bool force) {
+  bool changed = false;
   for (int y = 0; y < kRows; ++y) {
-    const Cell* row = &last_[static_cast<std::size_t>(y * kColumns)];
+    const std::size_t base = static_cast<std::size_t>(y * kColumns);
+    if (directValid_ && !force &&
+        std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0)
+      continue;
+    changed = true;
+    const Cell* row = &last_[base];
+    int previous = -1;
     for (const Glyph& g : rowGlyphs(row, kColumns)) {
       attr_t a = A_NORMAL;
       short pair = 0;
       if (mode_ != ColourMode::Mono) {
-        pair = pairFor(g.attr, mode_);
-        if (mode_ == ColourMode::Ansi8 && nearest16(g.attr & 15) >= 8) a |= A_BOLD;
+        const int attr = drawnAttr(g, previous);
+        previous = attr;
+        pair = pairFor(static_cast<std::uint8_t>(attr), mode_);
+        if (mode_ == ColourMode::Ansi8 && nearest16(attr & 15) >= 8) a |= A_BOLD;
       } else if ((g.attr >> 4) > (g.attr & 15)) {
         a |= A_REVERSE;
       }
@@ -545,6 +558,9 @@ void NcursesTerminal::drawCurses(bool force) {
       }
     }
   }
+  drawn_ = last_;
+  directValid_ = true;
+  if (!changed) return;
   if (force) clearok(curscr, TRUE);
   refresh();
 }
@@ -552,17 +568,27 @@ void NcursesTerminal::drawCurses(bool force) {
 void NcursesTerminal::drawDirect(bool force) {
   std::string out;
   if (force || !directValid_) out += "\x1b[0m\x1b[2J";
+  // Of each row only the span from its first to its last changed cell, and
+  // one cell beyond each end: a double-byte pair that a change made or
+  // split is drawn whole.
+  const bool whole = force || !directValid_;
   for (int y = 0; y < kRows; ++y) {
     std::size_t base = static_cast<std::size_t>(y * kColumns);
-    bool same = directValid_ && !force &&
-                std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0;
-    if (same) continue;
-    out += trueColourRow(&last_[base], kColumns, y);
+    int from = 0, to = kColumns - 1;
+    if (!whole) {
+      while (from < kColumns && drawn_[base + from] == last_[base + from]) ++from;
+      if (from == kColumns) continue;
+      while (drawn_[base + to] == last_[base + to]) --to;
+      from = std::max(0, from - 1);
+      to = std::min(kColumns - 1, to + 1);
+    }
+    out += trueColourRow(&last_[base], kColumns, y, from, to);
   }
-  out += "\x1b[0m";
-  writeAll(out);
   drawn_ = last_;
   directValid_ = true;
+  if (out.empty()) return;
+  out += "\x1b[0m";
+  writeAll(out);
 }
 
 }  // namespace dimoria::platform

@@ -98,7 +98,7 @@ std::string webFrameJson(const WebFrame& frame, bool withScreen) {
     appendJsonString(out, player.cue);
     out += ']';
   }
-  out += "]}";
+  out += "],\"master\":" + std::to_string(frame.master) + "}";
   return out;
 }
 

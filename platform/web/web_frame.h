@@ -30,12 +30,13 @@ struct WebFrame {
   std::array<std::uint8_t, kWebControlChannels> control{};
   std::array<WebPlayer, kWebPlayers> players{};
   bool hold = false;
+  int master = 100;  // the grand master in percent
   bool operator==(const WebFrame&) const = default;
 };
 
 // The frame as one JSON object: "hold", "screen" (25 rows of runs
 // [column, cells, attribute, text] in UTF-8 with the terminal's glyphs),
-// "dmx", "control" and "players" ([state, tenths, cue]).
+// "dmx", "control", "players" ([state, tenths, cue]) and "master" (percent).
 // Without `withScreen` "screen" is null: the page keeps the screen it has.
 std::string webFrameJson(const WebFrame& frame, bool withScreen = true);
 

@@ -43,6 +43,9 @@ TEST(WebFrameJson, LevelsPlayersAndHold) {
   EXPECT_NE(json.find(",128],\"players\":[[0,0,\"\"],[0,0,\"\"],[1,123,\"  12.5\"],"),
             std::string::npos);
   EXPECT_EQ(json.back(), '}');
+  f.master = 50;
+  const std::string half = webFrameJson(f);
+  EXPECT_EQ(half.substr(half.size() - 14), "],\"master\":50}");
 }
 
 TEST(WebFrameJson, ControlBytesNeverReachTheTextRaw) {

@@ -17,6 +17,7 @@ const char kWebPageHtml[] = R"dimoria(<!DOCTYPE html>
 <header>
   <span id="title">Dimoria</span>
   <span id="hold" class="ok">OK</span>
+  <span id="gm">GM 100%</span>
   <span id="link">...</span>
   <label>Token <input id="token" type="password" autocomplete="off" size="18"></label>
 </header>
@@ -40,6 +41,9 @@ const char kWebPageHtml[] = R"dimoria(<!DOCTYPE html>
   </div>
   <div class="row" id="navkeys"></div>
   <div class="row" id="charkeys"></div>
+  <div class="row" id="showkeys">
+    <label>Master <input id="master" type="range" min="0" max="100" value="100"></label>
+  </div>
 </section>
 </body>
 </html>
@@ -48,6 +52,7 @@ const char kWebPageHtml[] = R"dimoria(<!DOCTYPE html>
 const char kWebPageCss[] = R"dimoria(body { margin: 0; background: #111; color: #ddd; font-family: sans-serif; }
 header { display: flex; gap: 1em; align-items: center; padding: 4px 8px; background: #222; }
 #title { font-weight: bold; }
+#key-go { background: #2a2; font-weight: bold; min-width: 5em; }
 #hold.ok { color: #6f6; } #hold.held { color: #fff; background: #c00; padding: 0 4px; }
 main { display: flex; flex-wrap: wrap; gap: 8px; padding: 8px; }
 #screen { font-family: monospace; font-size: 14px; line-height: 1.15; white-space: pre; display: inline-block; background: #000; }
@@ -155,6 +160,33 @@ function show(frame) {
   const hold = document.getElementById("hold");
   hold.textContent = frame.hold ? "HOLD" : "OK";
   hold.className = frame.hold ? "held" : "ok";
+  showMaster(frame.master);
+}
+
+// The grand master: shown in the header; the slider follows it unless it
+// is being moved.
+function showMaster(percent) {
+  if (percent === undefined) return;
+  document.getElementById("gm").textContent = "GM " + percent + "%";
+  const slider = document.getElementById("master");
+  if (document.activeElement !== slider) slider.value = percent;
+}
+
+// GO (Space) and BACK (Backspace) are keys like any other; the master
+// slider sends its percentage when it is let go.
+function buildShowKeys() {
+  const row = document.getElementById("showkeys");
+  const label = row.querySelector("label");
+  button(row, "GO", () => sendKey(0x0020, 0), "key-go");
+  button(row, "BACK", () => sendKey(0x0e08, 0), "key-back");
+  row.appendChild(label);
+  const slider = document.getElementById("master");
+  slider.addEventListener("change", () =>
+    fetch("/master", {
+      method: "POST",
+      headers: Object.assign({ "Content-Type": "application/x-www-form-urlencoded" }, tokenHeader()),
+      body: "percent=" + slider.value,
+    }));
 }
 
 // Server-sent events read through fetch, so the token travels in a header.
@@ -261,6 +293,7 @@ document.addEventListener("DOMContentLoaded", async () => {
     const info = await (await fetch("/info", { cache: "no-store" })).json();
     if (info.keys) {
       buildPad();
+      buildShowKeys();
       document.getElementById("pad").hidden = false;
     }
   } catch (e) {

@@ -205,6 +205,23 @@ bool WebServer::start(std::string* error) {
     res.status = 204;
   });
 
+  // The master slider: percent=0 to 100, allowed as keys are.
+  svr.Post("/master", [this](const httplib::Request& req, httplib::Response& res) {
+    int status = 0;
+    if (!mayChange(req.get_header_value(kTokenHeader), &status)) {
+      res.status = status;
+      return;
+    }
+    const long percent = parseNumber(req.get_param_value("percent"), 3);
+    if (percent < 0 || percent > 100 || !sources_.setMaster) {
+      ++counters_.refused;
+      res.status = 400;
+      return;
+    }
+    sources_.setMaster(static_cast<int>(percent));
+    res.status = 204;
+  });
+
   svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) res.set_content("", "text/plain");
   });
@@ -231,6 +248,27 @@ bool WebServer::start(std::string* error) {
   framesThread_ = std::thread([this] { framesLoop(); });
   listenThread_ = std::thread([this] { server_->listen_after_bind(); });
   return true;
+}
+
+bool WebServer::mayChange(const std::string& tokenHeader, int* status) {
+  *status = 0;
+  if (access(tokenHeader) != Access::Full) {
+    *status = 401;
+  } else if (!config_.keys) {
+    *status = 403;
+  } else {
+    std::lock_guard<std::mutex> lock(keyMutex_);
+    const std::uint64_t now = nowMs();
+    keyTokens_ = std::min(kKeyBurst, keyTokens_ + (now - keyRefillMs_) * kKeysPerSecond / 1000.0);
+    keyRefillMs_ = now;
+    if (keyTokens_ < 1) {
+      *status = 429;
+    } else {
+      keyTokens_ -= 1;
+    }
+  }
+  if (*status != 0) ++counters_.refused;
+  return *status == 0;
 }
 
 void WebServer::framesLoop() {

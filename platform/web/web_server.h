@@ -37,6 +37,8 @@ class WebServer {
     std::function<void(WebFrame&)> snapshot;
     // A key for the console's key queue; false when the queue is full.
     std::function<bool(const KeyEvent&)> sendKey;
+    // Sets the grand master (0 to 100 %); empty: the page has no master.
+    std::function<void(int percent)> setMaster;
   };
   struct Counters {
     std::atomic<std::uint64_t> framesBuilt{0};
@@ -62,6 +64,9 @@ class WebServer {
  private:
   enum class Access { None, View, Full };
   Access access(const std::string& tokenHeader) const;
+  // What the page may change (keys, the master): the token, `keys = true`
+  // and the rate limit; false with the refusal's status set.
+  bool mayChange(const std::string& tokenHeader, int* status);
   void framesLoop();
 
   Config::Web config_;

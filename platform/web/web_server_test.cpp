@@ -23,6 +23,7 @@ struct Fixture {
   std::mutex mutex;
   std::vector<KeyEvent> keys;
   std::atomic<int> level{0};
+  std::atomic<int> master{-1};
   std::unique_ptr<WebServer> server;
 
   explicit Fixture(bool keysAllowed, int maxClients = 4) {
@@ -43,6 +44,7 @@ struct Fixture {
       keys.push_back(k);
       return true;
     };
+    sources.setMaster = [this](int percent) { master = percent; };
     server = std::make_unique<WebServer>(web, sources);
     std::string error;
     EXPECT_TRUE(server->start(&error)) << error;
@@ -116,6 +118,39 @@ TEST(WebServer, MalformedKeyRequestsChangeNothing) {
     EXPECT_EQ(r->status, 413);
   }
   EXPECT_EQ(f.keyCount(), 0u);
+}
+
+TEST(WebServer, TheMasterSliderIsAllowedAsKeysAre) {
+  struct Case {
+    bool keysAllowed;
+    const char* token;
+    const char* body;
+    int status;
+    int master;
+  } cases[] = {
+      {true, kToken, "percent=50", 204, 50},
+      {true, kToken, "percent=0", 204, 0},
+      {true, kToken, "percent=100", 204, 100},
+      {true, nullptr, "percent=50", 401, -1},
+      {true, "wrong-token-0123456", "percent=50", 401, -1},
+      {false, kToken, "percent=50", 403, -1},
+      {true, kToken, "percent=101", 400, -1},
+      {true, kToken, "percent=-1", 400, -1},
+      {true, kToken, "percent=5x", 400, -1},
+      {true, kToken, "percent=", 400, -1},
+      {true, kToken, "", 400, -1},
+  };
+  for (const auto& k : cases) {
+    Fixture f(k.keysAllowed);
+    auto c = f.client();
+    httplib::Headers headers;
+    if (k.token) headers.emplace("X-Dimoria-Token", k.token);
+    auto r = c.Post("/master", headers, k.body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r) << k.body;
+    EXPECT_EQ(r->status, k.status) << k.body;
+    EXPECT_EQ(f.master.load(), k.master) << k.body;
+    EXPECT_EQ(f.keyCount(), 0u);
+  }
 }
 
 TEST(WebServer, KeyRequestsAreRateLimited) {

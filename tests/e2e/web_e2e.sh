@@ -60,6 +60,24 @@ case "$case_name" in
     awk '$2 == 255 { seen = 1 } END { exit seen ? 0 : 1 }' "$frames" ||
       tmx_fail "the receiver did not see channel 1 at 255"
     ;;
+  go)
+    # GO, BACK and the master from the page, checked on the wire too.
+    write_config
+    "$fixture" "$home" sevencues || tmx_fail "no fixture show"
+    printf '[run]\ncalled_programs = [2]\nback_time = 0\n' >>"$home/dimoria.toml"
+    frames="$home/frames.txt"
+    python3 "$here/sacn_receiver.py" "$sacn_address" 5568 "$frames" 21,22 &
+    receiver_pid=$!
+    for _ in $(seq 100); do [ -e "$frames" ] && break; sleep 0.05; done
+    tmx_start "$dimoria"
+    tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
+    mkdir -p "$artefacts"
+    /usr/bin/python3 "$here/web_go_check.py" "http://127.0.0.1:$port/" "$token" \
+      "$artefacts/web-go.png" || tmx_fail "the page check failed"
+    tmx_wait_for 'GM: 50%' || tmx_fail "the terminal does not show the master at 50 %"
+    [ "$(tail -n 1 "$frames" | cut -d' ' -f3-)" = "128 0" ] ||
+      tmx_fail "the wire shows $(tail -n 1 "$frames"), want DMX 21 at 128"
+    ;;
   refused)
     write_config
     tmx_start "$dimoria"
