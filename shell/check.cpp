@@ -153,8 +153,6 @@ std::vector<std::string> describeConfig(const platform::Config& c) {
   }
   lines.push_back("floppy directory: " + (c.floppy.dir.empty() ? "none (not ready)" : c.floppy.dir));
   lines.push_back("utility: " + orNone(c.utility.command));
-  lines.push_back("timecode: " + timecodeSource(c));
-  lines.push_back("timecode send: " + timecodeSend(c));
   if (c.web.listen.empty()) {
     lines.push_back("web view: none");
   } else {
@@ -164,6 +162,8 @@ std::vector<std::string> describeConfig(const platform::Config& c) {
     for (const std::string& host : c.web.hosts) text += ", host " + host;
     lines.push_back(text);
   }
+  lines.push_back("timecode: " + timecodeSource(c));
+  lines.push_back("timecode send: " + timecodeSend(c));
   return lines;
 }
 

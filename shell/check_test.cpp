@@ -89,8 +89,8 @@ TEST(Check, OutsideEquipmentLines) {
       "contacts: OSC on UDP port 9100", "midi: raw device /dev/snd/midiC1D0",
       "serial port 1: /dev/ttyUSB0",    "serial port 2: /dev/ttyS1",
       "printer: CUPS queue stage",      "floppy directory: none (not ready)",
-      "utility: none",                  "timecode: none",
-      "timecode send: none",            "web view: none"};
+      "utility: none",                  "web view: none",
+      "timecode: none",                 "timecode send: none"};
   ASSERT_EQ(lines.size(), expected.size() + 2);
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i + 2], expected[i]);
 }
