@@ -200,8 +200,7 @@ void RunDesk::Impl::draw() {
                                                  : "      ";
   putField(37, 4, {{sjis(mode), 15, 9}});
   putField(44, 4, {{sjis(c_.runner.called(n_) ? "手動" : "    "), 14, 9}});
-  putField(50, 4, {{ui::formatText("GM:%3d%%", engine::masterPercent(c_.engine.grandMaster.load())),
-                    c_.engine.grandMaster.load() == 255 ? 15 : 12, 9}});
+  putField(50, 4, {masterPiece(c_.engine.grandMaster.load(), 9)});
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
@@ -575,6 +574,11 @@ TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool bli
     pieces.push_back({look.text, look.colour, ui::kLightBlue});
   }
   return pieces;
+}
+
+TextPiece masterPiece(std::uint8_t level, int bg) {
+  return {ui::formatText("GM:%3d%%", engine::masterPercent(level)), level == 255 ? ui::kWhite : ui::kLightRed,
+          bg};
 }
 
 std::string fullWidth(const std::string& ascii) {
