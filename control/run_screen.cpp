@@ -67,15 +67,32 @@ struct DrawnField {
 // The text, colours and underscoring of pieces, in one string to compare.
 std::string fieldText(const TextPieces& pieces) {
   std::string text;
+  text.reserve(64);
   for (const TextPiece& piece : pieces) {
-    text += static_cast<char>(piece.fg);
-    text += static_cast<char>(piece.bg);
-    text += piece.underscored ? '_' : ' ';
-    text += std::to_string(piece.text.size());
-    text += ':';
+    const std::size_t size = piece.text.size();
+    const char head[] = {static_cast<char>(piece.fg), static_cast<char>(piece.bg), piece.underscored ? '_' : ' ',
+                         static_cast<char>(size & 0xFF), static_cast<char>(size >> 8)};
+    text.append(head, sizeof head);
     text += piece.text;
   }
   return text;
+}
+
+// The glyph step of a bar cell: what the cell shows of its value.
+int barStep(int value) { return (value & 0xFF) / 16; }
+
+// What a player row is drawn from, in one string to compare: the bar
+// cells by their glyph, so a fade redraws a row only when a bar moves.
+std::string playerRowKey(bool selected, const PlayerRow& row) {
+  const int numbers[] = {selected,           row.mode,          row.called,
+                         row.state,          row.sceneFromCueLine, barStep(row.fromWeight),
+                         barStep(row.toWeight), row.chase,      barStep(row.master),
+                         barStep(row.crossFromWeight), barStep(row.crossToWeight)};
+  std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key += row.cueNumber;
+  key += '\0';
+  key += row.sceneCell;
+  return key;
 }
 
 }  // namespace
@@ -91,6 +108,7 @@ struct RunDesk::Impl {
   void snapshot();
   void put(int x, int y, const TextPieces& pieces);
   void putField(int x, int y, const TextPieces& pieces);
+  void drawField(DrawnField& field, int x, int y, const TextPieces& pieces, std::string text);
   bool stillShown(const DrawnField& field) const;
   void keepCell(DrawnField& field, int x, int y) const;
   void forgetDrawn();
@@ -289,7 +307,10 @@ void RunDesk::Impl::drawPlayerTable() {
     row.master = p.master;
     row.crossFromWeight = p.crossFromWeight;
     row.crossToWeight = p.crossToWeight;
-    putField(37, 6 + i, playerRowPieces(i, n_, row));
+    DrawnField& field = fields_[(6 + i) * 256 + 37];
+    std::string key = playerRowKey(i == n_, row);
+    if (key == field.text && stillShown(field)) continue;
+    drawField(field, 37, 6 + i, playerRowPieces(i, n_, row), std::move(key));
   }
 }
 
@@ -317,6 +338,10 @@ void RunDesk::Impl::putField(int x, int y, const TextPieces& pieces) {
   DrawnField& field = fields_[y * 256 + x];
   std::string text = fieldText(pieces);
   if (text == field.text && stillShown(field)) return;
+  drawField(field, x, y, pieces, std::move(text));
+}
+
+void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces, std::string text) {
   put(x, y, pieces);
   field.text = std::move(text);
   field.cells.clear();
@@ -371,7 +396,8 @@ void RunDesk::Impl::drawGrid(const data::Level* values) {
     const int first = (grid_.top + r) * grid_.cols;
     const int shown = std::clamp(grid_.items - first, 0, int{grid_.cols});
     const int cursor = grid_.active && grid_.row == r ? grid_.col : -1;
-    std::string text = ui::formatText("%d %d %d %d:", first, shown, cursor, c_.screen.scheme.selectionColour);
+    const int numbers[] = {first, shown, cursor, c_.screen.scheme.selectionColour};
+    std::string text(reinterpret_cast<const char*>(numbers), sizeof numbers);
     if (shown > 0) text.append(reinterpret_cast<const char*>(values + first), static_cast<std::size_t>(shown));
     if (text == field.text && stillShown(field)) continue;
     ui::ListCursor one = grid_;
@@ -524,7 +550,7 @@ void runInternalClock(ScreenServices& context, RunEntry entryMode) {
 }
 
 TextPiece barCell(int value, int role, int bg) {
-  const int step = (value & 0xFF) / 16;
+  const int step = barStep(value);
   static const int kColours[] = {ui::kWhite, ui::kLightGreen, ui::kYellow};
   const int fg = step == 0 ? int{ui::kBlue} : kColours[(role >= 0 && role <= 2) ? role : 0];
   return {std::string{'\xF0', static_cast<char>(0x40 + step)}, fg, bg};
