@@ -438,6 +438,9 @@ class RunScreen : public ui::Screen {
   void close() override;
 
  private:
+  // The clock that goes out as timecode.
+  void sendClock();
+
   ScreenServices& c_;
   RunEntry entryMode_;
   CalledKeys called_;
@@ -476,6 +479,23 @@ void RunScreen::pass() {
   const int contact = firstTriggered(c_.show, [this] { c_.screen.beepOk(); });
   if (contact >= 0) fireContact(c_.show, c_.contacts, contact);
   pollWeeklyTimerStep(c_);
+  if (c_.timecodeOut != nullptr) sendClock();
+}
+
+// The clock that goes out as timecode: the selected program's while it
+// runs, else the lowest running program's; none while nothing runs.
+void RunScreen::sendClock() {
+  int p = states_[n_] == StateRun ? n_ : -1;
+  for (int i = 0; p < 0 && i < data::kPrograms; ++i) {
+    if (states_[i] == StateRun) p = i;
+  }
+  std::uint64_t ms = 0;
+  if (p >= 0) {
+    platform::GateHold hold(c_.show.gate);
+    const engine::Player& player = c_.engine.players[p];
+    ms = std::uint64_t{player.baseTime} * 100 + std::uint64_t{player.tickCount} * 20;
+  }
+  c_.timecodeOut->setClock(p >= 0, ms, platform::TimecodeOutput::monotonicMs());
 }
 
 bool RunScreen::key(std::uint16_t key) {
@@ -536,6 +556,7 @@ bool RunScreen::key(std::uint16_t key) {
 
 void RunScreen::close() {
   c_.runner.stopAllCues();
+  if (c_.timecodeOut != nullptr) c_.timecodeOut->setClock(false, 0, 0);
   c_.engine.triggersArmed = 0;
   called_.close();
   desk_->close();

@@ -91,6 +91,33 @@ TEST(RunScreen, StartedProgramFiresItsCueAndEscAsksFirst) {
   EXPECT_EQ(f.mix(0), 200);
 }
 
+// The running program's clock is handed to the timecode output; nothing
+// once the run has stopped.
+TEST(RunScreen, RunningClockGoesToTheTimecodeOutput) {
+  struct Recorded final : platform::TimecodeOutput {
+    Recorded() : TimecodeOutput(platform::TimecodeRate::Fps25) {}
+    std::string describe() const override { return "recorded"; }
+    bool openDestination() override { return true; }
+    void closeDestination() override {}
+    void frame(const platform::Timecode&, bool, std::uint64_t) override {}
+  } out;
+  Fixture f;
+  f.h.services.timecodeOut = &out;
+  bool runningAt = false;
+  std::uint64_t clockAt = 0;
+  f.h.key(fKey(5));
+  f.h.at(1100, [&] {
+    runningAt = out.running();
+    clockAt = out.clockMs();
+  });
+  f.h.key(fKey(6), 1500);  // stop at 1600 ms
+  f.h.key(kKeyEsc);
+  f.run();
+  EXPECT_TRUE(runningAt);
+  EXPECT_NEAR(static_cast<double>(clockAt), 1000.0, 40.0);
+  EXPECT_FALSE(out.running());
+}
+
 TEST(RunScreen, ProgramSelectionWraps) {
   Fixture f;
   int seen[3] = {-2, -2, -2};

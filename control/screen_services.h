@@ -22,6 +22,8 @@
 #include "engine/engine.h"
 #include "platform/config/config.h"
 #include "platform/system/clock.h"
+#include "platform/timecode/timecode_input.h"
+#include "platform/timecode/timecode_output.h"
 #include "ui/text_piece.h"
 #include "ui/text_screen.h"
 
@@ -86,6 +88,11 @@ struct ScreenServices {
   // `waitForKey` one key is waited for after it. Returns its exit code, -1
   // when it is empty or could not be started. Empty in headless tests.
   std::function<int(const std::string& command, bool waitForKey)> runCommand;
+
+  // The external clock of main menu F6; null when [timecode] names none.
+  platform::TimecodeInput* timecode = nullptr;
+  // Where the internal-clock run sends its clock as timecode; null: nowhere.
+  platform::TimecodeOutput* timecodeOut = nullptr;
 
   // State a screen keeps for the whole run (list positions, test
   // parameters, the level view ...): `services.memory.get<T>()`.

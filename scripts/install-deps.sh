@@ -13,7 +13,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config file
   libncurses-dev libtomlplusplus-dev libola-dev librtmidi-dev libcpp-httplib-dev
-  libcups2-dev
+  libcups2-dev libltc-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # The fuzz build (clang, libFuzzer), the format check (clang-format 14),
@@ -28,7 +28,7 @@ test_packages=(
 )
 # The shared libraries of the executables and the screen font.
 run_packages=(
-  libncursesw6 libtomlplusplus3 libola1 librtmidi6 libcpp-httplib0.11 libcups2 unifont
+  libncursesw6 libtomlplusplus3 libola1 librtmidi6 libcpp-httplib0.11 libcups2 libltc11 libasound2 unifont
 )
 
 modes=("$@")

@@ -1,5 +1,6 @@
 #include "shell/check.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/dmx/artnet.h"
@@ -84,6 +85,47 @@ std::string dmxInput(const platform::Config& c) {
 
 std::string orNone(const std::string& text) { return text.empty() ? "none" : text; }
 
+std::string midiText(platform::MidiKind kind, const std::string& target) {
+  return (kind == platform::MidiKind::Alsa ? "ALSA sequencer port " : "raw device ") + target;
+}
+
+const char* fpsText(platform::TimecodeFps fps) {
+  static const char* const kTexts[] = {"auto", "24", "25", "29.97 drop frame", "30"};
+  return kTexts[static_cast<int>(fps)];
+}
+
+std::string timecodeSource(const platform::Config& c) {
+  const platform::Config::Timecode& t = c.timecode;
+  std::string text;
+  switch (t.source) {
+    case platform::TimecodeSourceKind::None: return "none";
+    case platform::TimecodeSourceKind::Mtc: text = "MTC from " + midiText(t.midiInput, t.midiInputTarget); break;
+    case platform::TimecodeSourceKind::Artnet: text = "Art-Net timecode on UDP 6454"; break;
+    case platform::TimecodeSourceKind::Ltc:
+      text = t.ltcFile.empty() ? "LTC from ALSA capture device " + t.ltcDevice
+                               : "LTC from WAV file " + t.ltcFile;
+      break;
+  }
+  char tail[96];
+  std::snprintf(tail, sizeof tail, ", fps %s, freewheel %.2f s, offset %02d:%02d:%02d:%02d",
+                fpsText(t.fps), t.freewheel, t.offset[0], t.offset[1], t.offset[2], t.offset[3]);
+  return text + tail;
+}
+
+std::string timecodeSend(const platform::Config& c) {
+  switch (c.timecode.send) {
+    case platform::TimecodeSendKind::None: return "none";
+    case platform::TimecodeSendKind::Artnet:
+      return std::string("Art-Net OpTimeCode to ") +
+             (c.timecode.send == platform::TimecodeSendKind::Artnet && c.artnet.destinations.empty()
+                  ? "the broadcast address"
+                  : "the Art-Net destinations");
+    case platform::TimecodeSendKind::Mtc:
+      return "MTC quarter frames to " + midiText(c.timecode.sendMidi, c.timecode.sendMidiTarget);
+  }
+  return "none";
+}
+
 }  // namespace
 
 std::vector<std::string> describeConfig(const platform::Config& c) {
@@ -109,6 +151,8 @@ std::vector<std::string> describeConfig(const platform::Config& c) {
   }
   lines.push_back("floppy directory: " + (c.floppy.dir.empty() ? "none (not ready)" : c.floppy.dir));
   lines.push_back("utility: " + orNone(c.utility.command));
+  lines.push_back("timecode: " + timecodeSource(c));
+  lines.push_back("timecode send: " + timecodeSend(c));
   return lines;
 }
 

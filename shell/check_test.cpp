@@ -89,9 +89,28 @@ TEST(Check, OutsideEquipmentLines) {
       "contacts: OSC on UDP port 9100", "midi: raw device /dev/snd/midiC1D0",
       "serial port 1: /dev/ttyUSB0",    "serial port 2: /dev/ttyS1",
       "printer: CUPS queue stage",      "floppy directory: none (not ready)",
-      "utility: none"};
+      "utility: none",                  "timecode: none",
+      "timecode send: none"};
   ASSERT_EQ(lines.size(), expected.size() + 2);
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i + 2], expected[i]);
+}
+
+TEST(Check, TimecodeSource) {
+  platform::Config config;
+  config.timecode.source = platform::TimecodeSourceKind::Ltc;
+  config.timecode.ltcFile = "/show/ltc.wav";
+  config.timecode.fps = platform::TimecodeFps::Fps2997Drop;
+  config.timecode.offset[0] = 1;
+  const std::vector<std::string> lines = describeConfig(config);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            "timecode: LTC from WAV file /show/ltc.wav, fps 29.97 drop frame, freewheel 1.00 s, "
+            "offset 01:00:00:00");
+  config.timecode.source = platform::TimecodeSourceKind::Mtc;
+  config.timecode.midiInput = platform::MidiKind::Alsa;
+  config.timecode.midiInputTarget = "Through";
+  EXPECT_EQ(describeConfig(config)[lines.size() - 2].rfind("timecode: MTC from ALSA sequencer port Through, fps", 0),
+            0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "disk/data_init.h"
 #include "engine/board_access.h"
 #include "engine/output_stage.h"
+#include "platform/system/log.h"
 #include "platform/dmx/board_factory.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/text/sjis.h"
@@ -58,6 +59,10 @@ Console::Console(ConsoleEnvironment environment) : environment_(std::move(enviro
       engine_->contacts = nullptr;
     }
     environment_.contacts.reset();
+  });
+  shutdown_.add([this] {
+    if (environment_.timecode) environment_.timecode->close();
+    if (environment_.timecodeOut) environment_.timecodeOut->close();
   });
   shutdown_.add([this] {
     if (environment_.board) environment_.board->close();
@@ -305,6 +310,23 @@ int Console::makeServices() {
       calls.post({kind, m.program, m.cueTenths});
     });
   }
+  if (!environment_.timecode) {
+    environment_.timecode = platform::makeTimecodeInput(environment_.config);
+    if (environment_.timecode && !environment_.timecode->open()) {
+      platform::logWarning("timecode: " + environment_.timecode->error());
+    }
+  }
+  s.timecode = environment_.timecode.get();
+  if (!environment_.timecodeOut) {
+    environment_.timecodeOut = platform::makeTimecodeOutput(environment_.config);
+    if (environment_.timecodeOut && !environment_.timecodeOut->open()) {
+      platform::logWarning("timecode send: " + environment_.timecodeOut->error());
+      environment_.timecodeOut.reset();
+    } else if (environment_.timecodeOut) {
+      platform::logInfo("timecode send: " + environment_.timecodeOut->describe());
+    }
+  }
+  s.timecodeOut = environment_.timecodeOut.get();
   if (tick_) {
     s.pauseTick = [this](bool paused) {
       if (paused) {

@@ -22,6 +22,7 @@
 #include "data/show.h"
 #include "engine/engine.h"
 #include "platform/dmx/board.h"
+#include "platform/timecode/timecode_input.h"
 #include "platform/system/clock.h"
 #include "platform/config/config.h"
 #include "platform/system/files.h"
@@ -49,6 +50,11 @@ struct ConsoleEnvironment {
   std::unique_ptr<platform::Board> board;
   std::unique_ptr<platform::ContactSource> contacts;
   std::unique_ptr<control::OutsideEquipment> equipment;
+  // The external clock's input; null: made from [timecode] (none for
+  // source "none").
+  std::unique_ptr<platform::TimecodeInput> timecode;
+  // Where the internal-clock run sends its clock; null: from [timecode] send.
+  std::unique_ptr<platform::TimecodeOutput> timecodeOut;
   // Off: no tick thread; the caller runs engine().tick() itself.
   bool tickThread = true;
   // Runs a command on the cleared terminal with the console suspended (the

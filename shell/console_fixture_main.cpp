@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dimoria-fixture-show DIR [autostart] [scenes] [reports] [slowfade] [long]\n"
-    "                            [sevencues] [togglecues] [wirefade]\n"
+    "                            [sevencues] [togglecues] [wirefade] [timecode]\n"
     "       dimoria-fixture-show --help\n"
     "Writes a small show into DIR as its ten DMRDATA files: scene 1 \"FULL\"\n"
     "(channels 1-10 at full), scene 2 \"HALF\" (channel 11 at half) and cue\n"
@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "  togglecues program 3: two cut cues, scene 1 (channels 1-10 full), then dark\n"
     "  wirefade   program 1 is only a 5 s linear fade to scene 1 at 1.0 s (the\n"
     "             wire measurement's fade of channel 1)\n"
+    "  timecode   program 4: 499 cuts 1.5 s apart, scene 1 and dark in turn, from 1.5 s\n"
     "Existing files in DIR are replaced.\n";
 
 void addScenes(dimoria::data::Show& show) {
@@ -109,6 +110,27 @@ void addReportData(dimoria::data::Show& show) {
   show.cueNumbers.numbers[0][2] = 25;  // cue 2.5
 }
 
+// Program 4 for the timecode measurements: line k (k from 0) at
+// 1.5 (k + 1) s cuts to scene 1 (slot 0) when k is even, to dark when odd.
+void addTimecodeProgram(dimoria::data::Show& show) {
+  using namespace dimoria::data;
+  show.store.loadProgram(3, 0);
+  CueProgram& program = show.cueBuffer.halves[0];
+  std::memset(static_cast<void*>(&program), 0, sizeof program);
+  for (int k = 0; k < 499; ++k) {
+    CueLine& line = program.lines[k];
+    line.type = CueScene;
+    line.startTime = 15 * (k + 1);
+    line.body.scene.curve = 'N';
+    line.body.scene.crossTicks = 0;
+    line.body.scene.slotA = static_cast<std::int16_t>(k % 2 == 0 ? 0 : -1);
+    line.body.scene.slotB = -1;
+    line.body.scene.slotC = -1;
+  }
+  recomputeStateFlags(program);
+  show.store.storeProgram(3);
+}
+
 // Program `p` made of `lines` blank cues, line k at k seconds.
 void addBlankProgram(dimoria::data::Show& show, int p, int lines) {
   using namespace dimoria::data;
@@ -135,7 +157,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
     if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "long" ||
-        v == "sevencues" || v == "togglecues" || v == "wirefade") {
+        v == "sevencues" || v == "togglecues" || v == "wirefade" ||
+        v == "timecode") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
@@ -176,6 +199,7 @@ int main(int argc, char** argv) {
       dimoria::data::recomputeStateFlags(show.cueBuffer.halves[0]);
       show.store.storeProgram(0);
     }
+    if (variants.count("timecode")) addTimecodeProgram(show);
   };
   if (!dimoria::shell::writeFixtureShow(argv[1], edit)) {
     std::fprintf(stderr, "dimoria-fixture-show: %s: cannot write the show\n", argv[1]);

@@ -284,9 +284,7 @@ TEST(Console, TypedWordsAndTheKeysWithoutAScreen) {
     before = h.terminal.shown();
     menuBefore = h.row(23).find(sjis(" 編集メニュー")) != std::string::npos;
   });
-  for (std::uint16_t k : {ui::fKey(6), ui::fKey(7)}) {
-    h.key(k, 5000 / 2);
-  }
+  for (int i = 0; i < 2; ++i) h.key(ui::fKey(7), 5000 / 2);  // F7 has no screen
   h.at(12000, [&] { after = h.terminal.shown(); });
   h.text("@debug");
   h.key(ui::kKeyEnter, 7000);

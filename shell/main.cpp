@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dmx/board_factory.h"
+#include "platform/timecode/timecode_input.h"
 #include "platform/dmx/osc_contacts.h"
 #include "platform/system/child_process.h"
 #include "platform/system/descriptors.h"
@@ -142,12 +143,35 @@ int main(int argc, char** argv) {
   }
   // sACN and Art-Net open before the terminal too: a port another program
   // holds, or an interface that is not there, stops the start-up here.
+  // Art-Net timecode comes through the Art-Net input when the board listens
+  // on the Art-Net port, so both share its bind address and allowed senders.
+  platform::TimecodeInputOptions timecodeOptions;
+  timecodeOptions.boardListens = config.config->dmx.output == platform::DmxOutput::Artnet ||
+                                 config.config->dmx.input == platform::DmxInput::Artnet;
+  std::unique_ptr<platform::TimecodeInput> timecode =
+      platform::makeTimecodeInput(*config.config, timecodeOptions);
+  platform::BoardEndpoints endpoints;
+  endpoints.artnetTimecodeTap = platform::artnetTap(timecode.get());
   std::unique_ptr<platform::Board> board =
-      platform::openNetworkBoard(*config.config, &error);
+      platform::openNetworkBoard(*config.config, &error, endpoints);
   if (!board && !error.empty()) {
     std::fprintf(stderr, "dimoria: dmx: %s\n", error.c_str());
     platform::logError("dmx: " + error);
     return 1;
+  }
+  // An Art-Net port that cannot be had stops the start-up like the DMX
+  // ports; a MIDI or audio device that is not there yet is tried again when
+  // the external-clock screen opens.
+  if (timecode) {
+    if (timecode->open()) {
+      platform::logInfo("timecode: " + timecode->describe());
+    } else if (config.config->timecode.source == platform::TimecodeSourceKind::Artnet) {
+      std::fprintf(stderr, "dimoria: timecode: %s\n", timecode->error().c_str());
+      platform::logError("timecode: " + timecode->error());
+      return 1;
+    } else {
+      platform::logWarning("timecode: " + timecode->error());
+    }
   }
   // The web view listens before the terminal is touched too; it shows
   // the console once start-up has made it.
@@ -200,6 +224,7 @@ int main(int argc, char** argv) {
   environment.showDirectoryError = showDirectory.error;
   environment.contacts = std::move(contacts);
   environment.board = std::move(board);
+  environment.timecode = std::move(timecode);
   platform::NcursesTerminal* term = terminal.get();
   environment.runCommand = [term](const std::string& command, bool waitForKey) {
     term->suspend();

@@ -174,11 +174,12 @@ TEST(MenuTables, TabShowsTheMainMenusHelpPage) {
   EXPECT_FALSE(f.h.shownWith(1).shows("トップメニュー"));
 }
 
-// The bars drawn from the console's tables read as they always did.
+// The bars drawn from the console's tables read as they always did, with
+// F6 for the external clock.
 TEST(MenuTables, BarsComeFromTheRows) {
   using control::menuBarLabels;
   EXPECT_EQ(menuBarLabels(mainMenuEntries(), false),
-            platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|$$週ﾀｲﾏｰ| 設定|その他"));
+            platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"));
   EXPECT_EQ(menuBarLabels(settingsMenuEntries(), false), platform::sjis(" ｼｽﾃﾑ|パッチ|Ch属性|出制限|接点入"));
   // The other menu adds its own F10.
   std::vector<control::MenuEntry> other(otherMenuEntries().begin(), otherMenuEntries().end());

@@ -1,5 +1,6 @@
 #include "shell/menu_tables.h"
 
+#include "control/external_clock_screen.h"
 #include "control/run_screen.h"
 #include "control/timer_screens.h"
 #include "cue/cue_editor.h"
@@ -39,7 +40,7 @@ const MenuEntry kSettingsMenu[] = {
     {ui::fKey(5), "接点入", settings::editContactInputs, true},
 };
 
-// The main menu. F6 and F7 have no screen.
+// The main menu. F7 has no screen.
 const MenuEntry kMainMenu[] = {
     {ui::kKeyTab, "", nullptr, false, nullptr, ui::kHelpMainMenu},
     {ui::fKey(1), " ｼｰﾝ", [](ScreenServices& s) { editors::sceneEditor(s, -1); }, true},
@@ -48,6 +49,7 @@ const MenuEntry kMainMenu[] = {
     {ui::fKey(4), "週ﾀｲﾏｰ", control::editWeeklyTimer, true},
     {ui::fKey(5), "内ｸﾛｯｸ", [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
      true},
+    {ui::fKey(6), "外ｸﾛｯｸ", control::runExternalClock, true},
     {ui::fKey(8), "週ﾀｲﾏｰ", [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
     {ui::fKey(9), " 設定", [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
     {ui::fKey(10), "その他", [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},

@@ -175,6 +175,21 @@ const ConfigKey* findKey(const std::string& section, std::string_view key) {
   return nullptr;
 }
 
+// A source or a send that names no device cannot work: refused at its key.
+void checkTimecode(ConfigReader& parser, const Config& c,
+                   const std::map<std::string, std::uint32_t>& lines) {
+  auto lineOf = [&](const char* key) {
+    const auto it = lines.find(key);
+    return it == lines.end() ? 0u : it->second;
+  };
+  if (c.timecode.source == TimecodeSourceKind::Mtc && c.timecode.midiInput == MidiKind::None)
+    parser.fail(lineOf("timecode.source"), "timecode.source",
+                "mtc needs timecode.midi_input (alsa:<port name> or raw:<path>)");
+  if (c.timecode.send == TimecodeSendKind::Mtc && c.timecode.sendMidi == MidiKind::None)
+    parser.fail(lineOf("timecode.send"), "timecode.send",
+                "mtc needs timecode.send_midi_output (alsa:<port name> or raw:<path>)");
+}
+
 // Input and output on the same universe of one transport: the console would
 // take its own frames as input and the merge could only hold the stage up.
 void checkLoops(ConfigReader& parser, const Config& c,
@@ -249,6 +264,7 @@ ConfigResult parseConfig(const std::string& text, const std::string& fileName) {
   }
   // Checks across keys.
   checkLoops(parser, config, lines);
+  checkTimecode(parser, config, lines);
   // A web view reachable from the network needs its token.
   if (parser.error().empty() && !config.web.listen.empty() && config.web.token.empty() &&
       !isLoopbackAddress(config.web.address)) {

@@ -3,6 +3,7 @@
 // at start-up; later readers take the typed record, never the file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ enum class DmxInput { None, Sacn, Artnet, Ola };
 enum class ContactSourceKind { None, Osc };
 enum class MidiKind { None, Alsa, Raw };
 enum class PrinterKind { None, Device, Cups };
+enum class TimecodeSourceKind { None, Mtc, Artnet, Ltc };
+enum class TimecodeSendKind { None, Artnet, Mtc };
+enum class TimecodeFps { Auto, Fps24, Fps25, Fps2997Drop, Fps30 };
 
 // Every value of dimoria.toml. The defaults, ranges and documentation of
 // the keys are the rows of config_table.cpp; a default-constructed Config
@@ -97,6 +101,23 @@ struct Config {
     double backTime{};                // seconds of BACK's fade; 0 = cut
     bool operator==(const Run&) const = default;
   } run;
+  // The external clock of main menu F6 and the timecode the internal-clock
+  // run sends.
+  struct Timecode {
+    TimecodeSourceKind source{};
+    MidiKind midiInput{};             // mtc: an ALSA port or a raw path
+    std::string midiInputTarget;
+    std::string ltcDevice;            // an ALSA capture device
+    std::string ltcFile;              // ltc_device = "file:PATH": a WAV file instead
+    TimecodeFps fps{};
+    double freewheel{};               // seconds
+    // Subtracted from the code: hours, minutes, seconds, frames.
+    std::array<int, 4> offset{};
+    TimecodeSendKind send{};
+    MidiKind sendMidi{};
+    std::string sendMidiTarget;
+    bool operator==(const Timecode&) const = default;
+  } timecode;
 
   bool operator==(const Config&) const = default;
 };

@@ -121,6 +121,102 @@ std::string devicePathCheck(const std::string& v) {
   return v.empty() ? "must be a device path" : "";
 }
 
+// "" (none), alsa:<port name> or raw:<path>: a timecode MIDI port.
+ConfigValue timecodeMidi(ConfigField<Config::Timecode, MidiKind> kind,
+                         ConfigField<Config::Timecode, std::string> target) {
+  return {"\"\" | alsa:<ALSA sequencer port name> | raw:<raw MIDI device, FIFO or file path>",
+          "\"\"",
+          [=](Config& c) {
+            kind(c) = MidiKind::None;
+            target(c).clear();
+          },
+          [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            const auto value = r.text(n, k);
+            if (!value) return;
+            if (value->empty()) {
+              kind(c) = MidiKind::None;
+              target(c).clear();
+            } else if (value->rfind("alsa:", 0) == 0 && value->size() > 5) {
+              kind(c) = MidiKind::Alsa;
+              target(c) = value->substr(5);
+            } else if (value->rfind("raw:", 0) == 0 && value->size() > 4) {
+              kind(c) = MidiKind::Raw;
+              target(c) = value->substr(4);
+            } else {
+              r.fail(n, k, "must be \"\", alsa:<port name> or raw:<path>");
+            }
+          }};
+}
+
+// An ALSA capture device, or file:<path> for a WAV file.
+ConfigValue ltcDevice() {
+  return {"<ALSA capture device> | file:<path of a WAV file>", "\"default\"",
+          [](Config& c) {
+            c.timecode.ltcDevice = "default";
+            c.timecode.ltcFile.clear();
+          },
+          [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            const auto value = r.text(n, k);
+            if (!value) return;
+            if (value->empty() || *value == "file:") {
+              r.fail(n, k, "must be an ALSA capture device or file:<path of a WAV file>");
+            } else if (value->rfind("file:", 0) == 0) {
+              c.timecode.ltcFile = value->substr(5);
+            } else {
+              c.timecode.ltcDevice = *value;
+              c.timecode.ltcFile.clear();
+            }
+          }};
+}
+
+// "auto", 24, 25, 29.97 or 30, as a number or a string.
+ConfigValue timecodeFps() {
+  return {"auto | 24 | 25 | 29.97 (drop frame) | 30", "\"auto\"",
+          [](Config& c) { c.timecode.fps = TimecodeFps::Auto; },
+          [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            std::string text;
+            if (const auto* i = n.as_integer()) {
+              text = std::to_string(i->get());
+            } else if (const auto* f = n.as_floating_point()) {
+              text = f->get() == 29.97 ? "29.97" : "?";
+            } else if (const auto* t = n.as_string()) {
+              text = t->get();
+            }
+            const char* words[] = {"auto", "24", "25", "29.97", "30"};
+            for (int i = 0; i < 5; ++i) {
+              if (text == words[i]) {
+                c.timecode.fps = static_cast<TimecodeFps>(i);
+                return;
+              }
+            }
+            r.fail(n, k, "must be auto | 24 | 25 | 29.97 | 30");
+          }};
+}
+
+// HH:MM:SS:FF (';' before FF allowed), frames up to 29.
+ConfigValue timecodeOffset() {
+  return {"HH:MM:SS:FF", "\"00:00:00:00\"", [](Config& c) { c.timecode.offset = {0, 0, 0, 0}; },
+          [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
+            const auto value = r.text(n, k);
+            if (!value) return;
+            bool good = value->size() == 11;
+            int f[4] = {};
+            for (int i = 0; good && i < 4; ++i) {
+              const char hi = (*value)[i * 3], lo = (*value)[i * 3 + 1];
+              good = hi >= '0' && hi <= '9' && lo >= '0' && lo <= '9';
+              f[i] = (hi - '0') * 10 + (lo - '0');
+              if (good && i < 3) {
+                const char sep = (*value)[i * 3 + 2];
+                good = sep == ':' || (i == 2 && sep == ';');
+              }
+            }
+            if (!good || f[0] > 23 || f[1] > 59 || f[2] > 59 || f[3] > 29) {
+              return r.fail(n, k, "must be HH:MM:SS:FF (hours to 23, frames to 29)");
+            }
+            c.timecode.offset = {f[0], f[1], f[2], f[3]};
+          }};
+}
+
 }  // namespace
 
 const std::vector<ConfigSection>& configSections() {
@@ -154,6 +250,10 @@ const std::vector<ConfigSection>& configSections() {
       {"run",
        "Running by hand: a program in called run stands still until GO (Space on\n"
        "the run screen, /dimoria/go on the contact port); F3 switches a program."},
+      {"timecode",
+       "The external clock of main menu F6: programs armed there follow MIDI Time\n"
+       "Code, Art-Net timecode (on the Art-Net port, through artnet.interface and\n"
+       "artnet.input_allow) or LTC from audio."},
   };
   return sections;
 }
@@ -279,6 +379,35 @@ const std::vector<ConfigKey>& configKeys() {
        "programs that start in called run (GO / BACK) on the run screen"},
       {"run", "back_time", number(at(&C::run, &C::Run::backTime), 0, 600, 1.0),
        "seconds of the fade that BACK makes; 0 = cut"},
+      {"timecode", "source",
+       word(at(&C::timecode, &C::Timecode::source),
+            {{"none", TimecodeSourceKind::None},
+             {"mtc", TimecodeSourceKind::Mtc},
+             {"artnet", TimecodeSourceKind::Artnet},
+             {"ltc", TimecodeSourceKind::Ltc}},
+            TimecodeSourceKind::None),
+       "the external clock of main menu F6"},
+      {"timecode", "midi_input",
+       timecodeMidi(at(&C::timecode, &C::Timecode::midiInput),
+                    at(&C::timecode, &C::Timecode::midiInputTarget)),
+       "mtc: the MIDI input the code comes from"},
+      {"timecode", "ltc_device", ltcDevice(), "ltc: where the audio comes from"},
+      {"timecode", "fps", timecodeFps(), "the code's frame rate; auto: as the source says"},
+      {"timecode", "freewheel", number(at(&C::timecode, &C::Timecode::freewheel), 0, 60, 1.0),
+       "seconds of missing code bridged on the tick's clock"},
+      {"timecode", "offset", timecodeOffset(),
+       "subtracted from the code before it becomes the programs' clock"},
+      {"timecode", "send",
+       word(at(&C::timecode, &C::Timecode::send),
+            {{"none", TimecodeSendKind::None},
+             {"artnet", TimecodeSendKind::Artnet},
+             {"mtc", TimecodeSendKind::Mtc}},
+            TimecodeSendKind::None),
+       "the internal-clock run sends its clock as timecode (artnet: to the Art-Net destinations)"},
+      {"timecode", "send_midi_output",
+       timecodeMidi(at(&C::timecode, &C::Timecode::sendMidi),
+                    at(&C::timecode, &C::Timecode::sendMidiTarget)),
+       "mtc: where the sent code goes"},
   };
   return keys;
 }

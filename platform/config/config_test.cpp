@@ -605,3 +605,73 @@ TEST(ConfigRun, CalledProgramsAndBackTime) {
 
 }  // namespace
 }  // namespace dimoria::platform
+
+namespace dimoria::platform {
+namespace {
+
+TEST(ConfigTimecode, SourcesRatesAndOffset) {
+  const ConfigResult result = parseConfig(
+      "[timecode]\nsource = \"mtc\"\nmidi_input = \"raw:/tmp/mtc.fifo\"\nfps = 29.97\n"
+      "freewheel = 2\noffset = \"01:00:00;02\"\nsend = \"mtc\"\nsend_midi_output = \"alsa:Out\"\n",
+      "c.toml");
+  ASSERT_TRUE(result.config) << result.error;
+  const Config::Timecode& t = result.config->timecode;
+  EXPECT_EQ(t.source, TimecodeSourceKind::Mtc);
+  EXPECT_EQ(t.midiInput, MidiKind::Raw);
+  EXPECT_EQ(t.midiInputTarget, "/tmp/mtc.fifo");
+  EXPECT_EQ(t.fps, TimecodeFps::Fps2997Drop);
+  EXPECT_EQ(t.freewheel, 2.0);
+  EXPECT_EQ(t.offset[0], 1);
+  EXPECT_EQ(t.offset[3], 2);
+  EXPECT_EQ(t.send, TimecodeSendKind::Mtc);
+  EXPECT_EQ(t.sendMidi, MidiKind::Alsa);
+  EXPECT_EQ(t.sendMidiTarget, "Out");
+
+  const ConfigResult ltc =
+      parseConfig("[timecode]\nsource = \"ltc\"\nltc_device = \"file:/x/a.wav\"\nfps = \"25\"\n", "c");
+  ASSERT_TRUE(ltc.config) << ltc.error;
+  EXPECT_EQ(ltc.config->timecode.ltcFile, "/x/a.wav");
+  EXPECT_EQ(ltc.config->timecode.fps, TimecodeFps::Fps25);
+  // Absent: nothing follows and nothing is sent.
+  const ConfigResult none = parseConfig("", "c");
+  EXPECT_EQ(none.config->timecode.source, TimecodeSourceKind::None);
+  EXPECT_EQ(none.config->timecode.send, TimecodeSendKind::None);
+  EXPECT_EQ(none.config->timecode.ltcDevice, "default");
+}
+
+TEST(ConfigTimecode, Refusals) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[timecode]\nsource = \"smpte\"\n", "c.toml:2: timecode.source: must be none | mtc | artnet | ltc"},
+      {"[timecode]\nsource = \"mtc\"\n",
+       "c.toml:2: timecode.source: mtc needs timecode.midi_input (alsa:<port name> or raw:<path>)"},
+      {"[timecode]\nmidi_input = \"/dev/midi1\"\n",
+       "c.toml:2: timecode.midi_input: must be \"\", alsa:<port name> or raw:<path>"},
+      {"[timecode]\nfps = 50\n", "c.toml:2: timecode.fps: must be auto | 24 | 25 | 29.97 | 30"},
+      {"[timecode]\nfps = 29.9\n", "c.toml:2: timecode.fps: must be auto | 24 | 25 | 29.97 | 30"},
+      {"[timecode]\nfreewheel = -1\n", "c.toml:2: timecode.freewheel: must be 0 to 60"},
+      {"[timecode]\nfreewheel = \"1\"\n", "c.toml:2: timecode.freewheel: must be a number"},
+      {"[timecode]\noffset = \"1:00:00:00\"\n",
+       "c.toml:2: timecode.offset: must be HH:MM:SS:FF (hours to 23, frames to 29)"},
+      {"[timecode]\noffset = \"00:00:00:30\"\n",
+       "c.toml:2: timecode.offset: must be HH:MM:SS:FF (hours to 23, frames to 29)"},
+      {"[timecode]\noffset = \"00:0a:00:00\"\n",
+       "c.toml:2: timecode.offset: must be HH:MM:SS:FF (hours to 23, frames to 29)"},
+      {"[timecode]\nltc_device = \"file:\"\n",
+       "c.toml:2: timecode.ltc_device: must be an ALSA capture device or file:<path of a WAV file>"},
+      {"[timecode]\nsend = \"mtc\"\n",
+       "c.toml:2: timecode.send: mtc needs timecode.send_midi_output (alsa:<port name> or raw:<path>)"},
+      {"[timecode]\nsend = \"ltc\"\n", "c.toml:2: timecode.send: must be none | artnet | mtc"},
+      {"[timecode]\nspeed = 1\n", "c.toml:2: timecode.speed: unknown key"},
+  };
+  for (const auto& c : cases) {
+    const ConfigResult result = parseConfig(c.text, "c.toml");
+    EXPECT_FALSE(result.config) << c.text;
+    EXPECT_EQ(result.error, c.error) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace dimoria::platform

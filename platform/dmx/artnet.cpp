@@ -6,6 +6,7 @@
 
 #include "platform/dmx/net_log.h"
 #include "platform/protocols/dmx_slots.h"
+#include "platform/protocols/timecode.h"
 
 namespace dimoria::platform {
 
@@ -154,6 +155,11 @@ void ArtnetBoard::receiveOnce() {
   }
   if (isArtPoll(buffer, static_cast<std::size_t>(n))) {
     answerPoll(source);
+    return;
+  }
+  if (options_.timecodeTap != nullptr && n >= 10 && buffer[8] == (kArtnetOpTimeCode & 0xFF) &&
+      buffer[9] == (kArtnetOpTimeCode >> 8)) {
+    options_.timecodeTap->timecodePacket(buffer, static_cast<std::size_t>(n));
     return;
   }
   auto dmx = options_.input ? parseArtDmx(buffer, static_cast<std::size_t>(n)) : std::nullopt;

@@ -18,6 +18,14 @@
 
 namespace dimoria::platform {
 
+// Where the node socket hands the OpTimeCode packets it takes, after its
+// interface and allowed-sender checks (receiver thread).
+class ArtnetTimecodeTap {
+ public:
+  virtual ~ArtnetTimecodeTap() = default;
+  virtual void timecodePacket(const std::uint8_t* data, std::size_t size) = 0;
+};
+
 struct ArtnetOptions {
   bool output = false;
   bool input = false;
@@ -36,6 +44,8 @@ struct ArtnetOptions {
   std::string inputAddress;
   std::uint16_t inputPort = kArtnetPort;
   std::vector<std::string> inputAllow;  // addresses or networks; empty: anyone
+  // Art-Net timecode goes here; null: it is ignored.
+  ArtnetTimecodeTap* timecodeTap = nullptr;
   // The names ArtPollReply gives.
   std::string shortName = "Dimoria";
   std::string longName = "Dimoria";

@@ -54,6 +54,7 @@ std::unique_ptr<Board> artnetBoard(const Config& c, const BoardEndpoints& e, boo
   o.inputAddress = e.artnetInputAddress;
   o.inputPort = e.artnetPort;
   o.inputAllow = c.artnet.inputAllow;
+  o.timecodeTap = e.artnetTimecodeTap;
   o.longName = defaultSourceName();
   return std::make_unique<ArtnetBoard>(std::move(o));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dmx/artnet.h"
 #include "platform/dmx/board.h"
 #include "platform/config/config.h"
 #include "platform/protocols/dmx_slots.h"
@@ -25,6 +26,8 @@ struct BoardEndpoints {
   std::uint16_t artnetPort = 6454;       // destinations and input
   std::uint16_t olaRpcPort = 9010;
   std::string stateDirectory;            // empty: machineStateDirectory()
+  // Art-Net timecode taken by the Art-Net node socket goes here.
+  ArtnetTimecodeTap* artnetTimecodeTap = nullptr;
 };
 
 // Output from one board, input (freshness and levels) from another.
