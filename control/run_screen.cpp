@@ -70,8 +70,9 @@ std::string fieldText(const TextPieces& pieces) {
   text.reserve(64);
   for (const TextPiece& piece : pieces) {
     const std::size_t size = piece.text.size();
-    const char head[] = {static_cast<char>(piece.fg), static_cast<char>(piece.bg), piece.underscored ? '_' : ' ',
-                         static_cast<char>(size & 0xFF), static_cast<char>(size >> 8)};
+    const char head[] = {static_cast<char>(piece.fg), static_cast<char>(piece.bg),
+                         piece.underscored ? '_' : ' ', static_cast<char>(size & 0xFF),
+                         static_cast<char>(size >> 8)};
     text.append(head, sizeof head);
     text += piece.text;
   }
@@ -84,10 +85,17 @@ int barStep(int value) { return (value & 0xFF) / 16; }
 // What a player row is drawn from, in one string to compare: the bar
 // cells by their glyph, so a fade redraws a row only when a bar moves.
 std::string playerRowKey(bool selected, const PlayerRow& row) {
-  const int numbers[] = {selected,           row.mode,          row.called,
-                         row.state,          row.sceneFromCueLine, barStep(row.fromWeight),
-                         barStep(row.toWeight), row.chase,      barStep(row.master),
-                         barStep(row.crossFromWeight), barStep(row.crossToWeight)};
+  const int numbers[] = {selected,
+                         row.mode,
+                         row.called,
+                         row.state,
+                         row.sceneFromCueLine,
+                         barStep(row.fromWeight),
+                         barStep(row.toWeight),
+                         row.chase,
+                         barStep(row.master),
+                         barStep(row.crossFromWeight),
+                         barStep(row.crossToWeight)};
   std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
   key += row.cueNumber;
   key += '\0';
@@ -211,8 +219,9 @@ void RunDesk::Impl::draw() {
   ui::selectWindow(c_.screen, window_);
   const PlayerView& p = players_[n_];
   const bool holdOn = c_.engine.hold.load() != 0;
-  putField(20, 4, showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
-                                 holdOn && c_.screen.blinkPhaseOn()));
+  putField(20, 4,
+           showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
+                          holdOn && c_.screen.blinkPhaseOn()));
   const char* mode = p.mode == data::RunOnce     ? "一回  "
                      : p.mode == data::RunRepeat ? "繰返し"
                                                  : "      ";
@@ -277,8 +286,9 @@ void RunDesk::Impl::drawTexts() {
   }
   putField(2, 5, label);
   putField(2, 2, {{fullWidth(ui::formatText("%2d", n_ + 1)), 14, 9}});
-  putField(65, 4, {{ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
-                    10, 9}});
+  putField(
+      65, 4,
+      {{ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second), 10, 9}});
   drawPlayerTable();
 }
 
@@ -341,7 +351,8 @@ void RunDesk::Impl::putField(int x, int y, const TextPieces& pieces) {
   drawField(field, x, y, pieces, std::move(text));
 }
 
-void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces, std::string text) {
+void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces,
+                              std::string text) {
   put(x, y, pieces);
   field.text = std::move(text);
   field.cells.clear();
@@ -379,7 +390,8 @@ bool RunDesk::Impl::stillShown(const DrawnField& field) const {
 
 void RunDesk::Impl::keepCell(DrawnField& field, int x, int y) const {
   if (x < 1 || y < 1 || x > platform::kColumns || y > platform::kRows) return;
-  field.cells.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), c_.screen.cell(x, y)});
+  field.cells.push_back(
+      {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), c_.screen.cell(x, y)});
 }
 
 void RunDesk::Impl::forgetDrawn() {
@@ -398,7 +410,8 @@ void RunDesk::Impl::drawGrid(const data::Level* values) {
     const int cursor = grid_.active && grid_.row == r ? grid_.col : -1;
     const int numbers[] = {first, shown, cursor, c_.screen.scheme.selectionColour};
     std::string text(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    if (shown > 0) text.append(reinterpret_cast<const char*>(values + first), static_cast<std::size_t>(shown));
+    if (shown > 0)
+      text.append(reinterpret_cast<const char*>(values + first), static_cast<std::size_t>(shown));
     if (text == field.text && stillShown(field)) continue;
     ui::ListCursor one = grid_;
     one.originY = static_cast<std::int16_t>(grid_.originY + r);
@@ -413,7 +426,8 @@ void RunDesk::Impl::drawGrid(const data::Level* values) {
     const int y = window_.top + grid_.originY + r;
     for (int i = 0; i < 5; ++i) keepCell(field, window_.left + grid_.originX - 5 + i, y);
     for (int d = 0; d < grid_.cols; ++d) {
-      const int x = window_.left + grid_.originX + d * (grid_.cellWidth + 1) + (d > 9 && grid_.cols == 20 ? 1 : 0);
+      const int x = window_.left + grid_.originX + d * (grid_.cellWidth + 1) +
+                    (d > 9 && grid_.cols == 20 ? 1 : 0);
       for (int i = 0; i < grid_.cellWidth; ++i) keepCell(field, x + i, y);
     }
   }
@@ -624,8 +638,8 @@ TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool bli
 }
 
 TextPiece masterPiece(std::uint8_t level, int bg) {
-  return {ui::formatText("GM:%3d%%", engine::masterPercent(level)), level == 255 ? ui::kWhite : ui::kLightRed,
-          bg};
+  return {ui::formatText("GM:%3d%%", engine::masterPercent(level)),
+          level == 255 ? ui::kWhite : ui::kLightRed, bg};
 }
 
 std::string fullWidth(const std::string& ascii) {
