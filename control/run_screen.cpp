@@ -1,7 +1,11 @@
 #include "control/run_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "control/called_keys.h"
 #include "data/cue_line.h"
@@ -47,6 +51,58 @@ struct PlayerView {
   std::uint32_t showTime;
 };
 
+// One field of the desk as it was drawn last: what it was drawn from and
+// the cells it wrote. A field is written again only when that changes or
+// the screen no longer shows its cells (a dialog, a restored screen or
+// another window drew over them), so a desk that waits writes nothing.
+struct DrawnField {
+  struct Kept {
+    std::uint8_t x, y;
+    platform::Cell cell;
+  };
+  std::string text;
+  std::vector<Kept> cells;  // empty: to be drawn
+};
+
+// The text, colours and underscoring of pieces, in one string to compare.
+std::string fieldText(const TextPieces& pieces) {
+  std::string text;
+  text.reserve(64);
+  for (const TextPiece& piece : pieces) {
+    const std::size_t size = piece.text.size();
+    const char head[] = {static_cast<char>(piece.fg), static_cast<char>(piece.bg),
+                         piece.underscored ? '_' : ' ', static_cast<char>(size & 0xFF),
+                         static_cast<char>(size >> 8)};
+    text.append(head, sizeof head);
+    text += piece.text;
+  }
+  return text;
+}
+
+// The glyph step of a bar cell: what the cell shows of its value.
+int barStep(int value) { return (value & 0xFF) / 16; }
+
+// What a player row is drawn from, in one string to compare: the bar
+// cells by their glyph, so a fade redraws a row only when a bar moves.
+std::string playerRowKey(bool selected, const PlayerRow& row) {
+  const int numbers[] = {selected,
+                         row.mode,
+                         row.called,
+                         row.state,
+                         row.sceneFromCueLine,
+                         barStep(row.fromWeight),
+                         barStep(row.toWeight),
+                         row.chase,
+                         barStep(row.master),
+                         barStep(row.crossFromWeight),
+                         barStep(row.crossToWeight)};
+  std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key += row.cueNumber;
+  key += '\0';
+  key += row.sceneCell;
+  return key;
+}
+
 }  // namespace
 
 struct RunDesk::Impl {
@@ -59,6 +115,11 @@ struct RunDesk::Impl {
   void drawPlayerTable();
   void snapshot();
   void put(int x, int y, const TextPieces& pieces);
+  void putField(int x, int y, const TextPieces& pieces);
+  void drawField(DrawnField& field, int x, int y, const TextPieces& pieces, std::string text);
+  bool stillShown(const DrawnField& field) const;
+  void keepCell(DrawnField& field, int x, int y) const;
+  void forgetDrawn();
   void buildGridCursor(int rows, int channels);
   void drawGrid(const data::Level* values);
   int gridChannel();
@@ -77,6 +138,9 @@ struct RunDesk::Impl {
   PlayerView players_[data::kPrograms] = {};
   data::Level levels_[data::kDmxChannels] = {};
   platform::ClockReading reading_{};
+  // The put fields by their window position (y * 256 + x), the grid by row.
+  std::map<int, DrawnField> fields_;
+  std::vector<DrawnField> gridRows_;
 };
 
 RunDesk::RunDesk(ScreenServices& s, std::string_view title, std::uint16_t style,
@@ -148,17 +212,22 @@ void RunDesk::Impl::pass(int n) {
 }
 
 void RunDesk::Impl::draw() {
+  // Another window drew in front (a dialog's box): everything is drawn
+  // again. Selected first, so the grid never takes the window for one
+  // drawn over and paints its frame again.
+  if (!window_.isCurrent) forgetDrawn();
+  ui::selectWindow(c_.screen, window_);
   const PlayerView& p = players_[n_];
   const bool holdOn = c_.engine.hold.load() != 0;
-  put(20, 4, showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
-                                  holdOn && c_.screen.blinkPhaseOn()));
+  putField(20, 4,
+           showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
+                          holdOn && c_.screen.blinkPhaseOn()));
   const char* mode = p.mode == data::RunOnce     ? "一回  "
                      : p.mode == data::RunRepeat ? "繰返し"
                                                  : "      ";
-  put(37, 4, {{sjis(mode), 15, 9}});
-  put(44, 4, {{sjis(c_.runner.called(n_) ? "手動" : "    "), 14, 9}});
-  put(50, 4, {{ui::formatText("GM:%3d%%", engine::masterPercent(c_.engine.grandMaster.load())),
-               c_.engine.grandMaster.load() == 255 ? 15 : 12, 9}});
+  putField(37, 4, {{sjis(mode), 15, 9}});
+  putField(44, 4, {{sjis(c_.runner.called(n_) ? "手動" : "    "), 14, 9}});
+  putField(50, 4, {masterPiece(c_.engine.grandMaster.load(), 9)});
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
@@ -171,7 +240,10 @@ void RunDesk::Impl::draw() {
   }
 }
 
+// Everything is drawn anew after it: the grid here, the fields at their
+// turn.
 void RunDesk::Impl::drawFixed() {
+  forgetDrawn();
   drawGrid(levels_);
   put(1, 4, {{std::string(74, ' '), 15, 9}});
   for (int row = 5; row <= 21; ++row) put(36, row, {{"\x05", 15, kWindowBg}});
@@ -199,7 +271,7 @@ void RunDesk::Impl::drawTexts() {
         if (piece.bg < 0) piece.bg = 6;
       }
     }
-    put(13, 1 + row, pieces);
+    putField(13, 1 + row, pieces);
   }
 
   TextPieces label{{sjis(memory_.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
@@ -212,10 +284,11 @@ void RunDesk::Impl::drawTexts() {
   } else {
     label.push_back({"       ", 11, kWindowBg});
   }
-  put(2, 5, label);
-  put(2, 2, {{fullWidth(ui::formatText("%2d", n_ + 1)), 14, 9}});
-  put(65, 4, {{ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second),
-                     10, 9}});
+  putField(2, 5, label);
+  putField(2, 2, {{fullWidth(ui::formatText("%2d", n_ + 1)), 14, 9}});
+  putField(
+      65, 4,
+      {{ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second), 10, 9}});
   drawPlayerTable();
 }
 
@@ -244,7 +317,10 @@ void RunDesk::Impl::drawPlayerTable() {
     row.master = p.master;
     row.crossFromWeight = p.crossFromWeight;
     row.crossToWeight = p.crossToWeight;
-    put(37, 6 + i, playerRowPieces(i, n_, row));
+    DrawnField& field = fields_[(6 + i) * 256 + 37];
+    std::string key = playerRowKey(i == n_, row);
+    if (key == field.text && stillShown(field)) continue;
+    drawField(field, 37, 6 + i, playerRowPieces(i, n_, row), std::move(key));
   }
 }
 
@@ -268,8 +344,93 @@ void RunDesk::Impl::buildGridCursor(int rows, int channels) {
   ui::drawLevelGrid(c_.screen, grid_, kDark, false);
 }
 
+void RunDesk::Impl::putField(int x, int y, const TextPieces& pieces) {
+  DrawnField& field = fields_[y * 256 + x];
+  std::string text = fieldText(pieces);
+  if (text == field.text && stillShown(field)) return;
+  drawField(field, x, y, pieces, std::move(text));
+}
+
+void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces,
+                              std::string text) {
+  put(x, y, pieces);
+  field.text = std::move(text);
+  field.cells.clear();
+  // The cells the pieces wrote, wrapped at the window's edge as putChar
+  // wraps them. A text that moves the cursor itself is not kept: it is
+  // drawn on every pass.
+  const int width = window_.right - window_.left - 1;
+  const int height = window_.bottom - window_.top - 1;
+  int cx = x;
+  int cy = y;
+  for (const TextPiece& piece : pieces) {
+    for (char ch : piece.text) {
+      if (ch == '\n' || ch == '\r') {
+        field.cells.clear();
+        return;
+      }
+      if (cx > width) {
+        cx = 1;
+        ++cy;
+      }
+      if (cy > height) return;
+      keepCell(field, window_.left + cx, window_.top + cy);
+      ++cx;
+    }
+  }
+}
+
+bool RunDesk::Impl::stillShown(const DrawnField& field) const {
+  if (field.cells.empty()) return false;
+  for (const DrawnField::Kept& kept : field.cells) {
+    if (!(c_.screen.cell(kept.x, kept.y) == kept.cell)) return false;
+  }
+  return true;
+}
+
+void RunDesk::Impl::keepCell(DrawnField& field, int x, int y) const {
+  if (x < 1 || y < 1 || x > platform::kColumns || y > platform::kRows) return;
+  field.cells.push_back(
+      {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), c_.screen.cell(x, y)});
+}
+
+void RunDesk::Impl::forgetDrawn() {
+  fields_.clear();
+  gridRows_.clear();
+}
+
+// Row by row: a row is drawn again when its channels' levels, its first
+// channel or the cursor on it changed, or its cells were drawn over.
 void RunDesk::Impl::drawGrid(const data::Level* values) {
-  ui::drawLevelGrid(c_.screen, grid_, values, false);
+  gridRows_.resize(static_cast<std::size_t>(std::max<int>(grid_.pageRows, 0)));
+  for (int r = 0; r < grid_.pageRows; ++r) {
+    DrawnField& field = gridRows_[static_cast<std::size_t>(r)];
+    const int first = (grid_.top + r) * grid_.cols;
+    const int shown = std::clamp(grid_.items - first, 0, int{grid_.cols});
+    const int cursor = grid_.active && grid_.row == r ? grid_.col : -1;
+    const int numbers[] = {first, shown, cursor, c_.screen.scheme.selectionColour};
+    std::string text(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    if (shown > 0)
+      text.append(reinterpret_cast<const char*>(values + first), static_cast<std::size_t>(shown));
+    if (text == field.text && stillShown(field)) continue;
+    ui::ListCursor one = grid_;
+    one.originY = static_cast<std::int16_t>(grid_.originY + r);
+    one.top = static_cast<std::int16_t>(grid_.top + r);
+    one.pageRows = 1;
+    one.row = static_cast<std::int16_t>(cursor >= 0 ? 0 : -1);
+    ui::drawLevelGrid(c_.screen, one, values, false);
+    field.text = std::move(text);
+    field.cells.clear();
+    // The row label and each channel's cell; the gaps between are not the
+    // grid's to draw.
+    const int y = window_.top + grid_.originY + r;
+    for (int i = 0; i < 5; ++i) keepCell(field, window_.left + grid_.originX - 5 + i, y);
+    for (int d = 0; d < grid_.cols; ++d) {
+      const int x = window_.left + grid_.originX + d * (grid_.cellWidth + 1) +
+                    (d > 9 && grid_.cols == 20 ? 1 : 0);
+      for (int i = 0; i < grid_.cellWidth; ++i) keepCell(field, x + i, y);
+    }
+  }
 }
 
 int RunDesk::Impl::gridChannel() { return grid_.active ? ui::listIndex(grid_) : -1; }
@@ -424,7 +585,7 @@ void runInternalClock(ScreenServices& context, RunEntry entryMode) {
 }
 
 TextPiece barCell(int value, int role, int bg) {
-  const int step = (value & 0xFF) / 16;
+  const int step = barStep(value);
   static const int kColours[] = {ui::kWhite, ui::kLightGreen, ui::kYellow};
   const int fg = step == 0 ? int{ui::kBlue} : kColours[(role >= 0 && role <= 2) ? role : 0];
   return {std::string{'\xF0', static_cast<char>(0x40 + step)}, fg, bg};
@@ -474,6 +635,11 @@ TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool bli
     pieces.push_back({look.text, look.colour, ui::kLightBlue});
   }
   return pieces;
+}
+
+TextPiece masterPiece(std::uint8_t level, int bg) {
+  return {ui::formatText("GM:%3d%%", engine::masterPercent(level)),
+          level == 255 ? ui::kWhite : ui::kLightRed, bg};
 }
 
 std::string fullWidth(const std::string& ascii) {

@@ -82,6 +82,9 @@ struct PlayerRow {
 TextPieces playerRowPieces(int i, int n, const PlayerRow& row);
 // The show time and status at (20, 4).
 TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool blinkOn);
+// The grand master as the run screens show it: "GM:nnn%" in white at full,
+// in light red below.
+TextPiece masterPiece(std::uint8_t level, int bg);
 // Full-width form of printable ASCII (putFullWidth).
 std::string fullWidth(const std::string& ascii);
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "control/screen_harness.h"
 #include "data/cue_line.h"
+#include "data/level_text.h"
 #include "platform/text/sjis.h"
 #include "ui/keys.h"
 
@@ -41,6 +44,9 @@ struct Fixture {
   }
   // The player-table row of player i (screen row 7 + i, from column 40).
   std::string playerRow(int i) const { return h.text(40, 7 + i, 36); }
+  // The show time of the selected program and the grid cell of channel 1.
+  std::string showTime() const { return h.text(23, 5, 10); }
+  std::string channel1() const { return h.text(9, 8, 2); }
   int highlightedPlayer() const {
     for (int i = 0; i < data::kPrograms; ++i) {
       if ((h.terminal.cellAt(40, 7 + i).attr >> 4) == 2) return i;
@@ -176,6 +182,70 @@ TEST(RunScreen, F8OnARunningPlayerAndF6Darkens) {
   EXPECT_GE(tenths, 8u);  // the clock kept running through F8
   EXPECT_EQ(beforeStop, 200);
   EXPECT_EQ(f.mix(0), 0);  // F6 reset the player
+}
+
+// The desk writes a field only when its text changes: waiting, it writes
+// nothing; while a program runs, only the show time, once a tenth.
+TEST(RunScreen, OnlyChangedFieldsAreWritten) {
+  Fixture f;
+  std::uint64_t idle[2] = {}, running[2] = {};
+  std::string before, after, clocks[2];
+  f.h.at(300, [&] { idle[0] = f.h.screen.cellWrites(); });
+  f.h.at(800, [&] {
+    idle[1] = f.h.screen.cellWrites();
+    before = f.channel1();
+  });
+  f.h.key(fKey(5), 900);  // the cut to 200 comes at 0.5 s of show time
+  f.h.at(2000, [&] {
+    running[0] = f.h.screen.cellWrites();
+    after = f.channel1();
+    clocks[0] = f.showTime();
+  });
+  f.h.at(3000, [&] {
+    running[1] = f.h.screen.cellWrites();
+    clocks[1] = f.showTime();
+  });
+  f.leaveRunning(2300);
+  f.run();
+  EXPECT_EQ(idle[1] - idle[0], 0u);
+  EXPECT_EQ(before, data::levelText(0));
+  EXPECT_EQ(after, data::levelText(200));
+  EXPECT_EQ(clocks[0].substr(0, 7), "00:00:0");
+  EXPECT_NE(clocks[0], clocks[1]);
+  // Ten tenths in that second, each one rewrite of the 16 cells of the
+  // show time and status: nothing else was written.
+  EXPECT_LE(running[1] - running[0], 11u * 16u);
+  EXPECT_GT(running[1] - running[0], 0u);
+}
+
+// Cells drawn over (a window in front, a restored screen) are drawn again
+// at the next pass, though their text did not change.
+TEST(RunScreen, FieldsDrawnOverAreDrawnAgain) {
+  Fixture f;
+  struct Span {
+    int x, y, n;
+  };
+  // Player 3's row, the label of row 10 and channel 11's cell of the grid,
+  // the view label.
+  const Span spans[] = {{40, 9, 36}, {4, 9, 5}, {9, 9, 2}, {5, 6, 20}};
+  std::vector<std::string> drawn, covered, back;
+  f.h.at(300, [&] {
+    for (const Span& s : spans) {
+      drawn.push_back(f.h.text(s.x, s.y, s.n));
+      for (int x = s.x; x < s.x + s.n; ++x) f.h.screen.putCell(x, s.y, 'X', ui::kWhite, ui::kBlack);
+      covered.push_back(f.h.screen.textAt(s.x, s.y, s.n));
+    }
+  });
+  f.h.at(500, [&] {
+    for (const Span& s : spans) back.push_back(f.h.text(s.x, s.y, s.n));
+  });
+  f.h.key(kKeyEsc, 700);
+  f.run();
+  ASSERT_EQ(back.size(), std::size(spans));
+  for (std::size_t i = 0; i < std::size(spans); ++i) {
+    EXPECT_EQ(covered[i], std::string(static_cast<std::size_t>(spans[i].n), 'X'));
+    EXPECT_EQ(back[i], drawn[i]) << "span " << i;
+  }
 }
 
 TEST(RunScreen, DebugDigitsStartContactsOnThisScreen) {

@@ -8,6 +8,7 @@
 #include "data/timer_table.h"
 #include "platform/text/sjis.h"
 #include "ui/dialogs.h"
+#include "ui/draw_pieces.h"
 #include "ui/field_editor.h"
 #include "ui/help.h"
 #include "ui/keys.h"
@@ -420,6 +421,8 @@ class RunScreen : public ui::Screen {
     s_.gotoXY(45, 4);
     s_.setForeground(ui::kLightGreen);
     s_.print("total:%3d", countWaiting(c_.show.timers));
+    s_.gotoXY(58, 4);
+    ui::putPieces(s_, {masterPiece(c_.engine.grandMaster.load(), window_.bodyColour)});
     drawList(timer, armed);
   }
 

@@ -173,6 +173,31 @@ TEST_F(TimerScreensTest, PreparedScreenListsTodaysLines) {
   EXPECT_EQ(timer.timerArmed, 0);
 }
 
+// The grand master beside "total:", as the internal-clock run screen shows
+// it, and following a change made while the screen is shown (OSC, web).
+TEST_F(TimerScreensTest, RunScreenShowsTheGrandMaster) {
+  startAt(12, 0, 0);
+  std::string full, half;
+  platform::Cell fullCell{}, halfCell{};
+  h.at(150, [&] {
+    full = shown(63, 6, 7);
+    fullCell = h.terminal.cellAt(63, 6);
+    h.engine->grandMaster = 128;
+  });
+  h.at(400, [&] {
+    half = shown(63, 6, 7);
+    halfCell = h.terminal.cellAt(63, 6);
+  });
+  h.key(ui::kKeyEsc, 500);
+  runWeeklyTimer(services, false);
+  EXPECT_EQ(full, "GM:100%");
+  EXPECT_EQ(fullCell.attr & 0x0F, ui::kWhite);
+  EXPECT_EQ(half, "GM: 50%");
+  EXPECT_EQ(halfCell.attr & 0x0F, ui::kLightRed);
+  EXPECT_EQ(halfCell.attr >> 4, ui::kDarkGrey);
+  EXPECT_EQ(shown(50, 6, 9), "total:  0");
+}
+
 // ---- the editor's keys --------------------------------------------------
 
 TEST_F(TimerScreensTest, EditorKeysOnAFreeLineBringItIntoUse) {

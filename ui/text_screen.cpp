@@ -102,6 +102,7 @@ void TextScreen::setBackground(int colour) { attr_ = static_cast<std::uint8_t>((
 
 void TextScreen::writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   if (x < 1 || y < 1 || x > platform::kColumns || y > platform::kRows) return;
+  ++cellWrites_;
   platform::Cell& cell = cells_[index(x, y)];
   // Screens that redraw every pass rewrite mostly the same cells; only a
   // change brings the terminal up to date.

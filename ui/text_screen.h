@@ -96,6 +96,9 @@ class TextScreen {
   // The cells as they are now (1-based).
   platform::Cell cell(int x, int y) const { return cells_[index(x, y)]; }
   std::string textAt(int x, int y, int n) const;
+  // Cell writes since the screen was made, changed cells or not: what the
+  // drawing of the screens costs, for the tests that keep it small.
+  std::uint64_t cellWrites() const { return cellWrites_; }
 
   // --- keys and timing ------------------------------------------------
   std::uint16_t readKey();
@@ -166,6 +169,7 @@ class TextScreen {
   platform::Cells cells_{};
   platform::Cells saved_{};
   bool dirty_ = true;
+  std::uint64_t cellWrites_ = 0;
   int winLeft_ = 1, winTop_ = 1, winRight_ = 80, winBottom_ = 24;
   int curX_ = 1, curY_ = 1;
   std::uint8_t attr_ = 0x07;
