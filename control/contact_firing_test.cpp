@@ -75,8 +75,7 @@ TEST(ContactFiring, StartsTheProgramWithTheEntrysRange) {
   markContactTriggered(*f.show, 0);
   RecordingActions actions;
   EXPECT_EQ(fireContact(*f.show, actions, 0), 1);
-  EXPECT_EQ(actions.calls,
-            (std::vector<std::string>{"disarm", "range 2 3 7 1", "start 2", "arm"}));
+  EXPECT_EQ(actions.calls, (std::vector<std::string>{"disarm", "range 2 3 7 1", "start 2", "arm"}));
 }
 
 TEST(ContactFiring, SoloWithoutProgramBlacksOutAndStartsNothing) {
@@ -85,8 +84,7 @@ TEST(ContactFiring, SoloWithoutProgramBlacksOutAndStartsNothing) {
   markContactTriggered(*f.show, 5);
   RecordingActions actions;
   EXPECT_EQ(fireContact(*f.show, actions, 5), 0);
-  EXPECT_EQ(actions.calls,
-            (std::vector<std::string>{"stopAll", "blackout", "disarm", "arm"}));
+  EXPECT_EQ(actions.calls, (std::vector<std::string>{"stopAll", "blackout", "disarm", "arm"}));
   EXPECT_EQ(f.first(), -1);
 }
 

@@ -61,8 +61,7 @@ class CueRunner {
   void fireLine(int p, int line);
 
   // Scene slots outside 0 to 1999 count as none.
-  void startSceneFade(int p, int slotA, int slotB, int slotC, std::uint16_t crossTicks,
-                      char curve);
+  void startSceneFade(int p, int slotA, int slotB, int slotC, std::uint16_t crossTicks, char curve);
   // chase -1 fades the running chase out; a chase number outside 0 to 199
   // or a chase without steps changes nothing.
   void startChase(int p, int chase, std::uint16_t fadeTicks, char fadeCurve,

@@ -45,7 +45,8 @@ void BM_SchedulerPassFiring(benchmark::State& state) {
       std::memset(&line, 0, sizeof line);
       line.type = data::CueScene;
       line.startTime = 0;
-      line.body.scene = {10, 'N', static_cast<std::int16_t>(i), static_cast<std::int16_t>(i + 1), -1, {0, 0}};
+      line.body.scene = {10, 'N',   static_cast<std::int16_t>(i), static_cast<std::int16_t>(i + 1),
+                         -1, {0, 0}};
     }
     show->store.storeProgram(p);
   }

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = in.byte() % 8; n > 0; --n) {
     data::Chase& c = show.chases[in.byte() % data::kChases];
     c.stepCount = in.byte();
-    for (int k = 0; k < data::kChaseSteps; ++k) c.steps[k] = static_cast<std::int16_t>(index16(in, 20) - 2);
+    for (int k = 0; k < data::kChaseSteps; ++k)
+      c.steps[k] = static_cast<std::int16_t>(index16(in, 20) - 2);
   }
   for (int n = in.byte() % 16; n > 0; --n) show.livePatch[in.uint16() % 512] = in.int16();
   for (int n = in.byte() % 8; n > 0; --n) show.attributes.attribute[in.uint16() % 512] = in.byte();
@@ -128,14 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 5: {
         const int chase = index16(in, 210) - 5;
-        const std::uint16_t fade = in.uint16() % 64, step = in.uint16() % 32, cross = in.uint16() % 40;
+        const std::uint16_t fade = in.uint16() % 64, step = in.uint16() % 32,
+                            cross = in.uint16() % 40;
         runner.startChase(p, chase, fade, static_cast<char>(in.byte()), step, cross,
                           static_cast<char>(in.byte()));
         break;
       }
       case 6: runner.blackoutAll(); break;
       case 7:
-        if (in.byte() % 2) runner.pauseRun(p); else runner.resumeRun(p);
+        if (in.byte() % 2) runner.pauseRun(p);
+        else runner.resumeRun(p);
         break;
       case 8: runner.stopCues(p); break;
       case 9: engine::toggleHold(engine); break;

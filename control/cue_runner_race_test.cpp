@@ -84,12 +84,22 @@ TEST(CueRunnerRace, ForegroundAgainstTheTickThread) {
       case 1: runner.pauseRun(p); break;
       case 2: runner.resumeRun(p); break;
       case 3: runner.stopCues(p); break;
-      case 4: runner.startSceneFade(p, static_cast<int>(rng() % 10), -1, 3, static_cast<std::uint16_t>(rng() % 20), 'O'); break;
+      case 4:
+        runner.startSceneFade(p, static_cast<int>(rng() % 10), -1, 3,
+                              static_cast<std::uint16_t>(rng() % 20), 'O');
+        break;
       case 5: runner.startChase(p, static_cast<int>(rng() % 5) - 1, 4, 'N', 2, 1, 'C'); break;
-      case 6: levels[rng() % 300] = static_cast<data::Level>(rng()); runner.showLevelsNow(p, levels); break;
-      case 7: if (rng() % 50 == 0) runner.blackoutAll(); break;
+      case 6:
+        levels[rng() % 300] = static_cast<data::Level>(rng());
+        runner.showLevelsNow(p, levels);
+        break;
+      case 7:
+        if (rng() % 50 == 0) runner.blackoutAll();
+        break;
       case 8: checksum += runner.runState(p) + static_cast<long>(runner.readTenths(p)); break;
-      case 9: if (rng() % 20 == 0) engine::toggleHold(*engine); break;
+      case 9:
+        if (rng() % 20 == 0) engine::toggleHold(*engine);
+        break;
       case 10: {
         const std::int16_t number = 1;
         show->store.putScene(static_cast<int>(rng() % 10), &number, nullptr, levels);

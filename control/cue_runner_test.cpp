@@ -121,9 +121,9 @@ TEST(CueRunner, LineAtFiveSecondsFiresFiveSecondsAfterStart) {
 
 TEST(CueRunner, RunFromLineThreeStartsAtItsTime) {
   Fixture f;
-  f.program(2, {sceneLine(0, 0, -1, -1, 0), sceneLine(100, 1, -1, -1, 0),
-                sceneLine(300, 2, -1, -1, 0), sceneLine(600, 3, -1, -1, 0),
-                sceneLine(625, 4, -1, -1, 0)});
+  f.program(2,
+            {sceneLine(0, 0, -1, -1, 0), sceneLine(100, 1, -1, -1, 0), sceneLine(300, 2, -1, -1, 0),
+             sceneLine(600, 3, -1, -1, 0), sceneLine(625, 4, -1, -1, 0)});
   f.start(2, 3, 4);
   f.runner->advance(2);
   EXPECT_EQ(f.current(2), 3);  // at once
@@ -140,7 +140,8 @@ TEST(CueRunner, EqualStartTimesFireInOnePassInLineOrder) {
   EXPECT_TRUE(f.recorder.sent.empty());
   f.run(0, 1);
   // The line earlier than its predecessor fires right after it.
-  EXPECT_EQ(f.recorder.sent, (std::vector<int>{data::CueMidi, data::CueSerialSend, data::CueLdPlay}));
+  EXPECT_EQ(f.recorder.sent,
+            (std::vector<int>{data::CueMidi, data::CueSerialSend, data::CueLdPlay}));
   EXPECT_EQ(f.current(0), 2);
 }
 
@@ -153,7 +154,7 @@ TEST(CueRunner, PauseDelaysLaterCuesAndFadesGoOn) {
   f.runner->pauseRun(0);
   EXPECT_EQ(f.runner->runState(0), StatePause);
   const int before = f.engine->frame[1];
-  f.run(0, 500);  // ten seconds paused
+  f.run(0, 500);                          // ten seconds paused
   EXPECT_GT(f.engine->frame[1], before);  // the cross-fade went on
   EXPECT_EQ(f.current(0), 0);
   f.runner->resumeRun(0);
@@ -194,8 +195,8 @@ TEST(CueRunner, RepeatRestartsAtTopLineTime) {
 
   // Repeat from a later top line restarts at that line's time.
   Fixture g;
-  g.program(0, {sceneLine(0, 1, -1, -1, 0), sceneLine(100, 2, -1, -1, 0),
-                sceneLine(150, 3, -1, -1, 0)});
+  g.program(
+      0, {sceneLine(0, 1, -1, -1, 0), sceneLine(100, 2, -1, -1, 0), sceneLine(150, 3, -1, -1, 0)});
   g.start(0, 1, 2, data::RunRepeat);
   g.runner->advance(0);
   EXPECT_EQ(g.current(0), 1);
@@ -216,9 +217,15 @@ TEST(CueRunner, OnceRunStaysOverWithClockStopped) {
 }
 
 TEST(CueRunner, SceneParts) {
-  struct Row { int a, b, c; int ch1, ch5, ch7; };
-  const Row rows[] = {{-1, 5, -1, 0, 55, 0}, {1, 5, 7, 15, 55, 75}, {-1, -1, -1, 0, 0, 0},
-                      {2000, 5, 30000, 0, 55, 0}, {-2, -1, 7, 0, 0, 75}};
+  struct Row {
+    int a, b, c;
+    int ch1, ch5, ch7;
+  };
+  const Row rows[] = {{-1, 5, -1, 0, 55, 0},
+                      {1, 5, 7, 15, 55, 75},
+                      {-1, -1, -1, 0, 0, 0},
+                      {2000, 5, 30000, 0, 55, 0},
+                      {-2, -1, 7, 0, 0, 75}};
   for (const Row& r : rows) {
     Fixture f;
     f.putScene(6, 5, 30);  // lower than slot 5 on channel 5

@@ -123,12 +123,17 @@ TEST(EngineOverOsc, ContactFiveClosedForThreeTicksTriggersEntryFour) {
 
   Child oscsend;
   const std::string dir = makeTempDir("oscsend");
-  ASSERT_TRUE(oscsend.start({"oscsend", "127.0.0.1", std::to_string(contacts.port()),
-                             "/dimoria/contact/5", "i", "1"},
-                            dir + "/out", dir + "/err"));
+  ASSERT_TRUE(oscsend.start(
+      {"oscsend", "127.0.0.1", std::to_string(contacts.port()), "/dimoria/contact/5", "i", "1"},
+      dir + "/out", dir + "/err"));
   ASSERT_EQ(oscsend.wait(10s), 0) << readFile(dir + "/err");
   std::uint8_t bytes[4];
-  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        contacts.readContacts(bytes);
+        return bytes[0] == 0x10;
+      },
+      5s));
 
   engine.tick();
   engine.tick();

@@ -20,7 +20,8 @@ std::string menuBarLabels(MenuTable table, bool optionX) {
   std::string labels;
   for (int n = 1; n <= 10; ++n) {
     const MenuEntry* entry = findMenuEntry(table, ui::fKey(n));
-    const char* label = entry == nullptr ? nullptr : (optionX && entry->labelX ? entry->labelX : entry->label);
+    const char* label =
+        entry == nullptr ? nullptr : (optionX && entry->labelX ? entry->labelX : entry->label);
     if (label == nullptr || *label == '\0') {
       labels += '$';
     } else {

@@ -21,7 +21,8 @@ OutsideEquipment::OutsideEquipment(std::unique_ptr<platform::MidiOut> midi,
                                    std::unique_ptr<platform::SerialPorts> serial)
     : midi_(midi ? std::move(midi) : std::make_unique<platform::NoMidiOut>()),
       serial_(serial ? std::move(serial)
-                     : std::make_unique<platform::TermiosSerialPorts>(std::vector<std::string>{})) {}
+                     : std::make_unique<platform::TermiosSerialPorts>(std::vector<std::string>{})) {
+}
 
 OutsideEquipment::~OutsideEquipment() = default;
 
@@ -96,8 +97,9 @@ void OutsideEquipment::midiSendByte(std::uint8_t byte) {
   // The byte is dropped either way; the output is given up for good.
   if (!midi_->sendByte(byte, platform::kMidiReadyWait)) {
     midiPresent_ = 0;
-    platform::logWarning("MIDI output gave up: a byte could not be written in time; "
-                         "MIDI cues are dropped until the console restarts");
+    platform::logWarning(
+        "MIDI output gave up: a byte could not be written in time; "
+        "MIDI cues are dropped until the console restarts");
   }
 }
 
@@ -146,8 +148,7 @@ void OutsideEquipment::sendMmcCue(const data::CueLine& line) {
       midiSendMessage(message);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -170,23 +171,18 @@ void OutsideEquipment::sendLaserDiscCue(const data::CueLine& line) {
   const data::LdCueBody body = line.body.ld;
   const int port = body.port;
   switch (line.type) {
-    case data::CueLdStop:
-      serialText(port, "SA\r");
-      break;
-    case data::CueLdPlay:
-      serialText(port, "PL 1VD\r");
-      break;
+    case data::CueLdStop: serialText(port, "SA\r"); break;
+    case data::CueLdPlay: serialText(port, "PL 1VD\r"); break;
     case data::CueLdSearch: {
       const std::uint32_t frame = body.frame;
       if (frame > 9999999u) return;
       char text[24];
-      const int n = std::snprintf(text, sizeof text, "0VD SA FR%07luSE\r",
-                                  static_cast<unsigned long>(frame));
+      const int n =
+          std::snprintf(text, sizeof text, "0VD SA FR%07luSE\r", static_cast<unsigned long>(frame));
       serialText(port, std::string(text, static_cast<std::size_t>(n)));
       break;
     }
-    default:
-      return;
+    default: return;
   }
   if (port < 8) ldUsed_[port] = 1;
 }

@@ -11,10 +11,10 @@ using namespace dimoria;
 
 namespace {
 
-const std::int16_t kTypes[] = {data::CueMidi,       data::CueMmcStop,  data::CueMmcPlay,
-                               data::CueMmcLocate,  data::CueMmcDeferredPlay,
-                               data::CueLdStop,     data::CueLdPlay,   data::CueLdSearch,
-                               data::CueSerialSend, data::CueScene};
+const std::int16_t kTypes[] = {data::CueMidi,      data::CueMmcStop,         data::CueMmcPlay,
+                               data::CueMmcLocate, data::CueMmcDeferredPlay, data::CueLdStop,
+                               data::CueLdPlay,    data::CueLdSearch,        data::CueSerialSend,
+                               data::CueScene};
 
 bool wellFormed(const std::uint8_t* m, std::size_t n) {
   if (n == 0) return true;

@@ -95,13 +95,16 @@ std::vector<Fired> midiProgram() {
       {"note on, channel 16", midiLine(0x90, 15, 0x3C, 0x7F), {0x9F, 0x3C, 0x7F}},
       {"control change", midiLine(0xB0, 1, 7, 100), {0xB1, 0x07, 0x64}},
       {"status 0 sends nothing", midiLine(0, 3, 1, 2), {}},
-      {"DEFPLAY", mmcLine(data::CueMmcDeferredPlay, 0x10, 1, 2, 3, 4),
+      {"DEFPLAY",
+       mmcLine(data::CueMmcDeferredPlay, 0x10, 1, 2, 3, 4),
        {0xF0, 0x7F, 0x10, 0x06, 0x44, 0x06, 0x01, 0x61, 0x02, 0x03, 0x04, 0x00, 0x03, 0xF7}},
-      {"LOCATE", mmcLine(data::CueMmcLocate, 0x7F, 23, 59, 58, 29),
+      {"LOCATE",
+       mmcLine(data::CueMmcLocate, 0x7F, 23, 59, 58, 29),
        {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x77, 0x3B, 0x3A, 0x1D, 0x00, 0xF7}},
       {"STOP", mmcLine(data::CueMmcStop, 0x01), {0xF0, 0x7F, 0x01, 0x06, 0x01, 0xF7}},
       {"PLAY", mmcLine(data::CueMmcPlay, 0x00), {0xF0, 0x7F, 0x00, 0x06, 0x02, 0xF7}},
-      {"LOCATE after DEFPLAY keeps no stale time", mmcLine(data::CueMmcLocate, 0x10),
+      {"LOCATE after DEFPLAY keeps no stale time",
+       mmcLine(data::CueMmcLocate, 0x10),
        {0xF0, 0x7F, 0x10, 0x06, 0x44, 0x06, 0x01, 0x60, 0x00, 0x00, 0x00, 0x00, 0xF7}},
   };
 }
@@ -161,7 +164,8 @@ TEST(OutsideEquipmentMidi, OutOfRangeFieldsSendNothingAndStoredValuesOtherwise) 
       {"hours 160 (would wrap to 00)", mmcLine(data::CueMmcLocate, 1, 160), {}},
       {"minutes 200", mmcLine(data::CueMmcLocate, 1, 0, 200), {}},
       {"frames 128", mmcLine(data::CueMmcLocate, 1, 0, 0, 0, 128), {}},
-      {"hours 24 go out as stored", mmcLine(data::CueMmcLocate, 1, 24, 61, 0, 30),
+      {"hours 24 go out as stored",
+       mmcLine(data::CueMmcLocate, 1, 24, 61, 0, 30),
        {0xF0, 0x7F, 0x01, 0x06, 0x44, 0x06, 0x01, 0x78, 0x3D, 0x00, 0x1E, 0x00, 0xF7}},
   };
   for (const Fired& c : cases) {
@@ -403,11 +407,10 @@ TEST(OutsideEquipmentSerial, SetUpAndShutDownCallSequences) {
   eq.setUpSerialPorts(std::array<std::int16_t, 8>{12, 7, 0, 0, 0, 0, 0, 0});
   eq.shutDown();
   const std::vector<std::string> expected{
-      "serialPresent", "serialListPorts",
-      "serialPresent", "serialListPorts",
+      "serialPresent",        "serialListPorts",  "serialPresent",    "serialListPorts",
       "serialSetLine 1 12 3", "serialSetupA 1 3", "serialSetupB 1 0", "serialSetupC 1",
-      "serialSetLine 2 7 3", "serialSetupA 2 3", "serialSetupB 2 0", "serialSetupC 2",
-      "serialShutA 1 2", "serialShutB 1", "serialShutA 2 2", "serialShutB 2",
+      "serialSetLine 2 7 3",  "serialSetupA 2 3", "serialSetupB 2 0", "serialSetupC 2",
+      "serialShutA 1 2",      "serialShutB 1",    "serialShutA 2 2",  "serialShutB 2",
       "serialPresent"};
   EXPECT_EQ(serial.calls, expected);
 }

@@ -40,9 +40,7 @@ const StateLook kStates[] = {
     {" Ready", "RD", 11}, {" Run  ", "RN", 14}, {" Pause", "PS", 10},
     {" End  ", "ED", 12}, {" Over ", "OV", 13},
 };
-const StateLook& stateLook(int state) {
-  return kStates[(state >= 0 && state <= 4) ? state : 0];
-}
+const StateLook& stateLook(int state) { return kStates[(state >= 0 && state <= 4) ? state : 0]; }
 
 // What the screen reads of one player, copied under the engine mutex.
 struct PlayerView {
@@ -190,8 +188,8 @@ void RunDesk::Impl::snapshot() {
   platform::GateHold hold(c_.show.gate);
   for (int p = 0; p < data::kPrograms; ++p) {
     const engine::Player& pl = c_.engine.players[p];
-    players_[p] = {pl.sceneSlots[0], pl.chase,      pl.mode,   pl.currentLine,
-                   pl.nextLine,      pl.fromWeight, pl.toWeight, pl.master,
+    players_[p] = {pl.sceneSlots[0],   pl.chase,         pl.mode,     pl.currentLine,
+                   pl.nextLine,        pl.fromWeight,    pl.toWeight, pl.master,
                    pl.crossFromWeight, pl.crossToWeight, pl.showTime};
   }
   std::memcpy(levels_, memory_.dmxView ? c_.engine.frame : c_.engine.mix,
@@ -299,7 +297,8 @@ void RunDesk::Impl::drawPlayerTable() {
     row.mode = p.mode;
     row.called = c_.runner.called(i);
     row.state = c_.runner.runState(i);
-    row.cueNumber = p.currentLine == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, p.currentLine);
+    row.cueNumber =
+        p.currentLine == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, p.currentLine);
     row.sceneCell = "    ";
     row.sceneFromCueLine = false;
     if (p.sceneSlotA >= 0 && p.sceneSlotA < data::kSceneSlots) {
@@ -435,7 +434,6 @@ void RunDesk::Impl::drawGrid(const data::Level* values) {
 
 int RunDesk::Impl::gridChannel() { return grid_.active ? ui::listIndex(grid_) : -1; }
 
-
 namespace {
 
 // The run screen on the screen loop. Its pass advances every cue program,
@@ -466,8 +464,9 @@ class RunScreen : public ui::Screen {
 
 void RunScreen::open() {
   const RunEntry entryMode = entryMode_;
-  desk_ = std::make_unique<RunDesk>(c_, sjis("内部クロック実行"), ui::kFrameBlock,
-                                    sjis(" 一回|繰返し| 手動|表示換| 開始| 停止| 休止| 再開| ﾏｽﾀｰ|全暗転"));
+  desk_ = std::make_unique<RunDesk>(
+      c_, sjis("内部クロック実行"), ui::kFrameBlock,
+      sjis(" 一回|繰返し| 手動|表示換| 開始| 停止| 休止| 再開| ﾏｽﾀｰ|全暗転"));
   if (entryMode == kEntryFromMenu) {
     for (int p = 0; p < data::kPrograms; ++p) {
       const int count = c_.show.store.countProgramLines(p);
@@ -524,41 +523,25 @@ bool RunScreen::key(std::uint16_t key) {
     case ui::kKeyEsc:
       if (idle_ == data::kPrograms) return false;
       return ui::confirmFinish(c_.screen, desk_->window()) != 1;
-    case ui::fKey(1):
-      player.mode = data::RunOnce;
-      break;
-    case ui::fKey(2):
-      player.mode = data::RunRepeat;
-      break;
-    case ui::fKey(4):
-      desk_->switchView();
-      break;
-    case ui::fKey(5):
-      c_.runner.startRun(n_);
-      break;
+    case ui::fKey(1): player.mode = data::RunOnce; break;
+    case ui::fKey(2): player.mode = data::RunRepeat; break;
+    case ui::fKey(4): desk_->switchView(); break;
+    case ui::fKey(5): c_.runner.startRun(n_); break;
     case ui::fKey(6): {
       c_.runner.stopCues(n_);
       platform::GateHold hold(c_.show.gate);
       engine::resetLayers(player);
       break;
     }
-    case ui::fKey(7):
-      c_.runner.pauseRun(n_);
-      break;
-    case ui::fKey(8):
-      c_.runner.resumeRun(n_);
-      break;
+    case ui::fKey(7): c_.runner.pauseRun(n_); break;
+    case ui::fKey(8): c_.runner.resumeRun(n_); break;
     case ui::fKey(10):
       if (ui::confirmYesNo(c_.screen, desk_->window(), sjis("暗転してもいいですか ? ")) == 1) {
         c_.runner.blackoutAll();
       }
       break;
-    case ui::kKeyUp:
-      n_ = n_ == 0 ? data::kPrograms - 1 : n_ - 1;
-      break;
-    case ui::kKeyDown:
-      n_ = n_ == data::kPrograms - 1 ? 0 : n_ + 1;
-      break;
+    case ui::kKeyUp: n_ = n_ == 0 ? data::kPrograms - 1 : n_ - 1; break;
+    case ui::kKeyDown: n_ = n_ == data::kPrograms - 1 ? 0 : n_ + 1; break;
     default:
       if (c_.debugKeys && key >= '1' && key <= '9') {
         markContactTriggered(c_.show, key - '1');
@@ -593,7 +576,8 @@ TextPiece barCell(int value, int role, int bg) {
 
 TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
   TextPieces pieces;
-  pieces.push_back({ui::formatText(" %2d", i + 1), ui::kYellow, i == n ? int{ui::kGreen} : kWindowBg});
+  pieces.push_back(
+      {ui::formatText(" %2d", i + 1), ui::kYellow, i == n ? int{ui::kGreen} : kWindowBg});
   pieces.push_back({": ", ui::kWhite, kWindowBg});
   if (row.called) {
     pieces.push_back({platform::sjis("手"), ui::kYellow, kWindowBg});
@@ -625,9 +609,10 @@ TextPieces playerRowPieces(int i, int n, const PlayerRow& row) {
 TextPieces showTimePieces(std::uint32_t tenths, int state, bool holdOn, bool blinkOn) {
   TextPieces pieces;
   const std::uint32_t seconds = tenths / 10;
-  pieces.push_back({ui::formatText("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
-                        ui::formatText(":%01u", tenths % 10),
-                    ui::kLightGreen, ui::kLightBlue});
+  pieces.push_back(
+      {ui::formatText("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
+           ui::formatText(":%01u", tenths % 10),
+       ui::kLightGreen, ui::kLightBlue});
   if (holdOn) {
     pieces.push_back({blinkOn ? " Hold " : "      ", ui::kLightRed, ui::kLightBlue});
   } else {

@@ -25,9 +25,8 @@ fs::path freshDirectory() {
 }
 
 ScreenServices* makeServices(ScreenHarness& h) {
-  return new ScreenServices(h.screen, *h.show, *h.engine, *h.runner, *h.contacts,
-                            *h.timerStarts, h.timer, *h.files, h.clock, *h.equipment,
-                            h.config, h.showDirectory);
+  return new ScreenServices(h.screen, *h.show, *h.engine, *h.runner, *h.contacts, *h.timerStarts,
+                            h.timer, *h.files, h.clock, *h.equipment, h.config, h.showDirectory);
 }
 
 }  // namespace

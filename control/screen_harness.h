@@ -83,7 +83,9 @@ class ScreenHarness {
   // The wall clock is set at every moment to `at(ms)` of virtual time: a
   // test that lets a day of the clock pass in a second of virtual time runs
   // the weekly timer through a week in a few seconds.
-  void wallClockFrom(std::function<platform::CivilTime(std::uint64_t ms)> at) { wallClock_ = std::move(at); }
+  void wallClockFrom(std::function<platform::CivilTime(std::uint64_t ms)> at) {
+    wallClock_ = std::move(at);
+  }
 
   // --- keys and screen --------------------------------------------------
   void key(std::uint16_t word, int delayMs = 100, std::uint8_t modifiers = 0) {

@@ -50,9 +50,18 @@ struct ScreenServices {
                  WeeklyTimer& timer, data::DataFiles& files, platform::Clock& clock,
                  OutsideEquipment& equipment, const platform::Config& config,
                  const std::string& showDirectory)
-      : screen(screen), show(show), engine(engine), runner(runner), contacts(contacts),
-        timerStarts(timerStarts), timer(timer), files(files), clock(clock),
-        equipment(equipment), config(config), showDirectory(showDirectory) {}
+      : screen(screen),
+        show(show),
+        engine(engine),
+        runner(runner),
+        contacts(contacts),
+        timerStarts(timerStarts),
+        timer(timer),
+        files(files),
+        clock(clock),
+        equipment(equipment),
+        config(config),
+        showDirectory(showDirectory) {}
   ScreenServices(const ScreenServices&) = delete;
   ScreenServices& operator=(const ScreenServices&) = delete;
 

@@ -16,14 +16,20 @@ using data::TimerEntry;
 
 namespace {
 
-
 const char* const kDayBar = "セット|クリア| 全ｾｯﾄ| 全ｸﾘｱ|ソート|$テスト|$行挿入|行削除";
 const char* const kTimeBar = "無条件|$$$ソート|$テスト|$行挿入|行削除";
 
 const TimerColumn kColumns[kTimerColumns] = {
-    {0, 2, kDayBar},  {3, 2, kDayBar},  {6, 2, kDayBar},  {9, 2, kDayBar},
-    {12, 2, kDayBar}, {15, 2, kDayBar}, {18, 2, kDayBar},
-    {21, 2, kTimeBar}, {24, 2, kTimeBar}, {27, 2, kTimeBar},
+    {0, 2, kDayBar},
+    {3, 2, kDayBar},
+    {6, 2, kDayBar},
+    {9, 2, kDayBar},
+    {12, 2, kDayBar},
+    {15, 2, kDayBar},
+    {18, 2, kDayBar},
+    {21, 2, kTimeBar},
+    {24, 2, kTimeBar},
+    {27, 2, kTimeBar},
     {31, 2, "$$$$$$テスト|$行挿入|行削除"},
     {34, 6, "内ｸﾛｯｸ|$$$$$テスト|$行挿入|行削除"},
     {41, 6, " 一回|繰返し|$$$$テスト|$行挿入|行削除"},
@@ -64,8 +70,8 @@ bool deleteTimerLine(TimerTable& timers, int line) {
   return true;
 }
 
-bool timerFieldKey(TimerEntry& line, int column, std::uint16_t key,
-                   std::int16_t daysAtPass, int programLines) {
+bool timerFieldKey(TimerEntry& line, int column, std::uint16_t key, std::int16_t daysAtPass,
+                   int programLines) {
   const int d = daysAtPass == -1 ? 0 : daysAtPass;
   const bool dayColumn = column >= 0 && column <= 6;
   switch (key) {
@@ -112,8 +118,7 @@ bool timerFieldKey(TimerEntry& line, int column, std::uint16_t key,
         return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -129,8 +134,7 @@ void acceptProgram(TimerEntry& line, int typed, bool wasFree, int programLines) 
   line.mode = data::RunOnce;
 }
 
-int cueLineOf(const data::CueNumberTable& numbers, int program, long tenths,
-              int programLines) {
+int cueLineOf(const data::CueNumberTable& numbers, int program, long tenths, int programLines) {
   if (program < 0 || program >= data::kPrograms) return -1;
   const int n = programLines < data::kProgramLines ? programLines : data::kProgramLines;
   for (int k = 0; k < n; ++k) {
@@ -159,8 +163,7 @@ bool acceptEndCue(TimerEntry& line, long tenths, const data::CueNumberTable& num
 
 TimeParts splitStartTime(std::int32_t startTime) {
   if (startTime < 0) startTime = 0;
-  return {startTime / 36000, (startTime / 600) % 60, (startTime / 10) % 60,
-          startTime % 10};
+  return {startTime / 36000, (startTime / 600) % 60, (startTime / 10) % 60, startTime % 10};
 }
 
 std::int32_t joinTimeParts(const TimeParts& parts) {

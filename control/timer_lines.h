@@ -43,8 +43,8 @@ bool deleteTimerLine(TimerTable& timers, int line);
 // F1 to F4 and Del on a column of one line. `daysAtPass` is the line's
 // `days` at the start of the editor's pass, `programLines` the number of
 // lines of the line's program. True when the key has a meaning there.
-bool timerFieldKey(data::TimerEntry& line, int column, std::uint16_t key,
-                   std::int16_t daysAtPass, int programLines);
+bool timerFieldKey(data::TimerEntry& line, int column, std::uint16_t key, std::int16_t daysAtPass,
+                   int programLines);
 
 // A digit on a free line brings it into use with no day.
 void bringIntoUse(data::TimerEntry& line);
@@ -54,16 +54,15 @@ void bringIntoUse(data::TimerEntry& line);
 void acceptProgram(data::TimerEntry& line, int typed, bool wasFree, int programLines);
 
 // The line index of program p that carries a cue number (tenths), or -1.
-int cueLineOf(const data::CueNumberTable& numbers, int program, long tenths,
-              int programLines);
+int cueLineOf(const data::CueNumberTable& numbers, int program, long tenths, int programLines);
 // A typed cue number with one decimal in tenths: floor(value × 10).
 long cueTenths(double value);
 // A typed top or end cue number in tenths. False, and the line unchanged,
 // when no line carries it or it breaks top < end.
-bool acceptTopCue(data::TimerEntry& line, long tenths,
-                  const data::CueNumberTable& numbers, int programLines);
-bool acceptEndCue(data::TimerEntry& line, long tenths,
-                  const data::CueNumberTable& numbers, int programLines);
+bool acceptTopCue(data::TimerEntry& line, long tenths, const data::CueNumberTable& numbers,
+                  int programLines);
+bool acceptEndCue(data::TimerEntry& line, long tenths, const data::CueNumberTable& numbers,
+                  int programLines);
 
 // Time parts of a line's start time (no time counts as 00:00:00).
 struct TimeParts {

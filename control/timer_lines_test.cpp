@@ -14,7 +14,6 @@ namespace {
 
 using data::TimerEntry;
 
-
 std::int32_t hms(int h, int m, int s) { return h * 36000 + m * 600 + s * 10; }
 
 class TimerLinesTest : public ::testing::Test {
@@ -202,13 +201,11 @@ TEST_F(TimerLinesTest, ProgramAndCueNumbers) {
     int endAfter;
   };
   const Case cases[] = {
-      {50.0, true, false, 2, 4},   // top must stay below the end
-      {60.0, true, false, 2, 4},   // number beyond the program
-      {7.0, true, false, 2, 4},    // no line carries it
-      {12.4, false, true, 2, 3},
-      {12.3, false, false, 2, 3},  // end must stay above the top
-      {1.0, true, true, 0, 3},
-      {99999.0, false, false, 0, 3},
+      {50.0, true, false, 2, 4},                              // top must stay below the end
+      {60.0, true, false, 2, 4},                              // number beyond the program
+      {7.0, true, false, 2, 4},                               // no line carries it
+      {12.4, false, true, 2, 3}, {12.3, false, false, 2, 3},  // end must stay above the top
+      {1.0, true, true, 0, 3},   {99999.0, false, false, 0, 3},
   };
   for (const Case& c : cases) {
     const bool ok = c.top ? acceptTopCue(line, cueTenths(c.value), numbers, 5)

@@ -58,8 +58,8 @@ class EditorScreen : public ui::Screen {
 
   void open() override {
     ui::drawWindow(s_, window_);
-    list_ = ui::createListCursor(window_, kEditorListX, kEditorListY, kTimerColumns,
-                                 kEditorRows, 1, kTimerColumns);
+    list_ = ui::createListCursor(window_, kEditorListX, kEditorListY, kTimerColumns, kEditorRows, 1,
+                                 kTimerColumns);
     list_.active = 1;
     c_.timerStarts.blackoutAll();
   }
@@ -81,7 +81,8 @@ class EditorScreen : public ui::Screen {
     if (key == ui::kKeyEsc) return false;
     const int line = list_.top + list_.row;
     row_ = list_.row;
-    if (line < 0 || line >= data::kTimerLines || list_.col < 0 || list_.col >= kTimerColumns) return true;
+    if (line < 0 || line >= data::kTimerLines || list_.col < 0 || list_.col >= kTimerColumns)
+      return true;
     if (lineKey(c_.show.timers[line], line, list_.col, key)) ui::listRight(list_);
     return true;
   }
@@ -102,9 +103,7 @@ class EditorScreen : public ui::Screen {
     const char ch = static_cast<char>(key & 0xFF);
     if (ch >= '0' && ch <= '9') return digitKey(entry, column, ch);
     switch (key) {
-      case ui::kKeyTab:
-        showHelp(column);
-        break;
+      case ui::kKeyTab: showHelp(column); break;
       case ui::fKey(5):
         if (column <= 9) control::sortTimerTable(timers);
         break;
@@ -122,9 +121,7 @@ class EditorScreen : public ui::Screen {
           deleteTimerLine(timers, line);
         }
         break;
-      default:
-        timerFieldKey(entry, column, key, daysAtPass, programLines(entry.program));
-        break;
+      default: timerFieldKey(entry, column, key, daysAtPass, programLines(entry.program)); break;
     }
     return false;
   }
@@ -143,7 +140,9 @@ class EditorScreen : public ui::Screen {
     }
     if (column == 10) {
       std::string buffer(1, digit);
-      if (!ui::editField(s_, window_, buffer, fieldX(10), fieldY(), ui::FieldKind::Decimal, 2, 1, 16)) return false;
+      if (!ui::editField(s_, window_, buffer, fieldX(10), fieldY(), ui::FieldKind::Decimal, 2, 1,
+                         16))
+        return false;
       const auto typed = ui::decimalValue(buffer);
       if (!typed || *typed < 1 || *typed > data::kPrograms) return false;
       acceptProgram(entry, *typed, wasFree, programLines(*typed - 1));
@@ -152,7 +151,8 @@ class EditorScreen : public ui::Screen {
     if (column == 13 || column == 14) {
       std::string buffer(1, digit);
       // Tenths limits: 1 to 99999.
-      if (!ui::editField(s_, window_, buffer, fieldX(column), fieldY(), ui::FieldKind::Tenths, 6, 10, 999990)) {
+      if (!ui::editField(s_, window_, buffer, fieldX(column), fieldY(), ui::FieldKind::Tenths, 6,
+                         10, 999990)) {
         return false;
       }
       const auto tenths = ui::scaledValue(buffer, 1);
@@ -285,8 +285,7 @@ class RunScreen : public ui::Screen {
     if (timer_.timerArmed == 0) {
       if (ui::listKey(list_, key) != 0) return true;
       switch (key) {
-        case ui::kKeyEsc:
-          return false;
+        case ui::kKeyEsc: return false;
         case ui::fKey(5):
           s_.beepOk();
           timer_.timerArmed = 1;
@@ -299,11 +298,8 @@ class RunScreen : public ui::Screen {
             startAndRun(timer_.cursorLine);
           }
           break;
-        case ui::fKey(10):
-          confirmBlackout();
-          break;
-        default:
-          break;
+        case ui::fKey(10): confirmBlackout(); break;
+        default: break;
       }
       return true;
     }
@@ -320,11 +316,8 @@ class RunScreen : public ui::Screen {
           startAndRun(timer_.lastStarted);
         }
         break;
-      case ui::fKey(10):
-        confirmBlackout();
-        break;
-      default:
-        break;
+      case ui::fKey(10): confirmBlackout(); break;
+      default: break;
     }
     return true;
   }
@@ -379,7 +372,8 @@ class RunScreen : public ui::Screen {
   }
 
   void confirmBlackout() {
-    if (ui::confirmYesNo(s_, window_, sjis("暗転してもいいですか ? ")) == 1) c_.timerStarts.blackoutAll();
+    if (ui::confirmYesNo(s_, window_, sjis("暗転してもいいですか ? ")) == 1)
+      c_.timerStarts.blackoutAll();
   }
 
   TimerNow readClock() {

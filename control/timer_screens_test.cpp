@@ -17,7 +17,6 @@ namespace {
 
 using platform::sjis;
 
-
 struct RecordingStarts : TimerStarts {
   std::vector<int> programs;
   int blackouts = 0;
@@ -66,8 +65,9 @@ class TimerScreensTest : public ::testing::Test {
   std::unique_ptr<data::Show>& show = h.show;
   WeeklyTimer& timer = h.timer;
   RecordingStarts starts;
-  ScreenServices services{h.screen, *h.show, *h.engine, *h.runner, *h.contacts, starts,
-                          h.timer, *h.files, h.clock, *h.equipment, h.config, h.showDirectory};
+  ScreenServices services{h.screen,    *h.show,      *h.engine, *h.runner,
+                          *h.contacts, starts,       h.timer,   *h.files,
+                          h.clock,     *h.equipment, h.config,  h.showDirectory};
   // A text looked for on a row whenever virtual time moves (messages that
   // the next redraw covers again).
   std::string watchFor;
@@ -279,8 +279,8 @@ TEST_F(TimerScreensTest, ArmedBeforeNineStartsAtNineAndHandsOver) {
   show->timers[0].days = 1 << 1;
   show->timers[0].startTime = 9 * 36000;
   show->timers[0].program = 5;
-  h.key(ui::fKey(5), 8000);     // armed at 08:59:58
-  h.key(ui::kKeyEsc, 12000);    // leaves the run screen
+  h.key(ui::fKey(5), 8000);   // armed at 08:59:58
+  h.key(ui::kKeyEsc, 12000);  // leaves the run screen
   h.keys({ui::kKeyEsc, 'y', ui::kKeyEnter});
   runWeeklyTimer(services, false);
   EXPECT_EQ(runScreenTimes, (std::vector<std::string>{"09:00:00"}));

@@ -10,8 +10,7 @@ namespace dimoria::control {
 
 class RunnerTimerStarts : public TimerStarts {
  public:
-  RunnerTimerStarts(engine::Engine& engine, CueRunner& runner)
-      : engine_(engine), runner_(runner) {}
+  RunnerTimerStarts(engine::Engine& engine, CueRunner& runner) : engine_(engine), runner_(runner) {}
   void stopAllCues() override { runner_.stopAllCues(); }
   void blackoutAll() override { runner_.blackoutAll(); }
   void startProgram(int program, int topLine, int endLine, int mode) override;

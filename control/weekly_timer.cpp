@@ -66,8 +66,7 @@ int pollTimer(WeeklyTimer& timer, TimerTable& timers, TimerNow now) {
   return -1;
 }
 
-void startTimerLine(WeeklyTimer& timer, TimerTable& timers, int line,
-                    TimerStarts& starts) {
+void startTimerLine(WeeklyTimer& timer, TimerTable& timers, int line, TimerStarts& starts) {
   if (line < 0 || line >= kTimerLines) return;
   TimerEntry& entry = timers[line];
   timer.startingLine = static_cast<std::int16_t>(line);
@@ -111,8 +110,7 @@ int todaysLineCount(const TimerTable& timers) {
   return n;
 }
 
-bool pollAndStart(WeeklyTimer& timer, TimerTable& timers, TimerNow now,
-                  TimerStarts& starts) {
+bool pollAndStart(WeeklyTimer& timer, TimerTable& timers, TimerNow now, TimerStarts& starts) {
   const int line = pollTimer(timer, timers, now);
   if (line == -1) return false;
   startTimerLine(timer, timers, line, starts);

@@ -59,21 +59,18 @@ int pollTimer(WeeklyTimer& timer, TimerTable& timers, TimerNow now);
 // Starts line L: solo blackout, the program's run, marks it done and
 // records it as the starting and last started line. L outside 0 to 127
 // does nothing.
-void startTimerLine(WeeklyTimer& timer, TimerTable& timers, int line,
-                    TimerStarts& starts);
+void startTimerLine(WeeklyTimer& timer, TimerTable& timers, int line, TimerStarts& starts);
 
 int countWaiting(const TimerTable& timers);
 
 // Today's lines as the weekly-timer screen lists them, in table order.
 // Armed: waiting lines and the last started one. Prepared: waiting and done.
-std::vector<int> todaysLines(const TimerTable& timers, bool armed,
-                             int lastStarted);
+std::vector<int> todaysLines(const TimerTable& timers, bool armed, int lastStarted);
 // The list's line count: lines waiting or done.
 int todaysLineCount(const TimerTable& timers);
 
 // The internal-clock run screen's timer step: polls and starts a due line.
 // True when a line was started.
-bool pollAndStart(WeeklyTimer& timer, TimerTable& timers, TimerNow now,
-                  TimerStarts& starts);
+bool pollAndStart(WeeklyTimer& timer, TimerTable& timers, TimerNow now, TimerStarts& starts);
 
 }  // namespace dimoria::control

@@ -20,8 +20,8 @@ struct RecordingStarts : TimerStarts {
   void stopAllCues() override { calls.push_back("stop"); }
   void blackoutAll() override { calls.push_back("blackout"); }
   void startProgram(int program, int top, int end, int mode) override {
-    calls.push_back("start " + std::to_string(program) + " " + std::to_string(top) +
-                    " " + std::to_string(end) + " " + std::to_string(mode));
+    calls.push_back("start " + std::to_string(program) + " " + std::to_string(top) + " " +
+                    std::to_string(end) + " " + std::to_string(mode));
   }
 };
 
@@ -59,13 +59,13 @@ class WeeklyTimerTest : public ::testing::Test {
 
 TEST_F(WeeklyTimerTest, StatesForTodayByDayTimeAndArming) {
   const TimerNow now{kMonday, wholeSecond(12, 0, 0)};
-  line(0, 1 << kMonday, wholeSecond(13, 0, 0));   // later today
-  line(1, 1 << kMonday, wholeSecond(12, 0, 0));   // this very second
-  line(2, 1 << kMonday, wholeSecond(11, 59, 59)); // passed
-  line(3, 1 << kTuesday, wholeSecond(13, 0, 0));  // not today
-  line(4, 0, wholeSecond(13, 0, 0));              // in use, no day
-  line(5, 0x7F, data::kNoTime);                   // no time, every day
-  timers[6].runState = data::TimerDone;           // free line, stale state
+  line(0, 1 << kMonday, wholeSecond(13, 0, 0));    // later today
+  line(1, 1 << kMonday, wholeSecond(12, 0, 0));    // this very second
+  line(2, 1 << kMonday, wholeSecond(11, 59, 59));  // passed
+  line(3, 1 << kTuesday, wholeSecond(13, 0, 0));   // not today
+  line(4, 0, wholeSecond(13, 0, 0));               // in use, no day
+  line(5, 0x7F, data::kNoTime);                    // no time, every day
+  timers[6].runState = data::TimerDone;            // free line, stale state
 
   computeTodayStates(timers, now, true);
   const int arming[] = {1, 1, 4, 0, 0, 1, 0};

@@ -44,8 +44,7 @@ bool lineSelected(const CueProgram& half0, int i, std::int16_t displayMode) {
   }
 }
 
-int skipUnselected(const CueProgram& half0, std::int16_t displayMode,
-                   const CursorMoves& cursor) {
+int skipUnselected(const CueProgram& half0, std::int16_t displayMode, const CursorMoves& cursor) {
   int i = cursor.line();
   while (!lineSelected(half0, i, displayMode)) {
     const int direction = cursor.lastMove();

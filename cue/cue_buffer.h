@@ -14,7 +14,12 @@
 namespace dimoria::cue {
 
 // The selection display modes: show all, scenes, chases, others.
-enum DisplayMode : std::int16_t { kDisplayAll = 0, kDisplayScenes = 1, kDisplayChases = 2, kDisplayOthers = 3 };
+enum DisplayMode : std::int16_t {
+  kDisplayAll = 0,
+  kDisplayScenes = 1,
+  kDisplayChases = 2,
+  kDisplayOthers = 3
+};
 
 // The name shown for a display mode (CP932, six columns); "" for an
 // unknown mode.
@@ -69,13 +74,11 @@ void deleteLine(data::CueProgram& half0, int i);
 // Opens a gap at line i, moving contents and cue numbers down together; the
 // line and number at 499 are lost. Nothing when line i is empty or i or p is
 // out of range.
-void insertLineAndNumber(data::CueProgram& half0, data::CueNumberTable& numbers,
-                         int p, int i);
+void insertLineAndNumber(data::CueProgram& half0, data::CueNumberTable& numbers, int p, int i);
 // Removes line i with its cue number; position 499 becomes empty with the
 // number of 498 plus 1.0. Nothing when line i is empty or i or p is out of
 // range.
-void deleteLineAndNumber(data::CueProgram& half0, data::CueNumberTable& numbers,
-                         int p, int i);
+void deleteLineAndNumber(data::CueProgram& half0, data::CueNumberTable& numbers, int p, int i);
 
 // The state-flag rule over lines 0 to 499 of half 0, in order.
 void recomputeStateFlags(data::CueProgram& half0);

@@ -89,15 +89,17 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
     return b.pieces;
   }
   if (t < 0 || t > 15) {
-    b.always(number + " " + ui::formatText("%-54s", platform::sjis("??:??:??:? 【不正データ】").c_str()), ui::kLightRed);
+    b.always(
+        number + " " + ui::formatText("%-54s", platform::sjis("??:??:??:? 【不正データ】").c_str()),
+        ui::kLightRed);
     return b.pieces;
   }
   b.selected = lineSelected(half0, i, view.displayMode);
   b.put(number + " ", ui::kYellow);
   const std::int32_t start = line.startTime;
-  const std::string time = ui::formatText("%02d:%02d:%02d", start / 36000, (start / 600) % 60,
-                                  (start / 10) % 60) +
-                           ui::formatText(":%01d", start % 10);
+  const std::string time =
+      ui::formatText("%02d:%02d:%02d", start / 36000, (start / 600) % 60, (start / 10) % 60) +
+      ui::formatText(":%01d", start % 10);
   // The time runs backwards here: shown red even on a dimmed line.
   const bool backwards = i > 0 && half0.lines[i - 1].startTime > start;
   const int timeColour = backwards ? 4 : (b.selected ? 15 : 1);
@@ -105,9 +107,7 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
   b.put(" ", ui::kWhite);
 
   switch (t) {
-    case data::CueBlank:
-      b.always(ui::formatText("%-43s", "_____"), ui::kBlue);
-      break;
+    case data::CueBlank: b.always(ui::formatText("%-43s", "_____"), ui::kBlue); break;
     case data::CueScene: {
       const auto& s = line.body.scene;
       b.always(platform::sjis("ｼｰﾝ   "), timeColour);
@@ -163,7 +163,8 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
       b.put(" ID:", ui::kLightGreen);
       b.put(ui::formatText("%3d", m.deviceId), ui::kWhite);
       b.put(" TC:", ui::kLightGreen);
-      b.put(ui::formatText("%02d:%02d:%02d:%02d%9s", m.hours, m.minutes, m.seconds, m.frames, ""), ui::kWhite);
+      b.put(ui::formatText("%02d:%02d:%02d:%02d%9s", m.hours, m.minutes, m.seconds, m.frames, ""),
+            ui::kWhite);
       break;
     }
     case data::CueLdStop:
@@ -195,8 +196,7 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
       }
       break;
     }
-    case data::CueReserved12:
-      break;
+    case data::CueReserved12: break;
     case data::CueMidi: {
       const auto& m = line.body.midi;
       b.put("MIDI ", ui::kLightCyan);
@@ -209,9 +209,11 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
         default: break;
       }
       b.put(" Ch.:", ui::kLightGreen);
-      if (m.status != 0) b.put(ui::formatText("%02d", m.channel + 1), ui::kWhite); else b.always("__", ui::kBlue);
+      if (m.status != 0) b.put(ui::formatText("%02d", m.channel + 1), ui::kWhite);
+      else b.always("__", ui::kBlue);
       b.put(" Data:", ui::kLightGreen);
-      if (m.status != 0) b.put(ui::formatText("%3d", m.data1), ui::kWhite); else b.always("___", ui::kBlue);
+      if (m.status != 0) b.put(ui::formatText("%3d", m.data1), ui::kWhite);
+      else b.always("___", ui::kBlue);
       if (m.status != 0 && m.status != 0xC0) {
         b.put(":", ui::kLightGreen);
         b.put(ui::formatText("%3d", m.data2), ui::kWhite);
@@ -221,8 +223,7 @@ TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, int 
       b.put(ui::formatText("%11s", ""), ui::kWhite);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return b.pieces;
 }
@@ -247,7 +248,8 @@ TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMod
   const std::uint16_t flags = line.stateFlags;
   for (const Bar& bar : bars) {
     pieces.push_back({" ", -1, bodyColour, false});
-    const int fg = (displayMode == kDisplayAll || displayMode == bar.mode) ? bar.colour : int{ui::kBlue};
+    const int fg =
+        (displayMode == kDisplayAll || displayMode == bar.mode) ? bar.colour : int{ui::kBlue};
     const bool before = previousFlags & bar.bit;
     const bool now = flags & bar.bit;
     if (!before) {
@@ -267,8 +269,8 @@ void drawCueLine(ui::TextScreen& screen, data::Show& show, const CueViewState& v
   ui::putPieces(screen, cueLinePieces(show, view, p, i));
 }
 
-void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0,
-                   std::int16_t displayMode, int i, std::uint16_t previousFlags, int bodyColour) {
+void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0, std::int16_t displayMode,
+                   int i, std::uint16_t previousFlags, int bodyColour) {
   ui::putPieces(screen, stateBarPieces(half0, displayMode, i, previousFlags, bodyColour));
 }
 

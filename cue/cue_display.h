@@ -19,12 +19,12 @@ ui::TextPieces cueLinePieces(data::Show& show, const CueViewState& view, int p, 
 
 // The state-bar cells of line i of half 0 (four columns); previousFlags are
 // the stateFlags of line i - 1 (0 for line 0).
-ui::TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMode,
-                                   int i, std::uint16_t previousFlags, int bodyColour);
+ui::TextPieces stateBarPieces(const data::CueProgram& half0, std::int16_t displayMode, int i,
+                              std::uint16_t previousFlags, int bodyColour);
 
 // The same two displays printed at the cursor of the text screen.
 void drawCueLine(ui::TextScreen& screen, data::Show& show, const CueViewState& view, int p, int i);
-void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0,
-                   std::int16_t displayMode, int i, std::uint16_t previousFlags, int bodyColour);
+void drawStateBars(ui::TextScreen& screen, const data::CueProgram& half0, std::int16_t displayMode,
+                   int i, std::uint16_t previousFlags, int bodyColour);
 
 }  // namespace dimoria::cue

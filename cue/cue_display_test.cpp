@@ -74,7 +74,7 @@ TEST(CueDisplay, BodyWidthsByType) {
   const struct {
     std::int16_t type;
     int body;
-  } cases[] = {{1, 43}, {2, 41}, {3, 41}, {4, 41}, {5, 41}, {6, 43}, {7, 43}, {8, 43},
+  } cases[] = {{1, 43}, {2, 41},  {3, 41},  {4, 41}, {5, 41},  {6, 43},  {7, 43}, {8, 43},
                {9, 43}, {10, 43}, {11, 43}, {12, 0}, {13, 43}, {14, 43}, {15, 43}};
   for (const auto& c : cases) {
     auto& l = f.add(0, c.type, 0);
@@ -206,8 +206,7 @@ TEST(CueDisplay, StateBars) {
   }
   // Mode 2 dims the scene bar.
   f.add(0, data::CueScene, 0).stateFlags = SCENE_UP;
-  const TextPieces dimmed =
-      stateBarPieces(f.show->cueBuffer.halves[0], kDisplayChases, 0, 0, body);
+  const TextPieces dimmed = stateBarPieces(f.show->cueBuffer.halves[0], kDisplayChases, 0, 0, body);
   EXPECT_EQ(dimmed[1].fg, 1);
   EXPECT_EQ(dimmed[3].fg, 12);
   f.add(0, data::CueEmpty, 0);

@@ -86,7 +86,8 @@ void CueEditor::restorePlace() {
 }
 
 void CueEditor::open() {
-  cursor_ = ui::createListCursor(window_, kOriginX, kOriginY, 1, kPageRows, data::kProgramLines, 0x7FFF);
+  cursor_ =
+      ui::createListCursor(window_, kOriginX, kOriginY, 1, kPageRows, data::kProgramLines, 0x7FFF);
   view_.block.state = 0;
   ctx_.undoKind = kUndoNone;
   s_.runner.blackoutAll();
@@ -164,8 +165,9 @@ void CueEditor::moveKey(std::uint16_t key) {
     ui::listKey(cursor_, key);
   }
   if (cursor_.col != kFieldType && cursor_.col != 6) {
-    CursorMoves moves{[this] { return line(); }, [this] { return static_cast<int>(cursor_.direction); },
-                      cursor_.rows, [this](int direction) {
+    CursorMoves moves{[this] { return line(); },
+                      [this] { return static_cast<int>(cursor_.direction); }, cursor_.rows,
+                      [this](int direction) {
                         if (direction > 0) {
                           ui::listDown(cursor_);
                         } else {
@@ -232,9 +234,7 @@ void CueEditor::functionKey(int n) {
       case 1: chooseProgram(); break;
       case 2: copyProgram(); break;
       case 3: readProgramFromDataSet(); break;
-      case 4:
-        view_.displayMode = static_cast<std::int16_t>((view_.displayMode + 1) % 4);
-        break;
+      case 4: view_.displayMode = static_cast<std::int16_t>((view_.displayMode + 1) % 4); break;
       case 5: startBlock(ctx_); break;
       case 6: confirmBlock(ctx_); break;
       case 7: cutBlock(ctx_); break;
@@ -287,7 +287,9 @@ void CueEditor::shiftToolKey(std::uint16_t key) {
 
 void CueEditor::chooseProgram() {
   std::string buffer;
-  if (!ui::editField(s_.screen, window_, buffer, 14, 1, ui::FieldKind::Decimal, 2, 1, data::kPrograms)) return;
+  if (!ui::editField(s_.screen, window_, buffer, 14, 1, ui::FieldKind::Decimal, 2, 1,
+                     data::kPrograms))
+    return;
   s_.runner.blackoutAll();
   if (!s_.files.saveProgram(ctx_.p)) ui::showSaveFailure(s_.screen, s_.files.files());
   memory_.savedRow[ctx_.p] = cursor_.row;
@@ -307,7 +309,9 @@ void CueEditor::copyProgram() {
   ui::TextScreen& sc = s_.screen;
   ui::showMessage(sc, window_, sjis("複写ﾌﾟﾛｸﾞﾗﾑ No.="));
   std::string buffer;
-  if (!ui::editField(sc, window_, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1, data::kPrograms)) return;
+  if (!ui::editField(sc, window_, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1,
+                     data::kPrograms))
+    return;
   sc.setForeground(ui::kWhite);
   sc.putString(" Ok?");
   if (!ui::confirmYesNo(sc, window_, "")) return;
@@ -333,12 +337,14 @@ void CueEditor::copyProgram() {
 // program p, whatever its number was there.
 void CueEditor::readProgramFromDataSet() {
   ui::TextScreen& sc = s_.screen;
-  ui::Window w = ui::createWindow("", ui::kScreenWindow, 11, 3, 68, 20, ui::kLightGreen, ui::kDarkGrey);
+  ui::Window w =
+      ui::createWindow("", ui::kScreenWindow, 11, 3, 68, 20, ui::kLightGreen, ui::kDarkGrey);
   ui::drawWindow(sc, w);
   if (disk::chooseDataSet(s_, w, "キュー・プログラムの読み込み元", 1) == 1) {
     ui::showMessage(sc, w, sjis("読み込みﾌﾟﾛｸﾞﾗﾑ No.="));
     std::string buffer;
-    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1, data::kPrograms)) {
+    if (ui::editField(sc, w, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 2, 1,
+                      data::kPrograms)) {
       sc.setForeground(ui::kWhite);
       sc.putString(" Ok?");
       if (ui::confirmYesNo(sc, w, "") == 1) {
@@ -367,9 +373,8 @@ void CueEditor::readProgramFromDataSet() {
         } else {
           const std::int16_t code = files.criticalErrorCode();
           ui::showErrorText(sc, w,
-                            code != platform::kNoCriticalError
-                                ? platform::criticalErrorText(code)
-                                : sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
+                            code != platform::kNoCriticalError ? platform::criticalErrorText(code)
+                                                               : sjis("ﾃﾞｰﾀﾌｧｲﾙがありません"));
         }
         ctx_.undoKind = kUndoNone;
         ctx_.fullRedraw = true;

@@ -45,7 +45,6 @@ TEST(CueEditor, ANewProgramReachesOnlyItsFirstEmptyLineUntilALineIsTyped) {
   EXPECT_EQ(e.line(), 1);
 }
 
-
 TEST(CueEditor, RightFromTheLastFieldOfSceneAndChaseLinesLandsOnTheirCueNumber) {
   struct Case {
     data::CueLine line;

@@ -57,14 +57,14 @@ struct OwnField {
 };
 
 constexpr OwnField kOwnFields[] = {
-    {2, 6, {27, 4}},  {2, 7, {32, 1}},  {2, 8, {37, 4}},  {2, 9, {42, 4}},  {2, 10, {47, 4}},
-    {3, 6, {27, 4}},  {3, 7, {32, 1}},  {3, 8, {37, 3}},  {3, 9, {44, 5}},  {3, 10, {53, 4}},
-    {3, 11, {58, 1}}, {4, 6, {27, 4}},  {4, 7, {32, 1}},  {4, 8, {37, 3}},  {5, 6, {36, 10}},
-    {6, 6, {34, 3}},  {14, 6, {34, 3}}, {7, 6, {34, 3}},  {7, 7, {41, 2}},  {7, 8, {44, 2}},
-    {7, 9, {47, 2}},  {7, 10, {50, 2}}, {13, 6, {34, 3}}, {13, 7, {41, 2}}, {13, 8, {44, 2}},
-    {13, 9, {47, 2}}, {13, 10, {50, 2}}, {8, 6, {35, 1}}, {9, 6, {35, 1}},  {10, 6, {35, 1}},
-    {10, 7, {41, 7}}, {11, 6, {35, 1}}, {11, 7, {41, 9}}, {12, 6, {26, 3}}, {12, 7, {30, 3}},
-    {12, 8, {34, 3}}, {12, 9, {38, 3}}, {15, 6, {23, 7}}, {15, 7, {35, 2}}, {15, 8, {43, 3}},
+    {2, 6, {27, 4}},  {2, 7, {32, 1}},   {2, 8, {37, 4}},  {2, 9, {42, 4}},  {2, 10, {47, 4}},
+    {3, 6, {27, 4}},  {3, 7, {32, 1}},   {3, 8, {37, 3}},  {3, 9, {44, 5}},  {3, 10, {53, 4}},
+    {3, 11, {58, 1}}, {4, 6, {27, 4}},   {4, 7, {32, 1}},  {4, 8, {37, 3}},  {5, 6, {36, 10}},
+    {6, 6, {34, 3}},  {14, 6, {34, 3}},  {7, 6, {34, 3}},  {7, 7, {41, 2}},  {7, 8, {44, 2}},
+    {7, 9, {47, 2}},  {7, 10, {50, 2}},  {13, 6, {34, 3}}, {13, 7, {41, 2}}, {13, 8, {44, 2}},
+    {13, 9, {47, 2}}, {13, 10, {50, 2}}, {8, 6, {35, 1}},  {9, 6, {35, 1}},  {10, 6, {35, 1}},
+    {10, 7, {41, 7}}, {11, 6, {35, 1}},  {11, 7, {41, 9}}, {12, 6, {26, 3}}, {12, 7, {30, 3}},
+    {12, 8, {34, 3}}, {12, 9, {38, 3}},  {15, 6, {23, 7}}, {15, 7, {35, 2}}, {15, 8, {43, 3}},
     {15, 9, {47, 3}},
 };
 
@@ -176,7 +176,9 @@ void copyText(char* field, std::size_t size, const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
-std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+std::string fieldText(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 // The field editor at the current field's place.
 int fieldX(const FieldContext& c) {
@@ -184,8 +186,8 @@ int fieldX(const FieldContext& c) {
 }
 int fieldY(const FieldContext& c) { return c.cursor.originY + c.cursor.row; }
 
-std::optional<std::int32_t> typedNumber(FieldContext& c, std::string& buffer, ui::FieldKind kind, int width,
-                                        std::int32_t min, std::int32_t max) {
+std::optional<std::int32_t> typedNumber(FieldContext& c, std::string& buffer, ui::FieldKind kind,
+                                        int width, std::int32_t min, std::int32_t max) {
   if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), kind, width, min, max)) {
     return std::nullopt;
   }
@@ -203,7 +205,8 @@ bool enterTimePart(FieldContext& c, std::string& buffer) {
   time.tenth = static_cast<std::uint8_t>(t % 10);
   // The start time lies at the same place on every line, invalid ones too.
   const int x = c.cursor.originX + common(kFieldHours, 0).column;
-  if (!ui::editTimePart(c.s.screen, c.window, buffer, x, fieldY(c), c.field() - 1, time)) return false;
+  if (!ui::editTimePart(c.s.screen, c.window, buffer, x, fieldY(c), c.field() - 1, time))
+    return false;
   line.startTime = time.hour * 36000 + time.minute * 600 + time.second * 10 + time.tenth;
   if (line.type == data::CueEmpty) line.type = data::CueBlank;
   return true;
@@ -211,7 +214,9 @@ bool enterTimePart(FieldContext& c, std::string& buffer) {
 
 // Field 0: a typed cue number moves the cursor to its line.
 void jumpToCueNumber(FieldContext& c, std::string& buffer) {
-  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 1, 99999)) return;
+  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6,
+                     1, 99999))
+    return;
   const auto n = static_cast<std::uint16_t>(*ui::scaledValue(buffer, 1));
   const int i = findCueNumber(c.s.show.cueNumbers, c.p, n);
   if (i >= 0 && i < data::programLength(c.s.show.cueBuffer.halves[0])) {
@@ -252,9 +257,9 @@ void reloadAfterScreen(FieldContext& c) {
 // The pick list of the outside-equipment types (F3 on the type field).
 bool pickOtherType(FieldContext& c) {
   static const char* const kItems[] = {
-      "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: STOP ",  "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: DEFPLAY", "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: LOCATE ",
-      "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: PLAY ",  "MIDIメッセージ",         "LD ﾌﾟﾚｰﾔｰ    : STOP ",
-      "LD ﾌﾟﾚｰﾔｰ    : PLAY ",   "LD ﾌﾟﾚｰﾔｰ    : SEARCH ",  "RS-232C 文字送出",
+      "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: STOP ", "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: DEFPLAY", "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: LOCATE ",
+      "MIDIﾏｼﾝｺﾝﾄﾛｰﾙ: PLAY ", "MIDIメッセージ",         "LD ﾌﾟﾚｰﾔｰ    : STOP ",
+      "LD ﾌﾟﾚｰﾔｰ    : PLAY ", "LD ﾌﾟﾚｰﾔｰ    : SEARCH ", "RS-232C 文字送出",
   };
   static constexpr std::int16_t kTypesOf[] = {6, 7, 13, 14, 15, 8, 9, 10, 11};
   ui::PickList list;
@@ -277,7 +282,8 @@ bool pickOtherType(FieldContext& c) {
     case data::CueMmcDeferredPlay:
     case data::CueMmcLocate:
       line.body.mmc.deviceId = 0;
-      line.body.mmc.hours = line.body.mmc.minutes = line.body.mmc.seconds = line.body.mmc.frames = 0;
+      line.body.mmc.hours = line.body.mmc.minutes = line.body.mmc.seconds = line.body.mmc.frames =
+          0;
       break;
     case data::CueMidi:
       line.body.midi.status = line.body.midi.channel = 0;
@@ -299,7 +305,8 @@ bool pickOtherType(FieldContext& c) {
 // The text of a comment or of an RS-232 line, typed with F1.
 void enterText(FieldContext& c, char* field, std::size_t size, int width) {
   std::string buffer = fieldText(field, size);
-  if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Text, width, 0, 0)) {
+  if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Text, width,
+                    0, 0)) {
     copyText(field, size, buffer);
     c.undoKind = kUndoField;
   }
@@ -343,13 +350,15 @@ bool fieldKeyOnType(FieldContext& c, int n) {
 
 data::CueLine& FieldContext::cueLine() const {
   const int i = line();
-  return s.show.cueBuffer.halves[0].lines[i < 0 ? 0 : (i >= data::kProgramLines ? data::kProgramLines - 1 : i)];
+  return s.show.cueBuffer.halves[0]
+      .lines[i < 0 ? 0 : (i >= data::kProgramLines ? data::kProgramLines - 1 : i)];
 }
 
 int fieldCount(int type) { return validType(type) ? fieldTable()[type].count : 6; }
 
 FieldPlace fieldPlace(int type, int field) {
-  if (!validType(type) || field < 0 || field >= fieldTable()[type].count || field >= kMaxFields) return kNone;
+  if (!validType(type) || field < 0 || field >= fieldTable()[type].count || field >= kMaxFields)
+    return kNone;
   return fieldTable()[type].places[field];
 }
 
@@ -373,7 +382,8 @@ const std::string& fieldMenu(int type, int field) {
     case 8:
       if (type == data::CueScene) return menu("$$ 一覧| 検索|テスト|$$ｼｰﾝ編|行挿入|行削除");
       if (type == data::CueChase) return menu("$$ 一覧| 検索|テスト|$$ﾁｪｲｽ編|行挿入|行削除");
-      if (type == data::CueChaseFadeOut) return menu("$$ 一覧| 検索|-テスト|$$ﾁｪｲｽ編|行挿入|行削除");
+      if (type == data::CueChaseFadeOut)
+        return menu("$$ 一覧| 検索|-テスト|$$ﾁｪｲｽ編|行挿入|行削除");
       break;
     case 9:
     case 10:
@@ -442,7 +452,8 @@ void drawFieldHelp(ui::TextScreen& screen, ui::Window& window, int type, int fie
 }
 
 int enterSceneNumber(FieldContext& c, std::string buffer, int x, int y) {
-  if (!ui::editField(c.s.screen, c.window, buffer, x, y, ui::FieldKind::Decimal, 4, 1, 9999)) return -1;
+  if (!ui::editField(c.s.screen, c.window, buffer, x, y, ui::FieldKind::Decimal, 4, 1, 9999))
+    return -1;
   const int number = *ui::decimalValue(buffer);
   data::RecordStore& store = c.s.show.store;
   if (const int slot = store.findSceneByNumber(number); slot >= 0) return slot;
@@ -474,7 +485,8 @@ bool enterField(FieldContext& c, std::uint16_t key) {
   if (field == kFieldCueNumber) {
     if (point) {
       // ".5" on the line numbered 13.0 below 12.0 makes a blank cue 12.5.
-      if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 1, 99999)) {
+      if (ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths,
+                        6, 1, 99999)) {
         enterCommaCue(c, *ui::scaledValue(buffer, 1));
       }
     } else {
@@ -508,7 +520,8 @@ bool enterField(FieldContext& c, std::uint16_t key) {
         return changed();
       }
       if (type >= data::CueLdStop && type <= data::CueSerialSend) {
-        const auto v = typedNumber(c, buffer, ui::FieldKind::Decimal, 1, 1, c.s.equipment.serialPortCount());
+        const auto v =
+            typedNumber(c, buffer, ui::FieldKind::Decimal, 1, 1, c.s.equipment.serialPortCount());
         if (!v) return false;
         // port is the first body byte in the laser-disc and RS-232 layouts.
         line.body.ld.port = static_cast<std::uint8_t>(*v - 1);
@@ -614,7 +627,8 @@ bool fieldKey(FieldContext& c, int n) {
       return false;
     }
   }
-  if ((field == 7 && (type == data::CueScene || chase)) || (field == 11 && type == data::CueChase)) {
+  if ((field == 7 && (type == data::CueScene || chase)) ||
+      (field == 11 && type == data::CueChase)) {
     if (n < 1 || n > 5) return false;
     const char curve = kCurves[n - 1];
     if (field == 11) {

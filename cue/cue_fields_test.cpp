@@ -238,8 +238,11 @@ TEST(CueFields, TheOtherTypesComeFromThePickList) {
     const char* hotkey;
     int type;
     int fieldAfter;
-  } cases[] = {{"1", data::CueMmcStop, 5}, {"3", data::CueMmcLocate, 6}, {"5", data::CueMidi, 5},
-               {"8", data::CueLdSearch, 5}, {"9", data::CueSerialSend, 5}};
+  } cases[] = {{"1", data::CueMmcStop, 5},
+               {"3", data::CueMmcLocate, 6},
+               {"5", data::CueMidi, 5},
+               {"8", data::CueLdSearch, 5},
+               {"9", data::CueSerialSend, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hotkey);
     Editor t;
@@ -294,8 +297,10 @@ TEST(CueFields, DeleteClearsTheField) {
          EXPECT_EQ(+l.type, data::CueBlank);
          EXPECT_EQ(+l.body.scene.slotA, 3);  // the body stays
        }},
-      {"part B", sceneLine(0, 3), 9, [](const data::CueLine& l) { EXPECT_EQ(+l.body.scene.slotB, -1); }},
-      {"part A", sceneLine(0, 3), 8, [](const data::CueLine& l) { EXPECT_EQ(+l.body.scene.slotA, -1); }},
+      {"part B", sceneLine(0, 3), 9,
+       [](const data::CueLine& l) { EXPECT_EQ(+l.body.scene.slotB, -1); }},
+      {"part A", sceneLine(0, 3), 8,
+       [](const data::CueLine& l) { EXPECT_EQ(+l.body.scene.slotA, -1); }},
       {"chase number", chaseLine(), 8,
        [](const data::CueLine& l) {
          EXPECT_EQ(+l.type, data::CueChaseFadeOut);
@@ -359,13 +364,20 @@ TEST(CueFields, HelpPagesAreChosenByFieldAndType) {
     int field;
     const std::uint8_t* page;
   } cases[] = {
-      {data::CueScene, 0, ui::kHelpCueNumber},       {data::CueMidi, 3, ui::kHelpCueTime},
-      {data::CueBlank, 5, ui::kHelpCueType},         {data::CueComment, 6, ui::kHelpCueComment},
-      {data::CueMmcStop, 6, ui::kHelpCueValue},      {data::CueScene, 7, ui::kHelpCueSceneCurve},
-      {data::CueChaseFadeOut, 7, ui::kHelpCueChaseCurve}, {data::CueMidi, 7, ui::kHelpCueOther},
-      {data::CueScene, 10, ui::kHelpCueSceneNumber}, {data::CueChase, 8, ui::kHelpCueChaseNumber},
-      {data::CueChase, 9, ui::kHelpCueOther},        {data::CueChase, 11, ui::kHelpCueSceneCurve},
-      {data::CueMidi, 8, nullptr},                   {data::CueLdSearch, 9, nullptr},
+      {data::CueScene, 0, ui::kHelpCueNumber},
+      {data::CueMidi, 3, ui::kHelpCueTime},
+      {data::CueBlank, 5, ui::kHelpCueType},
+      {data::CueComment, 6, ui::kHelpCueComment},
+      {data::CueMmcStop, 6, ui::kHelpCueValue},
+      {data::CueScene, 7, ui::kHelpCueSceneCurve},
+      {data::CueChaseFadeOut, 7, ui::kHelpCueChaseCurve},
+      {data::CueMidi, 7, ui::kHelpCueOther},
+      {data::CueScene, 10, ui::kHelpCueSceneNumber},
+      {data::CueChase, 8, ui::kHelpCueChaseNumber},
+      {data::CueChase, 9, ui::kHelpCueOther},
+      {data::CueChase, 11, ui::kHelpCueSceneCurve},
+      {data::CueMidi, 8, nullptr},
+      {data::CueLdSearch, 9, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fieldHelpPage(c.type, c.field), c.page) << c.type << " " << c.field;

@@ -51,39 +51,41 @@ void runCueTest(FieldContext& c) {
   auto selected = [&] { return lineSelected(s.show.cueBuffer.halves[0], c.line(), mode); };
 
   // The desk draws itself when it is due.
-  ui::runKeys(s.screen, [&] { desk.pass(p); }, [&](std::uint16_t key) {
-    desk.markDue();
-    if (ui::listKey(desk.grid(), key)) return true;
-    if (key == ui::kKeyEsc) return false;
-    switch (key) {
-      case ui::kKeyTab: ui::showHelp(s.screen, ui::kHelpCueTest); break;
-      case ui::fKey(4): desk.switchView(); break;
-      case ui::fKey(5):
-        ui::listUp(c.cursor);
-        while (!selected() && c.line() > 0) ui::listUp(c.cursor);
-        fire();
-        break;
-      case ui::fKey(6):
-        ui::listDown(c.cursor);
-        while (!selected() && c.line() < c.cursor.rows - 1) ui::listDown(c.cursor);
-        fire();
-        break;
-      case ui::fKey(8): {
-        std::int16_t top = 0;
-        {
-          platform::GateHold hold(s.show.gate);
-          top = player.topLine;
+  ui::runKeys(
+      s.screen, [&] { desk.pass(p); },
+      [&](std::uint16_t key) {
+        desk.markDue();
+        if (ui::listKey(desk.grid(), key)) return true;
+        if (key == ui::kKeyEsc) return false;
+        switch (key) {
+          case ui::kKeyTab: ui::showHelp(s.screen, ui::kHelpCueTest); break;
+          case ui::fKey(4): desk.switchView(); break;
+          case ui::fKey(5):
+            ui::listUp(c.cursor);
+            while (!selected() && c.line() > 0) ui::listUp(c.cursor);
+            fire();
+            break;
+          case ui::fKey(6):
+            ui::listDown(c.cursor);
+            while (!selected() && c.line() < c.cursor.rows - 1) ui::listDown(c.cursor);
+            fire();
+            break;
+          case ui::fKey(8): {
+            std::int16_t top = 0;
+            {
+              platform::GateHold hold(s.show.gate);
+              top = player.topLine;
+            }
+            ui::listGoToRow(c.cursor, top);
+            fire();
+            break;
+          }
+          case ui::fKey(10): s.runner.blackoutAll(); break;
+          case ui::kKeyAltF10: ui::redrawMenuBar(s.screen); break;
+          default: break;
         }
-        ui::listGoToRow(c.cursor, top);
-        fire();
-        break;
-      }
-      case ui::fKey(10): s.runner.blackoutAll(); break;
-      case ui::kKeyAltF10: ui::redrawMenuBar(s.screen); break;
-      default: break;
-    }
-    return true;
-  });
+        return true;
+      });
 
   {
     platform::GateHold hold(s.show.gate);

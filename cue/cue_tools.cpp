@@ -68,7 +68,9 @@ std::int32_t tenthsOf(const platform::ClockReading& t) {
   return t.hour * 36000 + t.minute * 600 + t.second * 10 + t.tenth;
 }
 
-int cyclePart(int part, std::uint16_t key) { return key == ui::kKeyLeft ? (part + 3) % 4 : (part + 1) % 4; }
+int cyclePart(int part, std::uint16_t key) {
+  return key == ui::kKeyLeft ? (part + 3) % 4 : (part + 1) % 4;
+}
 
 bool isDigitKey(std::uint16_t key) {
   const char ch = static_cast<char>(key & 0xFF);
@@ -82,8 +84,9 @@ void drawEditor(FieldContext& c) {
 // The editor's moves off the lines the display mode dims.
 void skipToSelected(FieldContext& c) {
   const std::int16_t mode = c.s.memory.get<CueViewState>().displayMode;
-  CursorMoves moves{[&c] { return c.line(); }, [&c] { return static_cast<int>(c.cursor.direction); },
-                    c.cursor.rows, [&c](int direction) {
+  CursorMoves moves{[&c] { return c.line(); },
+                    [&c] { return static_cast<int>(c.cursor.direction); }, c.cursor.rows,
+                    [&c](int direction) {
                       if (direction > 0) {
                         ui::listDown(c.cursor);
                       } else {
@@ -175,7 +178,8 @@ void shiftTimes(FieldContext& c, int direction) {
   platform::ClockReading amount{};
   int part = 0;
   const auto draw = [&] {
-    printAt(c, 8, c.cursor.originY + c.cursor.row, ui::kLightCyan, std::string(1, direction > 0 ? '\x11' : '\x1C'));
+    printAt(c, 8, c.cursor.originY + c.cursor.row, ui::kLightCyan,
+            std::string(1, direction > 0 ? '\x11' : '\x1C'));
     printAt(c, 3, kMessageRow, ui::kLightCyan, sjis(" ｼﾌﾄ ") + (direction > 0 ? "+" : "-"));
     sc.setForeground(ui::kWhite);
     ui::drawTimeParts(sc, amount, false, part);
@@ -230,7 +234,8 @@ void checkTimeOrder(FieldContext& c) {
   }
   ui::showMessage(c.s.screen, c.window, sjis("異常ありません   何かキーを押してください"));
   c.s.screen.beepOk();
-  ui::runKeys(c.s.screen, nullptr, [](std::uint16_t) { return false; }, ui::Screen::Keys::Raw);
+  ui::runKeys(
+      c.s.screen, nullptr, [](std::uint16_t) { return false; }, ui::Screen::Keys::Raw);
 }
 
 void sortByTime(FieldContext& c) {
@@ -239,7 +244,8 @@ void sortByTime(FieldContext& c) {
   const int n = data::programLength(lines);
   for (int i = 0; i + 1 < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
-      if (lines.lines[i].startTime > lines.lines[j].startTime) std::swap(lines.lines[i], lines.lines[j]);
+      if (lines.lines[i].startTime > lines.lines[j].startTime)
+        std::swap(lines.lines[i], lines.lines[j]);
     }
   }
   c.s.screen.beepOk();
@@ -356,7 +362,8 @@ void captureTimes(FieldContext& c) {
 
 void renumberCues(FieldContext& c) {
   if (ui::confirmYesNo(c.s.screen, c.window, sjis("ｷｭｰのﾘﾅﾝﾊﾞｰを行いますか ? ")) != 1) return;
-  for (int i = 0; i < data::kProgramLines; ++i) numberAt(c, i) = static_cast<std::uint16_t>((i + 1) * 10);
+  for (int i = 0; i < data::kProgramLines; ++i)
+    numberAt(c, i) = static_cast<std::uint16_t>((i + 1) * 10);
   c.s.screen.beepOk();
   changed(c, kUndoNone);
 }
@@ -389,8 +396,8 @@ void insertCommaCue(FieldContext& c) {
   char preset[16];
   std::snprintf(preset, sizeof preset, "%4d.", numberAt(c, line - 1) / 10);
   std::string buffer = preset;
-  if (!ui::editField(c.s.screen, c.window, buffer, c.cursor.originX, c.cursor.originY + c.cursor.row, ui::FieldKind::Tenths, 6, 1,
-                     99999)) {
+  if (!ui::editField(c.s.screen, c.window, buffer, c.cursor.originX,
+                     c.cursor.originY + c.cursor.row, ui::FieldKind::Tenths, 6, 1, 99999)) {
     return;
   }
   const std::int32_t w = *ui::scaledValue(buffer, 1);
@@ -537,7 +544,8 @@ void pasteBlock(FieldContext& c) {
   for (int k = 0; k < count; ++k) {
     insertLine(half0(c), line + k);
     half0(c).lines[line + k] = half1(c).lines[first + k];
-    c.cursor.rows = static_cast<std::int16_t>(std::min<int>(c.cursor.rows + 1, data::kProgramLines));
+    c.cursor.rows =
+        static_cast<std::int16_t>(std::min<int>(c.cursor.rows + 1, data::kProgramLines));
     ui::listDown(c.cursor);
   }
   changed(c, kUndoNone);
@@ -625,7 +633,9 @@ void searchScene(FieldContext& c) {
   ui::TextScreen& sc = c.s.screen;
   ui::showMessage(sc, c.window, sjis("検索ｼｰﾝ No.="));
   std::string buffer;
-  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 4, 0, 9999)) return;
+  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 4, 0,
+                     9999))
+    return;
   const int number = *ui::decimalValue(buffer);
   // A number no scene has matches no line, not the free parts.
   const int slot = c.s.show.store.findSceneByNumber(number);
@@ -648,7 +658,9 @@ void searchChase(FieldContext& c) {
   ui::TextScreen& sc = c.s.screen;
   ui::showMessage(sc, c.window, sjis("検索ﾁｪｲｽ No.="));
   std::string buffer;
-  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 3, 1, data::kChases)) return;
+  if (!ui::editField(sc, c.window, buffer, sc.whereX(), sc.whereY(), ui::FieldKind::Decimal, 3, 1,
+                     data::kChases))
+    return;
   const int number = *ui::decimalValue(buffer);
   const Search search{"検索ﾁｪｲｽ No.=", "%3d  ", [number](const data::CueLine& l) {
                         return l.type == data::CueChase && l.body.chase.chase == number - 1 ? 8 : 0;

@@ -48,7 +48,8 @@ Image imageOf(Editor& t) {
 bool same(const Image& a, const Image& b) {
   const int n = data::programLength(a.lines);
   return n == data::programLength(b.lines) &&
-         std::memcmp(&a.lines, &b.lines, sizeof(data::CueLine) * static_cast<std::size_t>(n)) == 0 &&
+         std::memcmp(&a.lines, &b.lines, sizeof(data::CueLine) * static_cast<std::size_t>(n)) ==
+             0 &&
          a.numbers == b.numbers;
 }
 
@@ -100,7 +101,8 @@ TEST(CueTools, UndoTakesBackEachKindOfCommandOnceThenRefuses) {
     const Image before = imageOf(t);
     const int row = t.e.cursor().row, col = t.e.cursor().col;
     c.command(t);
-    EXPECT_FALSE(same(imageOf(t), before) && t.e.cursor().row == row) << c.name << ": changed nothing";
+    EXPECT_FALSE(same(imageOf(t), before) && t.e.cursor().row == row)
+        << c.name << ": changed nothing";
     t.press(shiftFKey(1));
     EXPECT_TRUE(same(imageOf(t), before)) << c.name;
     EXPECT_EQ(t.e.cursor().row, row) << c.name;
@@ -147,7 +149,8 @@ TEST(CueTools, TimeShiftMovesTheRestOfTheProgramOrRefusesPastTheLineAbove) {
     const char* seconds;
     bool shifted;
   };
-  for (const Case& c : {Case{fKey(1), "5", true}, Case{fKey(2), "1", true}, Case{fKey(2), "2", false}}) {
+  for (const Case& c :
+       {Case{fKey(1), "5", true}, Case{fKey(2), "1", true}, Case{fKey(2), "2", false}}) {
     Editor t;
     putBlanks(t.h, 20);
     t.open();
@@ -355,7 +358,7 @@ TEST(CueTools, LineInsertFillsTheLastFreeLine) {
   const data::CueProgram p = t.program();
   EXPECT_EQ(data::programLength(p), data::kProgramLines);
   EXPECT_EQ(+p.lines[1].startTime, +p.lines[0].startTime);  // the new blank takes the time above
-  EXPECT_EQ(+p.lines[2].startTime, 10);                      // the old line 2 moved down
+  EXPECT_EQ(+p.lines[2].startTime, 10);                     // the old line 2 moved down
 }
 
 TEST(CueTools, BlockCutAndPasteMovesExactlyTheSelectedLines) {
@@ -411,9 +414,8 @@ TEST(CueTools, TimeCaptureTakesTheClockAndFiresEachSceneAsItGoes) {
   t.h.key(fKey(5));
   t.h.key(ui::kKeyEnter, 1000);
   // Between the two Enters the first scene is on stage.
-  t.h.at(t.h.terminal.nowMs() + 1600, [&] {
-    firstLookSeen = t.h.engine->mix[0] == 255 && t.h.engine->mix[1] == 0;
-  });
+  t.h.at(t.h.terminal.nowMs() + 1600,
+         [&] { firstLookSeen = t.h.engine->mix[0] == 255 && t.h.engine->mix[1] == 0; });
   t.h.key(ui::kKeyEnter, 1000);
   t.h.key(ui::kKeyEsc);
   t.press(fKey(5));
@@ -439,7 +441,8 @@ TEST(CueTools, SceneSearchStepsToTheLinesThatUseTheScene) {
   bool found = false, notFound = false;
   t.h.at(t.h.terminal.nowMs() + 100 + 100 + 100 + 50, [&] { found = t.h.shows("見つかりました"); });
   t.h.key(fKey(1));
-  t.h.at(t.h.terminal.nowMs() + 100 + 100 + 100 + 100 + 500, [&] { notFound = t.h.shows("見つかりません"); });
+  t.h.at(t.h.terminal.nowMs() + 100 + 100 + 100 + 100 + 500,
+         [&] { notFound = t.h.shows("見つかりません"); });
   t.h.key(ui::kKeyEsc, 1000);
   t.press(fKey(4));
   EXPECT_TRUE(found);
@@ -457,8 +460,9 @@ TEST(CueTools, ChaseSearchFindsChaseStartsOfTheNumberOnly) {
     l.body.chase.chase = chase;
     return l;
   };
-  putProgram(t.h, 0, {chaseLine(data::CueChase, 2), chaseLine(data::CueChaseFadeOut, 2),
-                      chaseLine(data::CueChase, 1), chaseLine(data::CueChase, 2)});
+  putProgram(t.h, 0,
+             {chaseLine(data::CueChase, 2), chaseLine(data::CueChaseFadeOut, 2),
+              chaseLine(data::CueChase, 1), chaseLine(data::CueChase, 2)});
   t.open();
   t.press(ui::kKeyRight, 8);
   t.h.type("3");

@@ -30,8 +30,7 @@ std::string cueNumberText(const CueNumberTable& table, int p, int i) {
 
 std::uint16_t nextStateFlags(std::uint16_t previous, const CueLine& line) {
   switch (line.type) {
-    case CueEmpty:
-      return 0;
+    case CueEmpty: return 0;
     case CueScene: {
       const auto& s = line.body.scene;
       const bool up = s.slotA != -1 || s.slotB != -1 || s.slotC != -1;
@@ -39,10 +38,8 @@ std::uint16_t nextStateFlags(std::uint16_t previous, const CueLine& line) {
     }
     case CueChase:
     case CueChaseFadeOut:
-      return line.body.chase.chase != -1 ? (previous | CHASE_RUNNING)
-                                         : (previous & ~CHASE_RUNNING);
-    default:
-      return previous;
+      return line.body.chase.chase != -1 ? (previous | CHASE_RUNNING) : (previous & ~CHASE_RUNNING);
+    default: return previous;
   }
 }
 

@@ -60,9 +60,10 @@ TEST(CueLine, StateFlagsFollowTheLines) {
   l[6] = line(CueEmpty);
   l[7] = line(CueBlank);
   recomputeStateFlags(program);
-  const std::uint16_t expected[] = {SCENE_UP, SCENE_UP | CHASE_RUNNING, SCENE_UP | CHASE_RUNNING,
-                                    CHASE_RUNNING, 0, 0, 0, 0};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(std::uint16_t{l[i].stateFlags}, expected[i]) << "line " << i;
+  const std::uint16_t expected[] = {
+      SCENE_UP, SCENE_UP | CHASE_RUNNING, SCENE_UP | CHASE_RUNNING, CHASE_RUNNING, 0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(std::uint16_t{l[i].stateFlags}, expected[i]) << "line " << i;
 }
 
 }  // namespace

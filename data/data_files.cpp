@@ -14,9 +14,7 @@ namespace {
 constexpr const char* kCurrentVersion = "1.15";
 constexpr const char* kMmcClearedBefore = "1.07";
 
-std::string fileName(const char* extension) {
-  return std::string(kDataBaseName) + "." + extension;
-}
+std::string fileName(const char* extension) { return std::string(kDataBaseName) + "." + extension; }
 
 bool isMmcCue(std::int16_t type) {
   return type == CueMmcStop || type == CueMmcDeferredPlay || type == CueMmcLocate ||
@@ -36,7 +34,8 @@ void logSaveFailure(platform::Files& files, const std::string& path) {
   const int code = files.criticalErrorCode();
   std::string why = "the file is not there";
   if (code != platform::kNoCriticalError) {
-    const std::optional<std::string> text = platform::cp932ToUtf8(platform::criticalErrorText(code));
+    const std::optional<std::string> text =
+        platform::cp932ToUtf8(platform::criticalErrorText(code));
     why = (text ? *text : std::string("?")) + " (critical error " + std::to_string(code) + ")";
   }
   platform::logError("save failed: " + path + ": " + why);
@@ -260,9 +259,7 @@ bool DataFiles::saveAllPrograms() {
   return commitReplacement();
 }
 
-bool DataFiles::saveTimers() {
-  return writeWhole("TPR", show_.timers, sizeof show_.timers);
-}
+bool DataFiles::saveTimers() { return writeWhole("TPR", show_.timers, sizeof show_.timers); }
 
 bool DataFiles::saveContacts() {
   std::vector<unsigned char> image;
@@ -274,17 +271,13 @@ bool DataFiles::saveContacts() {
   return writeWhole("DIN", image.data(), image.size());
 }
 
-bool DataFiles::savePatch() {
-  return writeWhole("PAT", &show_.patch, sizeof show_.patch);
-}
+bool DataFiles::savePatch() { return writeWhole("PAT", &show_.patch, sizeof show_.patch); }
 
 bool DataFiles::saveAttributes() {
   return writeWhole("ATR", &show_.attributes, sizeof show_.attributes);
 }
 
-bool DataFiles::saveLimits() {
-  return writeWhole("LMT", &show_.limits, sizeof show_.limits);
-}
+bool DataFiles::saveLimits() { return writeWhole("LMT", &show_.limits, sizeof show_.limits); }
 
 bool DataFiles::writeDefaultCueNumbers() {
   for (int p = 0; p < kPrograms; ++p) setDefaultCueNumbers(show_.cueNumbers, p);

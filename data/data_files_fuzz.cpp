@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       while (bytes.size() < target) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
       bytes.resize(target);
     }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   data::DataFiles files(*state.show, state.clock, state.dir.string());
   files.loadAll();

@@ -43,12 +43,14 @@ Bytes readBytes(const fs::path& path) {
 
 void writeBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // The first byte that differs outside [from, to), or -1.
 long firstChangeOutside(const Bytes& before, const Bytes& after, std::size_t from, std::size_t to) {
-  if (before.size() != after.size()) return static_cast<long>(std::min(before.size(), after.size()));
+  if (before.size() != after.size())
+    return static_cast<long>(std::min(before.size(), after.size()));
   for (std::size_t i = 0; i < after.size(); ++i) {
     if ((i < from || i >= to) && after[i] != before[i]) return static_cast<long>(i);
   }
@@ -127,7 +129,8 @@ class DataFilesTest : public ::testing::Test {
 
   std::vector<Bytes> snapshot(const fs::path& from) const {
     std::vector<Bytes> all;
-    for (const char* ext : kExtensions) all.push_back(readBytes(from / (std::string("DMRDATA.") + ext)));
+    for (const char* ext : kExtensions)
+      all.push_back(readBytes(from / (std::string("DMRDATA.") + ext)));
     return all;
   }
 
@@ -265,7 +268,7 @@ TEST_F(DataFilesTest, OldVersionsAreRelabelledAndBefore107LoseMmcDevices) {
   const struct {
     const char* version;
     bool cleared;
-  } cases[] = {{"1.00", true}, {"0.99", true}, {"1.06z", true}, {"1.07", false},
+  } cases[] = {{"1.00", true},  {"0.99", true},  {"1.06z", true}, {"1.07", false},
                {"1.10", false}, {"1.15", false}, {"2", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -277,7 +280,7 @@ TEST_F(DataFilesTest, OldVersionsAreRelabelledAndBefore107LoseMmcDevices) {
       CueProgram& program = s.show->cueBuffer.halves[0];
       std::memset(static_cast<void*>(&program), 0, sizeof program);
       const std::int16_t types[] = {CueMmcStop, CueMmcDeferredPlay, CueMmcLocate, CueMmcPlay,
-                                    CueComment, CueMmcPlay, CueEmpty, CueMmcStop};
+                                    CueComment, CueMmcPlay,         CueEmpty,     CueMmcStop};
       for (int i = 0; i < 8; ++i) {
         program.lines[i].type = types[i];
         program.lines[i].body.mmc.deviceId = 9;  // byte 12 of the line
@@ -486,10 +489,9 @@ TEST_F(DataFilesTest, RunRangesTravelThroughThePlayersView) {
   Session s(dir, clock);
   fillShow(*s.show, 12);
   for (int p = 0; p < kPrograms; ++p) {
-    s.show->settings.programRuns[p] = ProgramRun{static_cast<std::int16_t>(p),
-                                                 static_cast<std::int16_t>(p + 10),
-                                                 static_cast<std::int16_t>(0x5A5A),
-                                                 static_cast<std::int16_t>(p % 2)};
+    s.show->settings.programRuns[p] =
+        ProgramRun{static_cast<std::int16_t>(p), static_cast<std::int16_t>(p + 10),
+                   static_cast<std::int16_t>(0x5A5A), static_cast<std::int16_t>(p % 2)};
   }
   saveEverything(s.files);
   Session t(dir, clock);
@@ -520,8 +522,8 @@ TEST_F(DataFilesTest, TruncatedOversizedAndGarbageFiles) {
   const struct {
     const char* name;
     long change;  // new size relative to the good file, or 0 for garbage
-  } cases[] = {{"empty", -1000000}, {"short", -777}, {"one byte short", -1}, {"long", 4096},
-               {"garbage", 0}};
+  } cases[] = {
+      {"empty", -1000000}, {"short", -777}, {"one byte short", -1}, {"long", 4096}, {"garbage", 0}};
   for (const auto& c : cases) {
     for (std::size_t k = 0; k < 10; ++k) {
       SCOPED_TRACE(std::string(c.name) + " " + kExtensions[k]);
@@ -697,10 +699,13 @@ TEST_F(DataFilesTest, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
   const std::string own = fs::read_symlink("/proc/self").filename().string();
   const std::vector<std::string> stale = {".DMRDATA.SCN.tmp" + deadPid + "_0",
                                           ".DMRDATA.ENV.tmp" + deadPid + "_17"};
-  const std::vector<std::string> kept = {
-      ".DMRDATA.SCN.tmp" + live + "_0", ".DMRDATA.CUE.tmp" + own + "_2",
-      ".DMRDATA.CUE.tmp" + deadPid + "_", ".DMRDATA.CUE.tmp_" + deadPid,
-      "DMRDATA.CUE.tmp" + deadPid + "_1", ".notes", "show.tmp1_1"};
+  const std::vector<std::string> kept = {".DMRDATA.SCN.tmp" + live + "_0",
+                                         ".DMRDATA.CUE.tmp" + own + "_2",
+                                         ".DMRDATA.CUE.tmp" + deadPid + "_",
+                                         ".DMRDATA.CUE.tmp_" + deadPid,
+                                         "DMRDATA.CUE.tmp" + deadPid + "_1",
+                                         ".notes",
+                                         "show.tmp1_1"};
   for (const auto& name : stale) writeBytes(dir / name, Bytes(10, 1));
   for (const auto& name : kept) writeBytes(dir / name, Bytes(10, 2));
   EXPECT_EQ(s.files.recoverInterruptedSaves(), 2);

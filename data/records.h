@@ -35,8 +35,8 @@ static_assert(sizeof(Scene) == 323);
 
 struct Chase {
   char name[21];
-  std::uint8_t stepCount;          // 0 = empty chase
-  std::int16_t steps[kChaseSteps]; // scene slots, -1 = no scene
+  std::uint8_t stepCount;           // 0 = empty chase
+  std::int16_t steps[kChaseSteps];  // scene slots, -1 = no scene
 };
 static_assert(sizeof(Chase) == 122);
 
@@ -44,8 +44,8 @@ static_assert(sizeof(Chase) == 122);
 struct ProgramRun {
   std::int16_t topLine;
   std::int16_t endLine;
-  std::int16_t reserved; // kept as the file holds it
-  std::int16_t mode;     // RunMode
+  std::int16_t reserved;  // kept as the file holds it
+  std::int16_t mode;      // RunMode
 };
 static_assert(sizeof(ProgramRun) == 8);
 
@@ -73,10 +73,10 @@ static_assert(offsetof(SystemSettings, sceneViewMode) == 210);
 // Patch entry values beside control channels 0 to 299.
 constexpr std::int16_t kPatchNone = -1;
 constexpr std::int16_t kPatchFull = -100;
-constexpr std::int16_t kPatchTest = -101; // live patch only, never stored
+constexpr std::int16_t kPatchTest = -101;  // live patch only, never stored
 
 struct PatchTable {
-  std::uint8_t reserved[21]; // written back as read
+  std::uint8_t reserved[21];  // written back as read
   std::int16_t patch[kDmxChannels];
 };
 static_assert(sizeof(PatchTable) == 1045);
@@ -137,7 +137,7 @@ struct ChaseCueBody {
 struct CommentCueBody {
   char text[11];
 };
-struct MmcCueBody { // types 6, 7, 13, 14; 6 and 14 use deviceId only
+struct MmcCueBody {  // types 6, 7, 13, 14; 6 and 14 use deviceId only
   std::uint8_t hours;
   std::uint8_t minutes;
   std::uint8_t seconds;
@@ -173,9 +173,8 @@ union CueBody {
   MidiCueBody midi;
 };
 static_assert(sizeof(SceneCueBody) == 11 && sizeof(ChaseCueBody) == 11 &&
-              sizeof(CommentCueBody) == 11 && sizeof(MmcCueBody) == 11 &&
-              sizeof(LdCueBody) == 11 && sizeof(SerialCueBody) == 11 &&
-              sizeof(MidiCueBody) == 11);
+              sizeof(CommentCueBody) == 11 && sizeof(MmcCueBody) == 11 && sizeof(LdCueBody) == 11 &&
+              sizeof(SerialCueBody) == 11 && sizeof(MidiCueBody) == 11);
 static_assert(sizeof(CueBody) == 11);
 
 struct CueLine {
@@ -221,9 +220,9 @@ constexpr std::int16_t TimerDone = 4;
 constexpr std::int16_t kFlagSolo = 0x0001;
 
 struct TimerEntry {
-  std::int16_t days;      // weekday mask, bit 0 Sunday; -1 = free line
-  std::int32_t startTime; // TimeOfDay, -1 = no time
-  std::int16_t program;   // 0 to 15, -1 = none
+  std::int16_t days;       // weekday mask, bit 0 Sunday; -1 = free line
+  std::int32_t startTime;  // TimeOfDay, -1 = no time
+  std::int16_t program;    // 0 to 15, -1 = none
   std::int16_t topLine;
   std::int16_t endLine;
   std::int16_t mode;
@@ -240,7 +239,7 @@ struct ContactInput {
   std::int16_t endLine;
   std::int16_t mode;
   std::int16_t reserved[4];
-  std::int16_t triggerState; // 0 idle, 2 triggered
+  std::int16_t triggerState;  // 0 idle, 2 triggered
   std::int16_t flags;
 };
 static_assert(sizeof(ContactInput) == 20);

@@ -35,7 +35,7 @@ struct Show {
   TimerEntry timers[kTimerLines];
   ContactInput contacts[kContacts];
   ChannelAttributes attributes;
-  PatchTable patch;                  // the stored patch
+  PatchTable patch;  // the stored patch
   std::int16_t livePatch[kDmxChannels];
   OutputLimits limits;
 

@@ -51,7 +51,6 @@ void resetShowData(Show& show) {
   }
   show.buzzerOn = true;
 
-
   for (int slot = 0; slot < kSceneSlots; ++slot) show.store.clearScene(slot);
 
   {

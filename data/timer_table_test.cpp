@@ -49,13 +49,13 @@ TEST(TimerTable, SortOrder) {
     TimerEntry i, j;
     bool jFirst;
   } cases[] = {
-      {line(3, 500), line(3, 400), true},    // same days: by time
+      {line(3, 500), line(3, 400), true},  // same days: by time
       {line(3, 400), line(3, 500), false},
       {line(3, 400), line(3, 400), false},
-      {line(3, 0), line(3, -1), true},       // no time comes first
-      {line(1, 0), line(0x7F, 900), true},   // every day first
+      {line(3, 0), line(3, -1), true},      // no time comes first
+      {line(1, 0), line(0x7F, 900), true},  // every day first
       {line(0x7F, 0), line(1, 0), false},
-      {line(5, 0), line(2, 0), true},        // then by the mask as a number
+      {line(5, 0), line(2, 0), true},  // then by the mask as a number
       {line(2, 0), line(5, 0), false},
       {line(0, 0), line(1, 0), false},
   };

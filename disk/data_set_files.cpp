@@ -50,8 +50,8 @@ platform::CopyResult saveDataSetFiles(platform::Files& files, const std::string&
   for (int i = 0; i < kDataSetFileCount; ++i) {
     if (onFile) onFile(i);
     const std::string name = fileName(kDataSetFiles[i].extension);
-    const platform::CopyResult result = replacement.addCopy(
-        files.pathFor(showDirectory, name), files.pathFor(place, name), progress);
+    const platform::CopyResult result = replacement.addCopy(files.pathFor(showDirectory, name),
+                                                            files.pathFor(place, name), progress);
     if (result != platform::CopyResult::Copied) return result;
   }
   if (replacement.commit()) return platform::CopyResult::Copied;
@@ -70,16 +70,11 @@ platform::CheckedFile readDataSetFile(platform::Files& files, const std::string&
 
 std::string checkFailureText(const platform::Files& files, const platform::CheckedFile& checked) {
   switch (checked.check) {
-    case platform::FileCheck::Ok:
-      return "";
-    case platform::FileCheck::Missing:
-      return platform::sjis("ﾌｧｲﾙが開けません");
-    case platform::FileCheck::NotRegular:
-      return platform::sjis("ﾌｧｲﾙではありません");
-    case platform::FileCheck::WrongSize:
-      return platform::sjis("ｻｲｽﾞが違います");
-    case platform::FileCheck::Unreadable:
-      break;
+    case platform::FileCheck::Ok: return "";
+    case platform::FileCheck::Missing: return platform::sjis("ﾌｧｲﾙが開けません");
+    case platform::FileCheck::NotRegular: return platform::sjis("ﾌｧｲﾙではありません");
+    case platform::FileCheck::WrongSize: return platform::sjis("ｻｲｽﾞが違います");
+    case platform::FileCheck::Unreadable: break;
   }
   const int code = files.criticalErrorCode();
   if (code != platform::kNoCriticalError) return platform::criticalErrorText(code);

@@ -24,10 +24,8 @@ struct DataKind {
   const char* extension;
 };
 constexpr DataKind kKinds[kDataKinds] = {
-    {"シーン", "SCN"},
-    {"チェイス", "CHS"},
-    {"キュープログラム", "CUE"},
-    {"週間タイマープログラム", "TPR"},
+    {"シーン", "SCN"},           {"チェイス", "CHS"},
+    {"キュープログラム", "CUE"}, {"週間タイマープログラム", "TPR"},
     {"パッチ", "PAT"},
 };
 constexpr int kCueKind = 2;
@@ -154,8 +152,7 @@ void readPlace(control::ScreenServices& s, const std::string& directory, bool fl
 class Chooser : public ui::Screen {
  public:
   Chooser(control::ScreenServices& s, ui::Window& w, const char* titleUtf8, int mode)
-      : s_(s), sc_(s.screen), w_(w), title_(sjis(titleUtf8)), mode_(mode),
-        entries_(kPlaceEntries) {
+      : s_(s), sc_(s.screen), w_(w), title_(sjis(titleUtf8)), mode_(mode), entries_(kPlaceEntries) {
     cursor_ = ui::createListCursor(w_, 1, 1, 1, kPageRows, kPlaceEntries, kPlaceEntries);
   }
   ~Chooser() { ui::destroyListCursor(cursor_); }
@@ -190,19 +187,15 @@ class Chooser : public ui::Screen {
         }
         break;
       case ui::kKeyEsc:
-      case ui::fKey(10):
-        return false;
+      case ui::fKey(10): return false;
       case ui::fKey(1):
         if (createPlace()) reread_ = true;
         break;
       case ui::fKey(3):
         if (k >= 1) reread_ = deletePlace(k);
         break;
-      case ui::fKey(4):
-        reread_ = true;
-        break;
-      default:
-        break;
+      case ui::fKey(4): reread_ = true; break;
+      default: break;
     }
     return true;
   }
@@ -372,7 +365,8 @@ class Chooser : public ui::Screen {
   bool deletePlace(int k) {
     if (ui::confirmYesNo(sc_, w_, sjis("このデータを削除しますか? ")) != 1) return false;
     platform::Files& f = fileService(s_);
-    const std::string directory = join(s_.showDirectory, entries_[static_cast<std::size_t>(k)].dirName);
+    const std::string directory =
+        join(s_.showDirectory, entries_[static_cast<std::size_t>(k)].dirName);
     bool deleted = true;
     if (const auto listed = f.listDirectory(directory)) {
       for (const auto& item : *listed) {
@@ -454,8 +448,10 @@ CopyProgress progressAtCursor(ui::TextScreen& sc) {
   const int x = sc.whereX();
   const int y = sc.whereY();
   return [&sc, x, y](std::uint64_t done, std::uint64_t length) {
-    const int percent = length == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 /
-                                                           static_cast<double>(length));
+    const int percent =
+        length == 0
+            ? 0
+            : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(length));
     sc.gotoXY(x, y);
     if (percent == 0) {
       sc.print("%8llu/%6llu    %%", static_cast<unsigned long long>(done),
@@ -524,10 +520,10 @@ void saveDataSet(control::ScreenServices& s, ui::Window& w) {
     s.files.saveSettings();
   }
   char question[80];
-  std::snprintf(question, sizeof question, sjis("データ名=[%-20s] OK?").c_str(),
-                std::string(settings.dataSetName,
-                            strnlen(settings.dataSetName, sizeof settings.dataSetName))
-                    .c_str());
+  std::snprintf(
+      question, sizeof question, sjis("データ名=[%-20s] OK?").c_str(),
+      std::string(settings.dataSetName, strnlen(settings.dataSetName, sizeof settings.dataSetName))
+          .c_str());
   if (ui::confirmYesNo(sc, w, question) != 1) return;
   if (writeDataSet(s, w)) ui::showFinished(sc, w);
 }
@@ -582,8 +578,8 @@ bool readChecked(control::ScreenServices& s, ui::Window& w, const DataSetFile& f
     return true;
   }
   m.lastCopyResult = checked.check == platform::FileCheck::Missing
-                                                   ? platform::CopyResult::SourceNotOpened
-                                                   : platform::CopyResult::ReadFailed;
+                         ? platform::CopyResult::SourceNotOpened
+                         : platform::CopyResult::ReadFailed;
   ui::showErrorText(s.screen, w, checkFailureText(f, checked));
   return false;
 }
@@ -666,7 +662,10 @@ namespace {
 class KindsChooser : public ui::Screen {
  public:
   KindsChooser(control::ScreenServices& s, ui::Window& w)
-      : sc_(s.screen), w_(w), m_(s.memory.get<DiskMemory>()), cursor_(ui::createListCursor(w, 2, 4, 1, 10, 10, 10)) {}
+      : sc_(s.screen),
+        w_(w),
+        m_(s.memory.get<DiskMemory>()),
+        cursor_(ui::createListCursor(w, 2, 4, 1, 10, 10, 10)) {}
 
   void open() override {
     ui::drawWindow(sc_, w_);

@@ -30,9 +30,9 @@ struct DiskMemory {
 
 // One place of the chooser.
 struct DataSetEntry {
-  std::string dirName;  // "A:\" for the floppy, else the directory as found
-  std::string setName;  // the data-set name of its ENV file, CP932
-  std::string dateText; // "yyyy/mm/dd hh:mm" of that file
+  std::string dirName;      // "A:\" for the floppy, else the directory as found
+  std::string setName;      // the data-set name of its ENV file, CP932
+  std::string dateText;     // "yyyy/mm/dd hh:mm" of that file
   std::int16_t state = -1;  // -1 not ready, 0 no data set, 1 a data set
 };
 
@@ -62,7 +62,7 @@ int chooseDataKinds(control::ScreenServices& s, ui::Window& w);
 // Copies a whole file, printing the progress at the text cursor; the
 // result is also kept as the last copy result.
 platform::CopyResult copyFile(control::ScreenServices& s, const std::string& source,
-             const std::string& destination);
+                              const std::string& destination);
 // True with the text of the last copy's failure (a recorded critical error
 // first); false and an empty text when the last copy succeeded.
 bool fileErrorText(control::ScreenServices& s, std::string& text);

@@ -41,8 +41,9 @@ void fillShow(control::ScreenHarness& h) {
 }
 
 struct Bench {
-  Bench() : w(ui::createWindow(platform::sjis("ディスク操作"), ui::kScreenWindow, 11, 3, 68, 20,
-                               ui::kLightGreen, ui::kDarkGrey)) {
+  Bench()
+      : w(ui::createWindow(platform::sjis("ディスク操作"), ui::kScreenWindow, 11, 3, 68, 20,
+                           ui::kLightGreen, ui::kDarkGrey)) {
     fillShow(h);
     auto& m = h.services.memory.get<disk::DiskMemory>();
     m.placeIsFloppy = false;

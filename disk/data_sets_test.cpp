@@ -83,7 +83,8 @@ class DataSetsTest : public ::testing::Test {
     h.saveAll();
     fs::create_directories(h.dir / dir);
     for (const char* e : kExtensions) {
-      fs::copy_file(h.dir / (std::string("DMRDATA.") + e), h.dir / dir / (std::string("DMRDATA.") + e),
+      fs::copy_file(h.dir / (std::string("DMRDATA.") + e),
+                    h.dir / dir / (std::string("DMRDATA.") + e),
                     fs::copy_options::overwrite_existing);
     }
     // The working files and the show in memory go back to what they were.
@@ -393,8 +394,8 @@ TEST_F(DataSetsTest, AKillDuringSavesAndLoadsNeverLeavesATruncatedFile) {
   makeDataSet("A", 11, "one");
   makeDataSet("B", 22, "two");
   const std::map<std::string, std::size_t> sizes = {
-      {"ENV", 342},  {"SCN", 646000}, {"CHS", 24400}, {"CUE", 152000}, {"TPR", 3328},
-      {"DIN", 640},  {"PAT", 1045},   {"ATR", 512},   {"CUX", 16000},  {"LMT", 512}};
+      {"ENV", 342}, {"SCN", 646000}, {"CHS", 24400}, {"CUE", 152000}, {"TPR", 3328},
+      {"DIN", 640}, {"PAT", 1045},   {"ATR", 512},   {"CUX", 16000},  {"LMT", 512}};
   std::mt19937 random(1234);
   int killedMidway = 0;
   for (int round = 0; round < 8; ++round) {
@@ -506,11 +507,9 @@ TEST_F(DataSetsTest, ABadDataSetIsRefusedWithTheFileNamedAndNothingChanges) {
          }
        },
        "読み込み中... DMRDATA.ENV", "ｴﾗｰ:ｻｲｽﾞが違います"},
-      {"a truncated SCN",
-       [](const fs::path& p) { fs::resize_file(p / "DMRDATA.SCN", 1000); },
+      {"a truncated SCN", [](const fs::path& p) { fs::resize_file(p / "DMRDATA.SCN", 1000); },
        "読み込み中... DMRDATA.SCN", "ｴﾗｰ:ｻｲｽﾞが違います"},
-      {"an oversized CHS",
-       [](const fs::path& p) { fs::resize_file(p / "DMRDATA.CHS", 24401); },
+      {"an oversized CHS", [](const fs::path& p) { fs::resize_file(p / "DMRDATA.CHS", 24401); },
        "読み込み中... DMRDATA.CHS", "ｴﾗｰ:ｻｲｽﾞが違います"},
       {"a link out of the place to a file of another size",
        [&](const fs::path& p) {
@@ -569,7 +568,8 @@ TEST_F(DataSetsTest, LoadsAndSavesKeepTheSourcesModificationTimes) {
   makeDataSet("DATA_001", 11, "one");
   const auto old = fs::file_time_type(std::chrono::seconds(1'000'000'000));
   for (const auto& entry : fs::directory_iterator(h.dir / "DATA_001")) {
-    fs::last_write_time(entry.path(), old + std::chrono::seconds(entry.path().filename().string().size()));
+    fs::last_write_time(entry.path(),
+                        old + std::chrono::seconds(entry.path().filename().string().size()));
   }
   h.keys({ui::kKeyDown, ui::kKeyEnter});
   yes();

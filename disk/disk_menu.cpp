@@ -78,7 +78,8 @@ void runDiskMenu(control::ScreenServices& s) {
       } else if (choice == 2) {
         loadSelectedData(s, w);
       } else if (choice == 3) {
-        if (ui::messageBox(sc, sjis("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"), sjis("開始しますか ?"), 1) == 1) {
+        if (ui::messageBox(sc, sjis("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"), sjis("開始しますか ?"), 1) ==
+            1) {
           formatFloppy(s);
         }
       } else {

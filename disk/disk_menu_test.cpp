@@ -26,7 +26,8 @@ TEST(DiskMenuTest, TheTickIsPausedFromTheFirstDrawingToTheEndAndTheListReopensOn
   bool drawnWhenPaused = false;
   h.services.pauseTick = [&](bool paused) {
     pauses.push_back(paused);
-    if (paused) drawnWhenPaused = screenText(h).find(platform::sjis("ディスク操作")) != std::string::npos;
+    if (paused)
+      drawnWhenPaused = screenText(h).find(platform::sjis("ディスク操作")) != std::string::npos;
     h.ticking = !paused;
   };
   int formats = 0;
@@ -43,11 +44,15 @@ TEST(DiskMenuTest, TheTickIsPausedFromTheFirstDrawingToTheEndAndTheListReopensOn
   EXPECT_EQ(formats, 1);
   EXPECT_TRUE(h.sawShown("ﾌﾛｯﾋﾟｰﾃﾞｨｽｸのﾌｫｰﾏｯﾄ・初期化"));
   const std::string items[] = {
-      platform::sjis("データの保存") + "         \x06\x06>" + platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
-      platform::sjis("データの読み込み") + "     <\x06\x06" + platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
-      platform::sjis("選択データの読み込み") + " <\x06\x06" + platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
+      platform::sjis("データの保存") + "         \x06\x06>" +
+          platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
+      platform::sjis("データの読み込み") + "     <\x06\x06" +
+          platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
+      platform::sjis("選択データの読み込み") + " <\x06\x06" +
+          platform::sjis(" ﾌﾛｯﾋﾟｰ or ﾊｰﾄﾞﾃﾞｨｽｸ"),
   };
-  for (const auto& item : items) EXPECT_TRUE(h.sawShown(platform::cp932ToUtf8(item).value().c_str()));
+  for (const auto& item : items)
+    EXPECT_TRUE(h.sawShown(platform::cp932ToUtf8(item).value().c_str()));
 
   // The tick runs again afterwards.
   h.key(ui::kKeyEnter, 1000);

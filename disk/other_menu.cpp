@@ -13,7 +13,8 @@ using platform::sjis;
 
 // F10: the question that ends the program.
 void confirmQuit(control::ScreenServices& s) {
-  if (ui::messageBox(s.screen, sjis(" ***** Ｄｉｍｏｒｉａ ***** "), sjis("終了しますか ?"), 1) == 1) {
+  if (ui::messageBox(s.screen, sjis(" ***** Ｄｉｍｏｒｉａ ***** "), sjis("終了しますか ?"), 1) ==
+      1) {
     s.quitRequested = true;
   }
 }

@@ -23,10 +23,10 @@ TEST(OtherMenu, QuitQuestion) {
     std::vector<std::uint16_t> keys;
     bool quit;
   } cases[] = {
-      {{ui::fKey(10), 'y', ui::kKeyEnter}, true},                   // F10, Yes
-      {{ui::fKey(10), ui::kKeyEnter, ui::kKeyEsc}, false},          // F10, No: back in the menu
+      {{ui::fKey(10), 'y', ui::kKeyEnter}, true},           // F10, Yes
+      {{ui::fKey(10), ui::kKeyEnter, ui::kKeyEsc}, false},  // F10, No: back in the menu
       {{ui::fKey(10), ui::kKeyEsc, ui::fKey(10), 'y', ui::kKeyEnter}, true},
-      {{ui::kKeyEsc}, false},                                       // Esc
+      {{ui::kKeyEsc}, false},  // Esc
   };
   for (const auto& c : cases) {
     control::ScreenHarness h;
@@ -41,7 +41,7 @@ TEST(OtherMenu, EntriesOpenTheirScreensOnlyForTheirKeys) {
   control::ScreenHarness h;
   opened.clear();
   const MenuEntry entries[] = {{ui::fKey(1), " ﾃﾞｨｽｸ", openOne, true},
-                                {ui::fKey(8), "初期化", openEight, true}};
+                               {ui::fKey(8), "初期化", openEight, true}};
   // F3 has no screen here; the other keys mean nothing in this menu.
   h.keys({ui::fKey(2), ui::fKey(4), 'a', ui::fKey(1), ui::fKey(3), ui::fKey(8), ui::kKeyEsc});
   runOtherMenu(h.services, entries);

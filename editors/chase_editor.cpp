@@ -173,9 +173,7 @@ class ChaseEditor : public ui::Screen {
   bool handle(std::uint16_t key) {
     const int i = index();
     switch (key) {
-      case ui::kKeyTab:
-        ui::showHelp(screen_, ui::kHelpChaseEditor);
-        return false;
+      case ui::kKeyTab: ui::showHelp(screen_, ui::kHelpChaseEditor); return false;
       case ui::kKeyHome: ui::listHome(list_); return false;
       case ui::kKeyUp: ui::listUp(list_); return false;
       case ui::kKeyPgUp: ui::listPageUp(list_); return false;
@@ -184,7 +182,8 @@ class ChaseEditor : public ui::Screen {
       case ui::kKeyPgDn: ui::listPageDown(list_); return false;
       case ui::fKey(1): {
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 3, 1, data::kChases)) {
+        if (ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 3, 1,
+                          data::kChases)) {
           take(*ui::decimalValue(buffer) - 1);
           ui::listHome(list_);
         }
@@ -201,14 +200,11 @@ class ChaseEditor : public ui::Screen {
       case ui::fKey(8):
         sceneEditor(s_, hasChase() && i < work_.stepCount ? work_.steps[i] : -1);
         return true;
-      default:
-        break;
+      default: break;
     }
     if (!hasChase()) return false;
     switch (key) {
-      case ui::fKey(9):
-        chaseTest(s_, n_);
-        return true;
+      case ui::fKey(9): chaseTest(s_, n_); return true;
       case ui::kKeyCtrlY:
       case ui::kKeyDelete:
         if (i < work_.stepCount) {
@@ -240,8 +236,8 @@ class ChaseEditor : public ui::Screen {
       case ui::fKey(7): {
         ui::showMessage(screen_, window_, sjis("複写ﾁｪｲｽ No.="));
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 3, 1,
-                          data::kChases)) {
+        if (ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(),
+                          ui::FieldKind::Decimal, 3, 1, data::kChases)) {
           const data::Chase& source = s_.show.chases[*ui::decimalValue(buffer) - 1];
           if (source.stepCount != 0) {
             work_ = source;
@@ -261,8 +257,8 @@ class ChaseEditor : public ui::Screen {
 
   void typedScene(int i, char digit) {
     std::string buffer(1, digit);
-    if (!ui::editField(screen_, window_, buffer, list_.originX + 5, list_.originY + list_.row, ui::FieldKind::Decimal, 4,
-                       0, 9999)) {
+    if (!ui::editField(screen_, window_, buffer, list_.originX + 5, list_.originY + list_.row,
+                       ui::FieldKind::Decimal, 4, 0, 9999)) {
       return;
     }
     const int slot = s_.show.store.findSceneByNumber(*ui::decimalValue(buffer));
@@ -363,7 +359,8 @@ class ChaseTest : public ui::Screen {
       screen_.gotoXY(2, 1);
       screen_.print("%s%2d ", sjis("ｽﾃｯﾌﾟ:").c_str(), step + 1);
       const int bg = window_.bodyColour;
-      for (const ui::TextPiece& piece : {control::barCell(crossFrom, 1, bg), control::barCell(crossTo, 2, bg)}) {
+      for (const ui::TextPiece& piece :
+           {control::barCell(crossFrom, 1, bg), control::barCell(crossTo, 2, bg)}) {
         screen_.setForeground(piece.fg);
         screen_.setBackground(piece.bg);
         screen_.putString(piece.text);
@@ -384,9 +381,7 @@ class ChaseTest : public ui::Screen {
 
   void handle(std::uint16_t key, int lastRow) {
     switch (key) {
-      case ui::kKeyTab:
-        ui::showHelp(screen_, ui::kHelpChaseTest);
-        break;
+      case ui::kKeyTab: ui::showHelp(screen_, ui::kHelpChaseTest); break;
       case ui::fKey(1): {
         s_.runner.blackoutAll();
         std::string buffer;
@@ -401,7 +396,8 @@ class ChaseTest : public ui::Screen {
       case ui::fKey(2): {
         s_.runner.blackoutAll();
         std::string buffer;
-        if (ui::editField(screen_, window_, buffer, 14, lastRow, ui::FieldKind::Tenths, 4, 0, 999)) {
+        if (ui::editField(screen_, window_, buffer, 14, lastRow, ui::FieldKind::Tenths, 4, 0,
+                          999)) {
           const auto tenths = ui::scaledValue(buffer, 1);
           if (tenths) {
             memory_.testCrossTicks = static_cast<std::uint16_t>(crossTicksOfTenths(*tenths));
@@ -427,11 +423,8 @@ class ChaseTest : public ui::Screen {
         s_.runner.startChase(0, n_, 0, 'N', memory_.testStepTicks, memory_.testCrossTicks,
                              memory_.testCurve);
         break;
-      case ui::fKey(6):
-        s_.runner.blackoutAll();
-        break;
-      default:
-        break;
+      case ui::fKey(6): s_.runner.blackoutAll(); break;
+      default: break;
     }
   }
 

@@ -31,7 +31,8 @@ void chaseOf(ScreenHarness& h, int c, std::vector<int> slots, const char* name =
   chase = data::Chase{};
   std::strncpy(chase.name, name, 20);
   for (int k = 0; k < data::kChaseSteps; ++k) chase.steps[k] = -1;
-  for (std::size_t k = 0; k < slots.size(); ++k) chase.steps[k] = static_cast<std::int16_t>(slots[k]);
+  for (std::size_t k = 0; k < slots.size(); ++k)
+    chase.steps[k] = static_cast<std::int16_t>(slots[k]);
   chase.stepCount = static_cast<std::uint8_t>(slots.size());
 }
 
@@ -94,7 +95,8 @@ TEST_F(ChaseEditorTest, NewChaseTypedScenesAppendOnTheEmptyRowAndTheFileHoldsThe
   ASSERT_TRUE(h.shownWith(9).taken());
   EXPECT_EQ(h.shownWith(9).text(kRowX, kRowY, 17), "  1:   12  twelve");
   EXPECT_EQ(h.shownWith(9).text(kRowX, kRowY + 1, 5), "  2: ");  // the cursor's new empty row
-  EXPECT_EQ(h.shownWith(9).text(10 + (45 - 3) - 1, 4, 2), " 1");  // the size at (right - left - 3, 1)
+  EXPECT_EQ(h.shownWith(9).text(10 + (45 - 3) - 1, 4, 2),
+            " 1");  // the size at (right - left - 3, 1)
   EXPECT_EQ(stepsOf(h, 3), (std::vector<int>{3, 5}));
   EXPECT_STREQ(h.show->chases[3].name, "loop");
 
@@ -118,11 +120,11 @@ TEST_F(ChaseEditorTest, SceneListInsertOnStepThreeAndTheCursorStepsSceneOnStage)
   h.scene(8, 9, {{0, 250}});
   chaseOf(h, 0, {0, 1, 2, 3, 4});
   h.keys({ui::kKeyDown, ui::kKeyDown, fKey(4)});
-  h.type("9");            // the scene list jumps to scene 9
+  h.type("9");  // the scene list jumps to scene 9
   h.key(ui::kKeyEnter);
-  h.key(ui::kKeyEnter);   // chosen
-  h.key(ui::kKeyEnd);     // the empty row
-  h.type("x");            // no action
+  h.key(ui::kKeyEnter);  // chosen
+  h.key(ui::kKeyEnd);    // the empty row
+  h.type("x");           // no action
   h.key(ui::kKeyEsc);
   StageAtKeys stage(h);
   chaseEditor(h.services, 0);

@@ -40,7 +40,8 @@ class SceneListScreen : public ui::Screen {
   explicit SceneListScreen(control::ScreenServices& s)
       : s_(s),
         screen_(s.screen),
-        window_(ui::createWindow(sjis("シーン・データの一覧"), ui::kScreenWindow | ui::kShadowByColour, 37, 4, 72, 22,
+        window_(ui::createWindow(sjis("シーン・データの一覧"),
+                                 ui::kScreenWindow | ui::kShadowByColour, 37, 4, 72, 22,
                                  ui::kLightGreen, ui::kBrown)) {
     list_ = ui::createListCursor(window_, 2, 4, 1, kPageRows, 0, 0);
     restore(list_, s.memory.get<EditorMemory>().sceneList);
@@ -55,14 +56,9 @@ class SceneListScreen : public ui::Screen {
     ui::clearMessage(screen_, window_);
     if (ui::listKey(list_, key)) return true;
     switch (key) {
-      case ui::kKeyEsc:
-        return false;
-      case ui::kKeyTab:
-        ui::showHelp(screen_, ui::kHelpSceneList);
-        break;
-      case ui::kKeyEnter:
-        result = cursorSlot();
-        return false;
+      case ui::kKeyEsc: return false;
+      case ui::kKeyTab: ui::showHelp(screen_, ui::kHelpSceneList); break;
+      case ui::kKeyEnter: result = cursorSlot(); return false;
       case ui::fKey(5):
         remove();
         build();
@@ -185,8 +181,8 @@ class SceneListScreen : public ui::Screen {
 
   void jump(char digit) {
     std::string buffer(1, digit);
-    if (!ui::editField(screen_, window_, buffer, list_.originX, list_.originY + list_.row, ui::FieldKind::Decimal, 4, 0,
-                       9999)) {
+    if (!ui::editField(screen_, window_, buffer, list_.originX, list_.originY + list_.row,
+                       ui::FieldKind::Decimal, 4, 0, 9999)) {
       return;
     }
     const int wanted = *ui::decimalValue(buffer);
@@ -253,7 +249,8 @@ class ChaseListScreen : public ui::Screen {
  public:
   explicit ChaseListScreen(control::ScreenServices& s)
       : s_(s),
-        window(ui::createWindow(sjis("チェイス・データ一覧"), ui::kScreenWindow | ui::kShadowByColour, 39, 4, 72, 22,
+        window(ui::createWindow(sjis("チェイス・データ一覧"),
+                                ui::kScreenWindow | ui::kShadowByColour, 39, 4, 72, 22,
                                 ui::kLightGreen, ui::kBrown)),
         list(ui::createListCursor(window, 2, 4, 1, kPageRows, data::kChases, data::kChases)) {}
 
@@ -326,8 +323,8 @@ bool ChaseListScreen::key(std::uint16_t key) {
     return false;
   } else if (isDigitKey(key)) {
     std::string buffer(1, static_cast<char>(key));
-    if (ui::editField(screen, window, buffer, list.originX, list.originY + list.row, ui::FieldKind::Decimal, 3, 0,
-                      data::kChases)) {
+    if (ui::editField(screen, window, buffer, list.originX, list.originY + list.row,
+                      ui::FieldKind::Decimal, 3, 0, data::kChases)) {
       const int n = *ui::decimalValue(buffer);
       if (n >= 1) ui::listGoToRow(list, n - 1);
     }

@@ -63,8 +63,8 @@ TEST(SceneListTest, UsageNamesProgramCueAndChaseAndRefusesTheDelete) {
   h.scene(4, 9, {});
   useInProgram(h, 1, 2, 4);
   useInChase(h, 6, 4);
-  const std::string expected = sjis("使用中") + " Cue[ 2:" +
-                               data::cueNumberText(h.show->cueNumbers, 1, 2) + "] Chase[  7]";
+  const std::string expected =
+      sjis("使用中") + " Cue[ 2:" + data::cueNumberText(h.show->cueNumbers, 1, 2) + "] Chase[  7]";
   EXPECT_EQ(data::cueNumberText(h.show->cueNumbers, 1, 2), "   3. ");
   bool used = false;
   EXPECT_EQ(sceneUsageText(h.services, 4, &used), expected);
@@ -145,7 +145,7 @@ TEST(SceneListTest, RememberedPositionAppliesAlsoWhenTheListShrank) {
   for (int i = 5; i < 20; ++i) h.show->store.clearScene(i);
   h.key(ui::kKeyEnter);
   EXPECT_EQ(sceneList(h.services), -1);  // the remembered row holds no scene now
-  h.key(ui::kKeyUp);  // cursor keys still work from there
+  h.key(ui::kKeyUp);                     // cursor keys still work from there
   h.key(ui::kKeyHome);
   h.key(ui::kKeyEnter);
   EXPECT_EQ(sceneList(h.services), 0);

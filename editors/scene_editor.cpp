@@ -42,7 +42,9 @@ constexpr DisplayMode kModes[kDisplayModes] = {
 };
 
 int percentOf(int level) { return static_cast<int>(std::floor(level / 255.0 * 100.0 + 0.5)); }
-int levelOfPercent(int percent) { return static_cast<int>(std::floor(percent / 100.0 * 255.0 + 0.5)); }
+int levelOfPercent(int percent) {
+  return static_cast<int>(std::floor(percent / 100.0 * 255.0 + 0.5));
+}
 int steppedLevel(int percent) { return static_cast<int>(percent / 100.0 * 255.0); }
 
 data::Scene emptyScene() {
@@ -106,8 +108,8 @@ class SceneEditor : public ui::Screen {
 
   void drawScreen() {
     if (hasScene()) {
-      ui::drawMenuBarAndStatus(
-          screen_, sjis("ｼｰﾝNo.| 名前| 一覧|No.+１|外入力|外修正| 複写|+1複写|表示換"));
+      ui::drawMenuBarAndStatus(screen_,
+                               sjis("ｼｰﾝNo.| 名前| 一覧|No.+１|外入力|外修正| 複写|+1複写|表示換"));
       if (!boardPresent()) {
         ui::highlightMenuKey(screen_, 5);
         ui::highlightMenuKey(screen_, 6);
@@ -152,13 +154,13 @@ class SceneEditor : public ui::Screen {
 
   bool anyTimeKey(std::uint16_t key) {
     switch (key) {
-      case ui::kKeyTab:
-        ui::showHelp(screen_, ui::kHelpSceneEditor);
-        return true;
+      case ui::kKeyTab: ui::showHelp(screen_, ui::kHelpSceneEditor); return true;
       case ui::fKey(1): {
         writeBack();
         std::string buffer;
-        if (!ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 4, 0, kMaxNumber)) return true;
+        if (!ui::editField(screen_, window_, buffer, 6, 1, ui::FieldKind::Decimal, 4, 0,
+                           kMaxNumber))
+          return true;
         const int slot = findOrCreateScene(s_, *ui::decimalValue(buffer));
         if (slot < 0) {
           noRoom();
@@ -191,8 +193,7 @@ class SceneEditor : public ui::Screen {
         screen_.paintDesktop();
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -240,17 +241,14 @@ class SceneEditor : public ui::Screen {
         }
         return true;
       case 'C':
-      case 'c':
-        channelList();
-        return true;
+      case 'c': channelList(); return true;
       case ui::fKey(2): {
         std::string buffer(work_.name, strnlen(work_.name, sizeof work_.name - 1));
-        if (ui::editField(screen_, window_, buffer, 17, 1, ui::FieldKind::Text, 20, 0, 0)) copyName(work_.name, buffer);
+        if (ui::editField(screen_, window_, buffer, 17, 1, ui::FieldKind::Text, 20, 0, 0))
+          copyName(work_.name, buffer);
         return true;
       }
-      case ui::fKey(4):
-        nextNumber();
-        return true;
+      case ui::fKey(4): nextNumber(); return true;
       case ui::fKey(5):
       case ui::fKey(6): {
         if (!boardPresent()) return true;
@@ -258,12 +256,8 @@ class SceneEditor : public ui::Screen {
         if (captureExternalInput(s_, grid_, copy, key == ui::fKey(6)) == 1) work_ = copy;
         return true;
       }
-      case ui::fKey(7):
-        copyFrom();
-        return true;
-      case ui::fKey(8):
-        copyToNext();
-        return true;
+      case ui::fKey(7): copyFrom(); return true;
+      case ui::fKey(8): copyToNext(); return true;
       default:
         if (key >= '0' && key <= '9') {
           typeLevel(level, static_cast<char>(key));
@@ -295,15 +289,16 @@ class SceneEditor : public ui::Screen {
     const int fieldX = screen_.whereX();
     const int fieldY = screen_.whereY();
     std::string channels;
-    if (!ui::editField(screen_, window_, channels, fieldX, fieldY, ui::FieldKind::Text, 40, 0, 0)) return;
+    if (!ui::editField(screen_, window_, channels, fieldX, fieldY, ui::FieldKind::Text, 40, 0, 0))
+      return;
     ui::selectWindow(screen_, window_);
     screen_.gotoXY(fieldX + static_cast<int>(channels.size()) + 2, fieldY);
     screen_.setForeground(ui::kWhite);
     screen_.putString(sjis(" 値="));
     std::string valueText;
     const bool percent = percentMode();
-    if (!ui::editField(screen_, window_, valueText, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 3, 0,
-                       percent ? 100 : 255)) {
+    if (!ui::editField(screen_, window_, valueText, screen_.whereX(), screen_.whereY(),
+                       ui::FieldKind::Decimal, 3, 0, percent ? 100 : 255)) {
       return;
     }
     const int typed = *ui::decimalValue(valueText);
@@ -331,8 +326,8 @@ class SceneEditor : public ui::Screen {
   void copyFrom() {
     ui::showMessage(screen_, window_, sjis("複写ｼｰﾝ No.="));
     std::string buffer;
-    if (!ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(), ui::FieldKind::Decimal, 4, 0,
-                       kMaxNumber)) {
+    if (!ui::editField(screen_, window_, buffer, screen_.whereX(), screen_.whereY(),
+                       ui::FieldKind::Decimal, 4, 0, kMaxNumber)) {
       return;
     }
     const int slot = s_.show.store.findSceneByNumber(*ui::decimalValue(buffer));
@@ -415,7 +410,8 @@ int pickDisplayMode(control::ScreenServices& s, ui::Window& owner) {
   return chosen >= 0 && chosen < kDisplayModes ? chosen : -1;
 }
 
-void drawSceneHeader(control::ScreenServices& s, ui::ListCursor& cursor, const data::Scene& record) {
+void drawSceneHeader(control::ScreenServices& s, ui::ListCursor& cursor,
+                     const data::Scene& record) {
   ui::TextScreen& screen = s.screen;
   ui::Window& w = *cursor.window;
   const bool wasCurrent = w.isCurrent != 0;
@@ -452,7 +448,8 @@ namespace {
 // The input follows into the record at every pass; F8 keeps it, Esc not.
 class CaptureScreen : public ui::Screen {
  public:
-  CaptureScreen(control::ScreenServices& s, ui::ListCursor& cursor, data::Scene& record, bool modify)
+  CaptureScreen(control::ScreenServices& s, ui::ListCursor& cursor, data::Scene& record,
+                bool modify)
       : s_(s), cursor_(cursor), record_(record), modify_(modify) {}
 
   void open() override {

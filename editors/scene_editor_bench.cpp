@@ -23,8 +23,8 @@ void BM_LevelKeyWithGridRedraw(benchmark::State& state) {
     editors::sceneEditor(h.services, 0);
   }
   // Time per key; the editor's entry and exit are spread over the keys.
-  state.counters["per_key"] =
-      benchmark::Counter(kKeys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_key"] = benchmark::Counter(
+      kKeys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LevelKeyWithGridRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 

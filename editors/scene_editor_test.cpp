@@ -114,7 +114,8 @@ TEST_F(SceneEditorTest, UpAndDownStepsAtThePercentAndLevelBoundaries) {
     g.key(static_cast<std::uint8_t>(c.key));
     g.key(ui::kKeyEsc);
     sceneEditor(g.services, 0);
-    EXPECT_EQ(sceneIn(g, 0).levels[0], c.expected) << "mode " << c.mode << " " << c.key << " " << c.level;
+    EXPECT_EQ(sceneIn(g, 0).levels[0], c.expected)
+        << "mode " << c.mode << " " << c.key << " " << c.level;
   }
 }
 
@@ -123,10 +124,10 @@ TEST_F(SceneEditorTest, LevelKeysAndTypedValuesByMode) {
   h.scene(0, 1, {{2, 77}, {3, 66}});
   h.type("50");
   h.key(ui::kKeyEnter);
-  h.type("F");             // channel 2 full, cursor on 3
-  h.type(" ");             // channel 3 dark, cursor on 4
+  h.type("F");               // channel 2 full, cursor on 3
+  h.type(" ");               // channel 3 dark, cursor on 4
   h.key(ui::kKeyBackspace);  // channel 4 dark, cursor back on 3
-  h.type("h");             // channel 3 half, cursor on 4
+  h.type("h");               // channel 3 half, cursor on 4
   h.key(ui::kKeyEsc);
   runOn(0);
   const data::Scene pct = sceneIn(h, 0);
@@ -257,7 +258,9 @@ TEST_F(SceneEditorTest, UneditedMarkIsDroppedOnLoadAndKeptByCopy) {
   h.scene(0, 4, {{0, 10}});
   h.scene(1, 8, {{0, 20}});
   h.scene(2, 9, {{1, 30}});
-  const char marked[21] = "\x01" "cue";
+  const char marked[21] =
+      "\x01"
+      "cue";
   h.show->store.putScene(1, nullptr, marked, nullptr);
   h.show->store.putScene(2, nullptr, marked, nullptr);
   h.key(fKey(1));
@@ -339,7 +342,7 @@ TEST_F(SceneEditorTest, CaptureCopiesTheInputAndEscDropsIt) {
   h.key(fKey(5));
   h.key(ui::kKeyEsc, 200);  // dropped
   h.key(fKey(5));
-  h.key(fKey(8), 200);      // kept
+  h.key(fKey(8), 200);  // kept
   h.key(ui::kKeyEsc);
   h.clearShown();
   runOn(0);
@@ -354,7 +357,7 @@ TEST_F(SceneEditorTest, ModifyPicksUpAFaderOnlyOnceItReachedTheLevel) {
   std::uint8_t input[512] = {};
   h.everyMoment([&](std::uint64_t now) {
     input[0] = now < 600 ? 50 : now < 1100 ? 128 : 60;  // below, at, then down again
-    input[1] = 30;                                     // channel 2 starts at 0: follows at once
+    input[1] = 30;                                      // channel 2 starts at 0: follows at once
     h.board.feedInput(input, 5);
   });
   std::vector<int> seen;
@@ -421,7 +424,8 @@ TEST(SceneEditorListDelete, SceneDeletedFromTheListWhileEditedStaysDeleted) {
       EXPECT_EQ(sceneIn(g, 3).levels[0], 128);  // the edit was written back
       EXPECT_EQ(slotBytes(after, 0), slotBytes(before, 0));
     } else {
-      for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(slotBytes(after, slot), slotBytes(before, slot)) << slot;
+      for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(slotBytes(after, slot), slotBytes(before, slot)) << slot;
     }
   }
 }

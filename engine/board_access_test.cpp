@@ -38,9 +38,13 @@ void setSignature(FakeBoard& board, const std::string& text) {
 }
 
 TEST(BoardAccess, AcceptedSignatures) {
-  struct Row { const char* text; bool plain; bool withK; };
+  struct Row {
+    const char* text;
+    bool plain;
+    bool withK;
+  };
   const Row rows[] = {
-      {"KRBZNE", true, true},   {"WTQZNE", false, true}, {"WTQZNEb", false, true},
+      {"KRBZNE", true, true},   {"WTQZNE", false, true},   {"WTQZNEb", false, true},
       {"DMXZNEX", false, true}, {"DMXADZNE", false, true},  // eight bytes, no NUL
       {"KRBZN", false, false},  {"KRBZNEX", false, false}, {"", false, false},
       {"krbzne", false, false},

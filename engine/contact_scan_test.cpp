@@ -48,7 +48,11 @@ struct TimedContact : platform::ContactSource {
 // real time still triggers.
 TEST(ContactScan, CatchUpTicksDoNotCountTheSameInstantAgain) {
   using namespace std::chrono_literals;
-  struct Row { std::int64_t closedNs; bool stall; bool triggers; };
+  struct Row {
+    std::int64_t closedNs;
+    bool stall;
+    bool triggers;
+  };
   const Row rows[] = {{2'000'000, true, false}, {100'000'000, false, true}};
   for (const Row& r : rows) {
     Fixture f;
@@ -75,7 +79,11 @@ TEST(ContactScan, CatchUpTicksDoNotCountTheSameInstantAgain) {
 }
 
 TEST(ContactScan, ClosureLengthDecides) {
-  struct Row { int sensitivity; int closedTicks; bool triggers; };
+  struct Row {
+    int sensitivity;
+    int closedTicks;
+    bool triggers;
+  };
   const Row rows[] = {{0, 2, false}, {0, 3, true}, {1, 14, false}, {1, 15, true}};
   for (const Row& r : rows) {
     Fixture f;

@@ -12,9 +12,11 @@ namespace dimoria::engine {
 namespace {
 
 TEST(Curves, SampleValues) {
-  struct Row { int i, slow, fast, s; };
-  const Row rows[] = {{0, 0, 0, 0},       {1, 1, 3, 0},       {25, 11, 70, 5},
-                      {51, 22, 114, 24},  {64, 29, 130, 37},  {128, 67, 189, 128},
+  struct Row {
+    int i, slow, fast, s;
+  };
+  const Row rows[] = {{0, 0, 0, 0},         {1, 1, 3, 0},         {25, 11, 70, 5},
+                      {51, 22, 114, 24},    {64, 29, 130, 37},    {128, 67, 189, 128},
                       {191, 125, 226, 217}, {230, 185, 244, 249}, {254, 252, 254, 254},
                       {255, 255, 255, 255}};
   const CurveTables& t = curves();
@@ -94,7 +96,10 @@ std::vector<int> fade(char curve, int a, int b, int total) {
 }
 
 TEST(Curves, FadeTableUpward) {
-  struct Row { char curve; int at[8]; };
+  struct Row {
+    char curve;
+    int at[8];
+  };
   const int ticks[8] = {1, 10, 25, 50, 75, 90, 99, 100};
   const Row rows[] = {{'N', {3, 26, 64, 128, 192, 230, 253, 255}},
                       {'A', {11, 72, 130, 189, 227, 244, 254, 255}},
@@ -111,7 +116,10 @@ TEST(Curves, FadeTableUpward) {
 }
 
 TEST(Curves, FadeTableDownward) {
-  struct Row { char curve; int at[8]; };
+  struct Row {
+    char curve;
+    int at[8];
+  };
   const int ticks[8] = {1, 10, 25, 50, 75, 90, 99, 100};
   const Row rows[] = {{'N', {252, 229, 191, 127, 63, 25, 2, 0}},
                       {'A', {244, 183, 125, 66, 28, 11, 1, 0}},

@@ -21,7 +21,8 @@ void BM_FullyLoadedTick(benchmark::State& state) {
   }
   for (int s = 0; s < 50; ++s) {
     data::Level levels[data::kControlChannels];
-    for (int j = 0; j < data::kControlChannels; ++j) levels[j] = static_cast<data::Level>(s * 7 + j);
+    for (int j = 0; j < data::kControlChannels; ++j)
+      levels[j] = static_cast<data::Level>(s * 7 + j);
     show->store.putScene(s, nullptr, nullptr, levels);
   }
   auto engine = std::make_unique<engine::Engine>(*show);

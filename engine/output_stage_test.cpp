@@ -54,17 +54,22 @@ TEST(OutputStage, ChannelFollowsHighestPlayerOrInput) {
 TEST(OutputStage, PatchValuesAndLimits) {
   Fixture f;
   f.light(0, 7, 180);
-  struct Row { int dmx; int patch; int limit; int expected; };
+  struct Row {
+    int dmx;
+    int patch;
+    int limit;
+    int expected;
+  };
   const Row rows[] = {
       {20, data::kPatchFull, 255, 255},  // full with all players dark
       {21, data::kPatchFull, 200, 200},  // full under a limit
       {22, data::kPatchTest, 255, 255},
       {23, data::kPatchNone, 255, 0},
-      {24, 7, 128, 128},                 // a ceiling, not a scale
-      {25, 7, 255, 180},                 // two DMX channels on one control channel
+      {24, 7, 128, 128},  // a ceiling, not a scale
+      {25, 7, 255, 180},  // two DMX channels on one control channel
       {26, 7, 0, 0},
       {27, 299, 255, 0},
-      {28, 300, 255, 0},                 // values naming no control channel
+      {28, 300, 255, 0},  // values naming no control channel
       {29, 511, 255, 0},
       {30, -2, 255, 0},
       {31, 32767, 255, 0},
@@ -131,9 +136,9 @@ TEST(OutputStage, HoldKeepsTheBoardFrame) {
 
 TEST(OutputStage, GrandMasterScalesThePlayersButNotTheInput) {
   Fixture f;
-  f.light(0, 0, 255);   // channel 1 at full from a player
+  f.light(0, 0, 255);  // channel 1 at full from a player
   f.light(0, 1, 200);
-  f.light(0, 2, 255);   // channel 3 from a player and, lower, from the input
+  f.light(0, 2, 255);  // channel 3 from a player and, lower, from the input
   data::Level levels[512] = {};
   levels[2] = 100;
   levels[3] = 255;
@@ -142,10 +147,10 @@ TEST(OutputStage, GrandMasterScalesThePlayersButNotTheInput) {
   f.show->limits.limit[1] = 90;
   f.engine->grandMaster = masterLevelOfPercent(50);
   f.engine->tick();
-  EXPECT_EQ(f.engine->frame[0], 128);  // full halved
-  EXPECT_EQ(f.engine->frame[1], 90);   // 100 after the master, then the limit
-  EXPECT_EQ(f.engine->frame[2], 128);  // the player's 128 is above the input's 100
-  EXPECT_EQ(f.engine->frame[3], 255);  // input passed through unscaled
+  EXPECT_EQ(f.engine->frame[0], 128);   // full halved
+  EXPECT_EQ(f.engine->frame[1], 90);    // 100 after the master, then the limit
+  EXPECT_EQ(f.engine->frame[2], 128);   // the player's 128 is above the input's 100
+  EXPECT_EQ(f.engine->frame[3], 255);   // input passed through unscaled
   EXPECT_EQ(f.engine->frame[40], 255);  // a fixed-full patch is no player level
   f.engine->grandMaster = 0;
   f.engine->tick();
@@ -159,7 +164,10 @@ TEST(OutputStage, GrandMasterScalesThePlayersButNotTheInput) {
 }
 
 TEST(OutputStage, MasterPercentagesRoundTrip) {
-  struct Row { int percent; int level; };
+  struct Row {
+    int percent;
+    int level;
+  };
   const Row rows[] = {{0, 0}, {1, 3}, {50, 128}, {99, 252}, {100, 255}, {-5, 0}, {140, 255}};
   for (const Row& r : rows) EXPECT_EQ(masterLevelOfPercent(r.percent), r.level) << r.percent;
   for (int p = 0; p <= 100; ++p) EXPECT_EQ(masterPercent(masterLevelOfPercent(p)), p);

@@ -76,8 +76,9 @@ void sceneLayerStep(Player& p, const LayerContext& ctx, data::Level* mix) {
   p.fromWeight = static_cast<std::int16_t>(fw);
   p.toWeight = static_cast<std::int16_t>(tw);
   for (int j = 0; j < data::kControlChannels; ++j) {
-    const data::Level v =
-        isCut(ctx.attributes, j) ? p.sceneTarget[j] : crossLevel(fw, tw, p.sceneFrom[j], p.sceneTarget[j]);
+    const data::Level v = isCut(ctx.attributes, j)
+                              ? p.sceneTarget[j]
+                              : crossLevel(fw, tw, p.sceneFrom[j], p.sceneTarget[j]);
     p.sceneCurrent[j] = v;
     if (v > mix[j]) mix[j] = v;
   }
@@ -90,7 +91,8 @@ void chaseLayerStep(Player& p, const LayerContext& ctx, data::Level* mix) {
   const data::Chase& chase = ctx.chases[p.chase];
   const int stepCount = p.stepCount > data::kChaseSteps ? data::kChaseSteps : p.stepCount;
 
-  if (p.chaseFadeRemaining != 0) p.chaseFadeRemaining = static_cast<std::uint16_t>(p.chaseFadeRemaining - 1);
+  if (p.chaseFadeRemaining != 0)
+    p.chaseFadeRemaining = static_cast<std::uint16_t>(p.chaseFadeRemaining - 1);
   if (p.crossRemaining != 0) p.crossRemaining = static_cast<std::uint16_t>(p.crossRemaining - 1);
   if (p.stepRemaining != 0) {
     p.stepRemaining = static_cast<std::uint16_t>(p.stepRemaining - 1);

@@ -83,8 +83,8 @@ void stopClock(Player& p);
 // levels highest-takes-precedence (300 entries).
 struct LayerContext {
   const data::ChannelAttributes& attributes;
-  const data::Chase* chases;          // kChases entries
-  const data::RecordStore& store;     // scenes for chase steps
+  const data::Chase* chases;       // kChases entries
+  const data::RecordStore& store;  // scenes for chase steps
 };
 void sceneLayerStep(Player& p, const LayerContext& ctx, data::Level* mix);
 void chaseLayerStep(Player& p, const LayerContext& ctx, data::Level* mix);

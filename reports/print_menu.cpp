@@ -33,7 +33,7 @@ struct Field {
   int width;           // cells of the value
   ui::FieldKind kind;  // Decimal, or Tenths for cue numbers
   std::int32_t min, max;
-  std::string text;    // the value as shown
+  std::string text;  // the value as shown
 };
 
 void setTitle(ui::Window& w, const std::string& title) {
@@ -122,7 +122,8 @@ void runFields(control::ScreenServices& s, ui::Window& w, std::vector<Field>& fi
 
 // Runs one report into its file and the printer.
 template <class Writer>
-void runReport(control::ScreenServices& s, ui::Window& w, const std::string& fileName, Writer write) {
+void runReport(control::ScreenServices& s, ui::Window& w, const std::string& fileName,
+               Writer write) {
   ReportOutput out(s.screen, w, s.optionX ? nullptr : &reportPrinter(s));
   write(out);
   // A report file that cannot be written is not reported: the printer has
@@ -282,18 +283,21 @@ void runPatchOutput(control::ScreenServices& s, ui::Window& w) {
   runFields(
       s, w, none, [](std::size_t, const std::string&) { return Entry::Keep; },
       [&] {
-        runReport(s, w, reportFileName("PAT"), [&](ReportOutput& out) { writePatchReport(out, s.show); });
+        runReport(s, w, reportFileName("PAT"),
+                  [&](ReportOutput& out) { writePatchReport(out, s.show); });
       });
 }
 
 void runPrintMenu(control::ScreenServices& s) {
   const char* menuTitle = s.optionX ? "データのレポート出力" : "データの印刷";
-  ui::Window window = ui::createWindow(sjis(menuTitle), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
-                                       ui::kCyan, ui::kDarkGrey);
+  ui::Window window = ui::createWindow(
+      sjis(menuTitle), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66,
+      12, ui::kCyan, ui::kDarkGrey);
   ui::PickList list;
-  ui::createPickList(list, &window, sjis(s.optionX ? "出力データの選択" : "印刷データの選択"), 21, 5);
-  for (const char* item : {"シーンの名前", "シーンデータのダンプ", "チェイスデータ", "キュープログラム",
-                           "週間タイマープログラム", "パッチ"}) {
+  ui::createPickList(list, &window, sjis(s.optionX ? "出力データの選択" : "印刷データの選択"), 21,
+                     5);
+  for (const char* item : {"シーンの名前", "シーンデータのダンプ", "チェイスデータ",
+                           "キュープログラム", "週間タイマープログラム", "パッチ"}) {
     ui::addPickItem(list, sjis(item));
   }
   s.runner.blackoutAll();

@@ -26,8 +26,9 @@ const std::string kTrailer = kSeparator + "\f";
 
 struct Screens {
   control::ScreenHarness h;
-  ui::Window window = ui::createWindow("print", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
-                                       ui::kCyan, ui::kDarkGrey);
+  ui::Window window =
+      ui::createWindow("print", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow,
+                       11, 3, 66, 12, ui::kCyan, ui::kDarkGrey);
   platform::SimPrinter* printer = nullptr;
 
   explicit Screens(bool optionX = true) {
@@ -39,8 +40,9 @@ struct Screens {
   // What the writer gives for the show as it is now.
   template <class Write>
   std::string expected(Write write) {
-    ui::Window w = ui::createWindow("x", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
-                                    ui::kCyan, ui::kDarkGrey);
+    ui::Window w =
+        ui::createWindow("x", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11,
+                         3, 66, 12, ui::kCyan, ui::kDarkGrey);
     ReportOutput out(h.screen, w, nullptr);
     write(out);
     return out.bytes();
@@ -68,7 +70,8 @@ TEST(ReportFileTest, ReplacedWholeByEachReportOrNotAtAll) {
   runTimerOutput(t.h.services, t.window);
   const std::string second = t.h.fileBytes("$KRB_TPR.PRN");
   EXPECT_LT(second.size(), first.size());
-  EXPECT_TRUE(second.ends_with("SA  time   |No.  exe mode     top    end\r\n" + kSeparator + kTrailer));
+  EXPECT_TRUE(
+      second.ends_with("SA  time   |No.  exe mode     top    end\r\n" + kSeparator + kTrailer));
 
   // A write that fails before its rename leaves the old report as it was,
   // and nothing beside it.
@@ -175,7 +178,9 @@ TEST(SceneOutputTest, TopAndCountFromTheFields) {
   t.h.keys({kKeyEnter, kKeyRight, '1', kKeyEnter, fKey(5)});
   runSceneOutput(t.h.services, t.window, true);
   const std::string dump = t.h.fileBytes("$KRB_SDP.PRN");
-  EXPECT_EQ(dump, t.expected([&](ReportOutput& out) { writeSceneReport(out, *t.h.show, 6, 1, true, true); }));
+  EXPECT_EQ(dump, t.expected([&](ReportOutput& out) {
+    writeSceneReport(out, *t.h.show, 6, 1, true, true);
+  }));
   EXPECT_NE(dump.find("  12 : twelve\r\n    .. 50 .."), std::string::npos);
   EXPECT_EQ(dump.find("thirty"), std::string::npos);
 }
@@ -187,11 +192,12 @@ TEST(ChaseOutputTest, RangeMustStayInOrder) {
     t.h.show->chases[c].steps[0] = -1;
   }
   // First 200 is not below last 200: refused. Last 3, then first 2.
-  t.h.keys({'2', '0', '0', kKeyEnter, kKeyRight, '3', kKeyEnter, kKeyRight, '2', kKeyEnter, fKey(5)});
+  t.h.keys(
+      {'2', '0', '0', kKeyEnter, kKeyRight, '3', kKeyEnter, kKeyRight, '2', kKeyEnter, fKey(5)});
   runChaseOutput(t.h.services, t.window);
-  EXPECT_EQ(t.h.fileBytes("$KRB_CHS.PRN"),
-            "Chase Data List\r\n" + kSeparator + "No. size name\r\n" + kSeparator + "  3 :  1  \r\n" +
-                std::string(9, ' ') + " ????\r\n\n" + kTrailer);
+  EXPECT_EQ(t.h.fileBytes("$KRB_CHS.PRN"), "Chase Data List\r\n" + kSeparator +
+                                               "No. size name\r\n" + kSeparator + "  3 :  1  \r\n" +
+                                               std::string(9, ' ') + " ????\r\n\n" + kTrailer);
 }
 
 TEST(CueOutputTest, ProgramAndCueRangeByCueNumber) {
@@ -214,8 +220,10 @@ TEST(CueOutputTest, ProgramAndCueRangeByCueNumber) {
             kKeyEnter, '1', kKeyEnter, fKey(5)});
   runCueOutput(t.h.services, t.window);
   const std::string file = t.h.fileBytes("$KRB_Q02.PRN");
-  EXPECT_EQ(file, t.expected([&](ReportOutput& out) { writeCueReport(out, *t.h.show, 1, 1, 2, true); }));
-  EXPECT_TRUE(file.starts_with("Cue Program List\r\n  Program No.: 2    Cue:   2. --   2.5 / (   4. )\r\n"));
+  EXPECT_EQ(file,
+            t.expected([&](ReportOutput& out) { writeCueReport(out, *t.h.show, 1, 1, 2, true); }));
+  EXPECT_TRUE(file.starts_with(
+      "Cue Program List\r\n  Program No.: 2    Cue:   2. --   2.5 / (   4. )\r\n"));
   EXPECT_TRUE(file.ends_with(kTrailer));
 }
 

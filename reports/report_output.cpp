@@ -69,7 +69,8 @@ int ReportOutput::check() {
     } else if (status & platform::kPrinterOutOfPaper) {
       fault = "用紙切れ    ";
     }
-    if (fault == nullptr) return (status & platform::kPrinterNotBusy) ? kPrinterReady : kPrinterBusy;
+    if (fault == nullptr)
+      return (status & platform::kPrinterNotBusy) ? kPrinterReady : kPrinterBusy;
     ui::showErrorText(screen_, window_, sjis(fault));
     ui::runKeys(screen_, nullptr, [&](std::uint16_t key) {
       typed = key;

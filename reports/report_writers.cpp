@@ -65,36 +65,34 @@ std::string midiStatusName(std::uint8_t status) {
 std::string settingText(data::Show& show, const data::CueLine& line) {
   const data::CueBody& b = line.body;
   switch (line.type) {
-    case data::CueBlank:
-      return format("%-44s", "_____");
+    case data::CueBlank: return format("%-44s", "_____");
     case data::CueScene:
-      return "scene  " + format("  XT:%4.1f:%c", b.scene.crossTicks / 50.0, curveByte(b.scene.curve)) +
-             " No." + sceneNumberText(show, b.scene.slotA) + " " + sceneNumberText(show, b.scene.slotB) +
+      return "scene  " +
+             format("  XT:%4.1f:%c", b.scene.crossTicks / 50.0, curveByte(b.scene.curve)) + " No." +
+             sceneNumberText(show, b.scene.slotA) + " " + sceneNumberText(show, b.scene.slotB) +
              " " + sceneNumberText(show, b.scene.slotC) + std::string(8, ' ');
     case data::CueChase:
     case data::CueChaseFadeOut: {
       std::string text = "chase  " + format("  FT:%4.1f:%c", b.chase.fadeTicks / 50.0,
                                             curveByte(b.chase.fadeCurve));
       if (b.chase.chase == -1) return text + format(" No.%22s", "");
-      return text + format(" No.%2d ST:%5.2f: XT:%4.1f:%c", b.chase.chase + 1, b.chase.stepTicks / 50.0,
-                           b.chase.crossTicks / 50.0, curveByte(b.chase.crossCurve));
+      return text + format(" No.%2d ST:%5.2f: XT:%4.1f:%c", b.chase.chase + 1,
+                           b.chase.stepTicks / 50.0, b.chase.crossTicks / 50.0,
+                           curveByte(b.chase.crossCurve));
     }
     case data::CueComment:
       return format("comment ============[%-10s]============",
                     fieldText(b.comment.text, sizeof b.comment.text).c_str());
-    case data::CueMmcStop:
-      return format("MMC  STOP    ID:%3d%25s", b.mmc.deviceId, "");
-    case data::CueMmcPlay:
-      return format("MMC  PLAY    ID:%3d%25s", b.mmc.deviceId, "");
+    case data::CueMmcStop: return format("MMC  STOP    ID:%3d%25s", b.mmc.deviceId, "");
+    case data::CueMmcPlay: return format("MMC  PLAY    ID:%3d%25s", b.mmc.deviceId, "");
     case data::CueMmcDeferredPlay:
     case data::CueMmcLocate:
-      return format(line.type == data::CueMmcLocate ? "MMC  LOCATE  ID:%3d TC:%02d:%02d:%02d:%02d%10s"
-                                                    : "MMC  DEFPLAY ID:%3d TC:%02d:%02d:%02d:%02d%10s",
+      return format(line.type == data::CueMmcLocate
+                        ? "MMC  LOCATE  ID:%3d TC:%02d:%02d:%02d:%02d%10s"
+                        : "MMC  DEFPLAY ID:%3d TC:%02d:%02d:%02d:%02d%10s",
                     b.mmc.deviceId, b.mmc.hours, b.mmc.minutes, b.mmc.seconds, b.mmc.frames, "");
-    case data::CueLdStop:
-      return "LD   STOP   " + format(" ADR:%1u%26s", b.ld.port + 1u, "");
-    case data::CueLdPlay:
-      return "LD   PLAY   " + format(" ADR:%1u%26s", b.ld.port + 1u, "");
+    case data::CueLdStop: return "LD   STOP   " + format(" ADR:%1u%26s", b.ld.port + 1u, "");
+    case data::CueLdPlay: return "LD   PLAY   " + format(" ADR:%1u%26s", b.ld.port + 1u, "");
     case data::CueLdSearch: {
       std::uint32_t frame = 0;
       std::memcpy(&frame, &b.ld.frame, sizeof frame);
@@ -103,7 +101,8 @@ std::string settingText(data::Show& show, const data::CueLine& line) {
     }
     case data::CueSerialSend:
       return "RS-232 SEND " + format(" ADR:%1u", b.serial.port + 1u) +
-             format(" MES:%-9s%12s", fieldText(b.serial.message, sizeof b.serial.message).c_str(), "");
+             format(" MES:%-9s%12s", fieldText(b.serial.message, sizeof b.serial.message).c_str(),
+                    "");
     case data::CueMidi: {
       const std::uint8_t status = b.midi.status;
       std::string text = "MIDI  " + midiStatusName(status) + " Ch.:";
@@ -113,8 +112,7 @@ std::string settingText(data::Show& show, const data::CueLine& line) {
       text += (status == 0 || status == 0xC0) ? std::string(4, ' ') : format(":%3d", b.midi.data2);
       return text + std::string(10, ' ');
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -223,8 +221,9 @@ void writeCueReport(ReportOutput& out, data::Show& show, int p, int first, int l
   const int length = data::programLength(half0);
   out.showPrinting(output);
   out.line("Cue Program List\r\n");
-  out.line(format("  Program No.:%2d    Cue:", p + 1) + data::cueNumberText(show.cueNumbers, p, first) +
-           "--" + data::cueNumberText(show.cueNumbers, p, last) + " / (" +
+  out.line(format("  Program No.:%2d    Cue:", p + 1) +
+           data::cueNumberText(show.cueNumbers, p, first) + "--" +
+           data::cueNumberText(show.cueNumbers, p, last) + " / (" +
            data::cueNumberText(show.cueNumbers, p, length - 1) + ")\r\n");
   out.separator();
   out.line("  No.  start time type  setting" + std::string(32, ' ') + "sABC cAB\r\n");

@@ -19,19 +19,22 @@ const std::string kTrailer = kSeparator + "\f";
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 int countOf(const std::string& text, const std::string& piece) {
   int n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
   return n;
 }
 
 struct Reports {
   control::ScreenHarness h;
-  ui::Window window = ui::createWindow("test", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11, 3, 66, 12,
-                                       ui::kCyan, ui::kDarkGrey);
+  ui::Window window =
+      ui::createWindow("test", ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 11,
+                       3, 66, 12, ui::kCyan, ui::kDarkGrey);
   platform::SimPrinter printer;
 
   Reports() {
@@ -54,8 +57,8 @@ TEST(SceneReportTest, DumpShowsLevelTextsAndBreaksAfterEveryTenthAndTwentiethLev
   auto out = r.fileOnly();
   writeSceneReport(out, r.show(), 0, 2000, true, true);
 
-  const std::string dark = "    " + std::string(".. .. .. .. .. .. .. .. .. ..  ") +
-                           ".. .. .. .. .. .. .. .. .. ..\r\n";
+  const std::string dark =
+      "    " + std::string(".. .. .. .. .. .. .. .. .. ..  ") + ".. .. .. .. .. .. .. .. .. ..\r\n";
   std::string expected = "Scene Data Dump\r\n" + kSeparator + "  No.  name\r\n" + kSeparator +
                          "   1 : front\r\n" +
                          "    .. FF 50 .. .. .. .. .. .. ..  .. .. .. .. .. .. .. .. .. FF\r\n";
@@ -117,7 +120,8 @@ TEST(ChaseReportTest, StepsTenToALineAndAnUnreadableSlotAsQuestionMarks) {
   // A range that leaves chase 5 out still ends with the trailer.
   auto part = r.fileOnly();
   writeChaseReport(part, r.show(), 3, 3, true);
-  EXPECT_EQ(part.bytes(), "Chase Data List\r\n" + kSeparator + "No. size name\r\n" + kSeparator + kTrailer);
+  EXPECT_EQ(part.bytes(),
+            "Chase Data List\r\n" + kSeparator + "No. size name\r\n" + kSeparator + kTrailer);
 }
 
 // ---- cue programs -----------------------------------------------------------
@@ -218,14 +222,14 @@ TEST(CueReportTest, HeadingsCueNumbersFlagsAndTrailer) {
   half0.lines[1].type = data::CueComment;
 
   const std::string head = "Cue Program List\r\n";
-  const std::string heading = kSeparator + "  No.  start time type  setting" + blanks(32) +
-                              "sABC cAB\r\n" + kSeparator;
+  const std::string heading =
+      kSeparator + "  No.  start time type  setting" + blanks(32) + "sABC cAB\r\n" + kSeparator;
   auto out = r.fileOnly();
   writeCueReport(out, r.show(), 2, 1, 2, true);
-  EXPECT_EQ(out.bytes(),
-            head + "  Program No.: 3    Cue:  12.5--  13.  / (  13. )\r\n" + heading +
-                "  12.5 01:02:03:4 scene    XT: 0.0:X No.   1 ____ ____" + blanks(8) + "  *||  ||\r\n" +
-                "  13.  01:02:03:4 _____" + blanks(39) + "  *||  ||\r\n" + kTrailer);
+  EXPECT_EQ(out.bytes(), head + "  Program No.: 3    Cue:  12.5--  13.  / (  13. )\r\n" + heading +
+                             "  12.5 01:02:03:4 scene    XT: 0.0:X No.   1 ____ ____" + blanks(8) +
+                             "  *||  ||\r\n" + "  13.  01:02:03:4 _____" + blanks(39) +
+                             "  *||  ||\r\n" + kTrailer);
 
   // A range running into the end of the program stops there, without trailer.
   auto past = r.fileOnly();
@@ -241,16 +245,17 @@ TEST(CueReportTest, ProgramWhoseFirstLineIsEmptyGivesHeadingsAndNoTrailer) {
   r.show().store.storeProgram(5);
   auto out = r.fileOnly();
   writeCueReport(out, r.show(), 5, 0, -1, true);
-  EXPECT_EQ(out.bytes(), "Cue Program List\r\n  Program No.: 6    Cue:   1. ------.  / (----. )\r\n" +
-                             kSeparator + "  No.  start time type  setting" + blanks(32) + "sABC cAB\r\n" +
-                             kSeparator);
+  EXPECT_EQ(out.bytes(),
+            "Cue Program List\r\n  Program No.: 6    Cue:   1. ------.  / (----. )\r\n" +
+                kSeparator + "  No.  start time type  setting" + blanks(32) + "sABC cAB\r\n" +
+                kSeparator);
 }
 
 // ---- weekly timer -----------------------------------------------------------
 
-const std::string kTimerHead = "Timer Program List\r\n" + kSeparator + blanks(30) +
-                               "| Cue program                   \r\n" +
-                               " SU MO TU WE TH FR SA  time   |No.  exe mode     top    end\r\n" + kSeparator;
+const std::string kTimerHead =
+    "Timer Program List\r\n" + kSeparator + blanks(30) + "| Cue program                   \r\n" +
+    " SU MO TU WE TH FR SA  time   |No.  exe mode     top    end\r\n" + kSeparator;
 
 TEST(TimerReportTest, EntriesUpToTheFirstFreeLine) {
   Reports r;
@@ -312,8 +317,10 @@ TEST(PatchReportTest, AllOutputsTenToALine) {
   EXPECT_NE(b.find("290: 291 292 293 294 295  296 297 298 299 300\r\n"
                    "300: --- --- --- --- ---  --- --- --- --- ---\r\n"),
             std::string::npos);
-  EXPECT_TRUE(endsWith(b, "500: --- --- --- --- ---  --- --- --- --- ---\r\n"
-                          "510: ---   1 \r\n" + kTrailer));
+  EXPECT_TRUE(endsWith(b,
+                       "500: --- --- --- --- ---  --- --- --- --- ---\r\n"
+                       "510: ---   1 \r\n" +
+                           kTrailer));
   EXPECT_EQ(countOf(b, "\r\n"), 4 + 51 + 1 + 1);
 }
 

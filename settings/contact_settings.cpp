@@ -36,8 +36,8 @@ struct Column {
   const char* menuBar;
 };
 constexpr Column kColumnForms[kColumns] = {
-    {5, 2, ""}, {8, 6, "内ｸﾛｯｸ"}, {15, 6, " 一回|繰返し"},
-    {22, 6, ""}, {29, 6, " 最後"},  {37, 2, " ＯＮ| 解除"},
+    {5, 2, ""},  {8, 6, "内ｸﾛｯｸ"}, {15, 6, " 一回|繰返し"},
+    {22, 6, ""}, {29, 6, " 最後"}, {37, 2, " ＯＮ| 解除"},
 };
 
 struct ContactScreen {
@@ -46,7 +46,9 @@ struct ContactScreen {
   ui::ListCursor cursor;
 };
 
-data::ContactInput& entryAt(ContactScreen& c) { return c.s.show.contacts[c.cursor.top + c.cursor.row]; }
+data::ContactInput& entryAt(ContactScreen& c) {
+  return c.s.show.contacts[c.cursor.top + c.cursor.row];
+}
 
 bool validProgram(int program) { return program >= 0 && program < data::kPrograms; }
 
@@ -126,7 +128,8 @@ int fieldY(const ContactScreen& c) { return kListY + c.cursor.row; }
 std::optional<int> editCueLine(ContactScreen& c, char digit) {
   std::string buffer(1, digit);
   // Tenths limits: 1 to 99999.
-  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6, 10, 999990)) {
+  if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Tenths, 6,
+                     10, 999990)) {
     return std::nullopt;
   }
   const std::optional<std::int32_t> tenths = ui::scaledValue(buffer, 1);
@@ -142,8 +145,8 @@ bool digitKey(ContactScreen& c, char digit) {
   switch (c.cursor.col) {
     case 0: {
       std::string buffer(1, digit);
-      if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Decimal, 2, 1,
-                         data::kPrograms)) {
+      if (!ui::editField(c.s.screen, c.window, buffer, fieldX(c), fieldY(c), ui::FieldKind::Decimal,
+                         2, 1, data::kPrograms)) {
         return false;
       }
       const std::optional<std::int32_t> value = ui::decimalValue(buffer);
@@ -172,8 +175,7 @@ bool digitKey(ContactScreen& c, char digit) {
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -199,12 +201,14 @@ void functionKey(ContactScreen& c, std::uint16_t key) {
 class ContactInputsScreen : public ui::Screen {
  public:
   explicit ContactInputsScreen(control::ScreenServices& s)
-      : c{s, ui::createWindow(sjis("接点入力の動作設定"), ui::kScreenWindow, 5, 2, 48, 21,
-                              ui::kLightGreen, ui::kDarkGrey), {}} {}
+      : c{s,
+          ui::createWindow(sjis("接点入力の動作設定"), ui::kScreenWindow, 5, 2, 48, 21,
+                           ui::kLightGreen, ui::kDarkGrey),
+          {}} {}
 
   void open() override {
-    c.cursor = ui::createListCursor(c.window, kListX, kListY, kColumns, kVisibleRows, data::kContacts,
-                                    data::kContacts * kColumns);
+    c.cursor = ui::createListCursor(c.window, kListX, kListY, kColumns, kVisibleRows,
+                                    data::kContacts, data::kContacts * kColumns);
     c.cursor.active = 1;
   }
   bool key(std::uint16_t key) override {

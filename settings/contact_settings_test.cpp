@@ -65,8 +65,8 @@ TEST(ContactSettingsTest, CueNumbersMustNameALineAndKeepTopBeforeEnd) {
     bool refused;
   };
   const Case cases[] = {
-      {3, "2", 1, 4, false},   {3, "5", 0, 4, true},  {3, "1.5", 0, 4, true},
-      {4, "3", 0, 2, false},   {4, "1", 0, 4, true},  {4, "6", 0, 4, true},
+      {3, "2", 1, 4, false},    {3, "5", 0, 4, true},    {3, "1.5", 0, 4, true},
+      {4, "3", 0, 2, false},    {4, "1", 0, 4, true},    {4, "6", 0, 4, true},
       {3, "99999", 0, 4, true}, {4, "5.0", 0, 4, false},
   };
   for (const Case& c : cases) {
@@ -92,11 +92,11 @@ TEST(ContactSettingsTest, FunctionKeysAndDeleteByColumn) {
   fiveLines(h);
   h.show->contacts[0] = {2, 1, 2, data::RunOnce, {}, 0, 0};
   h.show->contacts[1] = {2, 0, 4, data::RunRepeat, {}, 0, data::kFlagSolo};
-  h.keys({kKeyRight, kKeyRight, fKey(2)});            // entry 1: repeat
-  h.keys({kKeyRight, kKeyRight, fKey(1)});            // end: the last line
-  h.keys({kKeyRight, fKey(1), '7'});                  // solo on; digits do nothing
-  h.keys({kKeyRight, ui::kKeyDelete});                // entry 2, program column: none
-  h.keys({ui::kKeyCtrlF, ui::kKeyDelete});            // its solo off
+  h.keys({kKeyRight, kKeyRight, fKey(2)});  // entry 1: repeat
+  h.keys({kKeyRight, kKeyRight, fKey(1)});  // end: the last line
+  h.keys({kKeyRight, fKey(1), '7'});        // solo on; digits do nothing
+  h.keys({kKeyRight, ui::kKeyDelete});      // entry 2, program column: none
+  h.keys({ui::kKeyCtrlF, ui::kKeyDelete});  // its solo off
   h.key(kKeyEsc);
   editContactInputs(h.services);
   const data::ContactInput& a = h.show->contacts[0];

@@ -40,12 +40,28 @@ struct GridForm {
 };
 
 const GridForm& formOf(Grid grid) {
-  static const GridForm kPatch{"パッチの設定", 52, 10, 52, data::kDmxChannels, kCellPatch, 3,
-                               "出力 ch.:", 16, "ﾁｪｯｸON|ﾁｪｯｸOF|常時ON| 解除|スルー|$全解除"};
-  static const GridForm kAttributes{"チャンネル属性の設定", 72, 20, 15, data::kControlChannels,
-                                    kCellAttribute, 2, "ｺﾝﾄﾛｰﾙ ch.:", 17, "クロス|カット"};
-  static const GridForm kLimits{"DMX512出力チャンネルの上限設定", 52, 10, 52, data::kDmxChannels,
-                                kCellLimit, 3, "出力 ch.:", 16,
+  static const GridForm kPatch{
+      "パッチの設定", 52, 10,          52, data::kDmxChannels,
+      kCellPatch,     3,  "出力 ch.:", 16, "ﾁｪｯｸON|ﾁｪｯｸOF|常時ON| 解除|スルー|$全解除"};
+  static const GridForm kAttributes{"チャンネル属性の設定",
+                                    72,
+                                    20,
+                                    15,
+                                    data::kControlChannels,
+                                    kCellAttribute,
+                                    2,
+                                    "ｺﾝﾄﾛｰﾙ ch.:",
+                                    17,
+                                    "クロス|カット"};
+  static const GridForm kLimits{"DMX512出力チャンネルの上限設定",
+                                52,
+                                10,
+                                52,
+                                data::kDmxChannels,
+                                kCellLimit,
+                                3,
+                                "出力 ch.:",
+                                16,
                                 "100％|９０％|８０％|７０％|６０％|５０％|$全解除"};
   switch (grid) {
     case Grid::Patch: return kPatch;
@@ -101,7 +117,8 @@ std::optional<int> editCell(GridScreen& g, char digit, int min, int max) {
   std::string buffer(1, digit);
   const int x = g.cursor.originX + g.cursor.col * 4;
   const int y = g.cursor.originY + g.cursor.row;
-  if (!ui::editField(g.s.screen, g.window, buffer, x, y, ui::FieldKind::Decimal, 3, min, max)) return std::nullopt;
+  if (!ui::editField(g.s.screen, g.window, buffer, x, y, ui::FieldKind::Decimal, 3, min, max))
+    return std::nullopt;
   const std::optional<std::int32_t> value = ui::decimalValue(buffer);
   if (!value) return std::nullopt;
   return *value;
@@ -183,12 +200,11 @@ void limitKey(GridScreen& g, std::uint16_t key) {
 void leave(GridScreen& g) {
   data::Show& show = g.s.show;
   switch (g.grid) {
-    case Grid::Patch:
-      {
-        // Every check ends: the live patch is the stored one again.
-        platform::GateHold hold(show.gate);
-        std::memcpy(show.livePatch, show.patch.patch, sizeof show.livePatch);
-      }
+    case Grid::Patch: {
+      // Every check ends: the live patch is the stored one again.
+      platform::GateHold hold(show.gate);
+      std::memcpy(show.livePatch, show.patch.patch, sizeof show.livePatch);
+    }
       if (!g.s.files.savePatch()) ui::showSaveFailure(g.s.screen, g.s.files.files());
       break;
     case Grid::Attributes:
@@ -204,14 +220,17 @@ void leave(GridScreen& g) {
 class GridLoop : public ui::Screen {
  public:
   GridLoop(control::ScreenServices& s, Grid grid)
-      : g{s, grid, formOf(grid),
-          ui::createWindow(sjis(formOf(grid).title), ui::kScreenWindow, 5, 2, formOf(grid).right, 23,
-                           ui::kLightGreen, ui::kDarkGrey), {}} {}
+      : g{s,
+          grid,
+          formOf(grid),
+          ui::createWindow(sjis(formOf(grid).title), ui::kScreenWindow, 5, 2, formOf(grid).right,
+                           23, ui::kLightGreen, ui::kDarkGrey),
+          {}} {}
 
   void open() override {
     const GridForm& form = g.form;
-    g.cursor = ui::createListCursor(g.window, kGridX, kGridY, form.cellsPerRow, kVisibleRows, form.rows,
-                                    form.items);
+    g.cursor = ui::createListCursor(g.window, kGridX, kGridY, form.cellsPerRow, kVisibleRows,
+                                    form.rows, form.items);
     g.cursor.cellFormat = static_cast<std::int16_t>(form.cellFormat);
     g.cursor.cellWidth = static_cast<std::int16_t>(form.cellWidth);
     g.cursor.active = 1;

@@ -80,9 +80,9 @@ TEST(PatchScreenTest, CheckOutputsFullWhileTheStoredEntryKeepsItsChannel) {
 TEST(PatchScreenTest, CheckEndsWithF2AndFullAndReleaseMoveOn) {
   Stage st;
   ScreenHarness& h = st.h;
-  h.keys({fKey(1), fKey(2)});  // channel 1: check and back
-  h.keys({kKeyRight, fKey(3)}); // channel 2 always full, on to 3
-  h.key(fKey(4));               // channel 3 released, on to 4
+  h.keys({fKey(1), fKey(2)});    // channel 1: check and back
+  h.keys({kKeyRight, fKey(3)});  // channel 2 always full, on to 3
+  h.key(fKey(4));                // channel 3 released, on to 4
   h.key(kKeyEsc, 300);
   editPatch(h.services);
   EXPECT_EQ(h.show->livePatch[0], 0);
@@ -106,7 +106,10 @@ TEST(PatchScreenTest, TypedControlChannels) {
     int readout;  // the cursor's channel afterwards
   };
   const Case cases[] = {
-      {"1", 0, 2}, {"300", 299, 2}, {"301", -1, 1}, {"0", -1, 1},
+      {"1", 0, 2},
+      {"300", 299, 2},
+      {"301", -1, 1},
+      {"0", -1, 1},
   };
   for (const Case& c : cases) {
     ScreenHarness h;

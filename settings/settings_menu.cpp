@@ -8,7 +8,8 @@ namespace {
 
 class SettingsMenu : public control::MenuScreen {
  public:
-  SettingsMenu(control::ScreenServices& s, control::MenuTable entries) : MenuScreen(s, entries, true) {}
+  SettingsMenu(control::ScreenServices& s, control::MenuTable entries)
+      : MenuScreen(s, entries, true) {}
 
   void open() override {
     // The stage stays dark while the settings are open.

@@ -26,7 +26,7 @@ void open(ScreenServices&) {
 }
 
 const MenuEntry kEntries[] = {
-    {ui::fKey(1), " ｼｽﾃﾑ", open<1>, true}, {ui::fKey(2), "パッチ", open<2>, true},
+    {ui::fKey(1), " ｼｽﾃﾑ", open<1>, true},  {ui::fKey(2), "パッチ", open<2>, true},
     {ui::fKey(3), "Ch属性", open<3>, true}, {ui::fKey(4), "出制限", open<4>, true},
     {ui::fKey(5), "接点入", open<5>, true},
 };

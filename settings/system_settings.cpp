@@ -26,7 +26,16 @@ namespace {
 // Fields by number: the date's three parts, the time's three parts, the
 // four options, then one per serial port found.
 enum Field : int {
-  kYear = 0, kMonth, kDay, kHour, kMinute, kSecond, kBuzzer, kFlavour, kAutostart, kContact,
+  kYear = 0,
+  kMonth,
+  kDay,
+  kHour,
+  kMinute,
+  kSecond,
+  kBuzzer,
+  kFlavour,
+  kAutostart,
+  kContact,
   kFirstPort,
 };
 constexpr int kPortFields = 8;
@@ -221,7 +230,9 @@ void downKey(SettingsForm& sc) {
   }
 }
 
-void clockRefused(SettingsForm& sc) { ui::showErrorText(sc.s.screen, sc.window, clockRefusedText()); }
+void clockRefused(SettingsForm& sc) {
+  ui::showErrorText(sc.s.screen, sc.window, clockRefusedText());
+}
 
 // A date part typed, starting with `digit`: the date is tested before the
 // clock gets it.
@@ -232,8 +243,8 @@ void editDatePart(SettingsForm& sc, char digit) {
   static constexpr Part kParts[3] = {{4, 0, 9999}, {2, 1, 12}, {2, 1, 31}};
   const Part& part = kParts[sc.field];
   std::string buffer(1, digit);
-  if (!ui::editField(sc.s.screen, sc.window, buffer, fieldColumn(sc.field), fieldRow(sc.field), ui::FieldKind::Decimal,
-                     part.width, part.min, part.max)) {
+  if (!ui::editField(sc.s.screen, sc.window, buffer, fieldColumn(sc.field), fieldRow(sc.field),
+                     ui::FieldKind::Decimal, part.width, part.min, part.max)) {
     return;
   }
   const std::optional<std::int32_t> value = ui::decimalValue(buffer);
@@ -284,8 +295,8 @@ void tellClockNotSet(SettingsForm& sc) {
   platform::ClockReading now{};
   platform::readClock(s.clock, now);
   char when[40];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
-                now.minute, now.second);
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
   platform::logWarning(std::string("system settings: the console's clock now reads ") + when +
                        " for this run only; the machine's clock cannot be set by this user, so the "
                        "time goes back when the console ends and files saved until then carry it");
@@ -350,9 +361,12 @@ void editSystemSettings(control::ScreenServices& s) {
   int ports = s.equipment.serialPortCount();
   if (ports < 0) ports = 0;
   if (ports > kPortFields) ports = kPortFields;
-  SystemSettingsScreen screen{{s, ui::createWindow(sjis("システム設定"), ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 7, 1, 58, 23,
-                                                   ui::kLightGreen, ui::kDarkGrey),
-                               kFirstPort + ports}};
+  SystemSettingsScreen screen{
+      {s,
+       ui::createWindow(sjis("システム設定"),
+                        ui::kFrameBlock | ui::kRuleUnderFirstRow | ui::kRuleAboveLastRow, 7, 1, 58,
+                        23, ui::kLightGreen, ui::kDarkGrey),
+       kFirstPort + ports}};
   ui::runScreen(s.screen, screen);
 }
 

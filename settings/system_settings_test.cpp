@@ -40,8 +40,8 @@ int currentField(ScreenHarness& h) {
   struct Place {
     int x, y;
   };
-  static constexpr Place kPlaces[] = {{27, 3}, {32, 3}, {35, 3}, {27, 4}, {30, 4}, {33, 4},
-                                      {27, 6}, {27, 7}, {27, 8}, {27, 9}, {27, 11}, {27, 12},
+  static constexpr Place kPlaces[] = {{27, 3},  {32, 3},  {35, 3},  {27, 4},  {30, 4},  {33, 4},
+                                      {27, 6},  {27, 7},  {27, 8},  {27, 9},  {27, 11}, {27, 12},
                                       {27, 13}, {27, 14}, {27, 15}, {27, 16}, {27, 17}, {27, 18}};
   for (int f = 0; f < 18; ++f) {
     const platform::Cell c = h.terminal.cellAt(screenX(kPlaces[f].x), screenY(kPlaces[f].y));
@@ -64,13 +64,14 @@ TEST(SystemSettingsTest, DateValidity) {
     bool valid;
   };
   const Case cases[] = {
-      {2000, 2, 29, true},  {1900, 2, 29, false}, {2024, 2, 29, true},  {2023, 2, 29, false},
-      {2023, 2, 28, true},  {2024, 4, 31, false}, {2024, 4, 30, true},  {2024, 6, 31, false},
+      {2000, 2, 29, true},  {1900, 2, 29, false},  {2024, 2, 29, true},  {2023, 2, 29, false},
+      {2023, 2, 28, true},  {2024, 4, 31, false},  {2024, 4, 30, true},  {2024, 6, 31, false},
       {2024, 9, 31, false}, {2024, 11, 31, false}, {2024, 12, 31, true}, {2024, 1, 32, false},
       {2024, 1, 0, false},  {2024, 13, 1, false},  {0, 2, 29, true},     {9999, 12, 31, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(validDate(c.year, c.month, c.day), c.valid) << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(validDate(c.year, c.month, c.day), c.valid)
+        << c.year << "-" << c.month << "-" << c.day;
   }
 }
 
@@ -87,8 +88,8 @@ TEST(SystemSettingsTest, DatePartsGoToTheClockOnlyWhenTheDateIsValid) {
       {{2000, 2, 10, 9, 0, 0}, 2, "29", "2000-02-29", false},
       {{1900, 2, 10, 9, 0, 0}, 2, "29", "1900-02-10", true},
       {{2024, 4, 10, 9, 0, 0}, 2, "31", "2024-04-10", true},
-      {{2024, 1, 31, 9, 0, 0}, 1, "4", "2024-01-31", true},    // 31 April by the month
-      {{2000, 2, 29, 9, 0, 0}, 0, "1900", "2000-02-29", true}, // 29 February 1900 by the year
+      {{2024, 1, 31, 9, 0, 0}, 1, "4", "2024-01-31", true},     // 31 April by the month
+      {{2000, 2, 29, 9, 0, 0}, 0, "1900", "2000-02-29", true},  // 29 February 1900 by the year
       {{2024, 1, 31, 9, 0, 0}, 0, "1998", "1998-01-31", false},
   };
   for (const Case& c : cases) {
@@ -193,7 +194,8 @@ TEST(SystemSettingsTest, ATimeTheMachineClockCannotTakeIsToldOnLeaving) {
     EXPECT_EQ(h.clock.now().hour, c.typeTime ? 21 : 7) << c.name;
     ASSERT_EQ(lines.size(), c.told ? 1u : 0u) << c.name;
     if (c.told) {
-      EXPECT_NE(lines[0].find("2024-05-06 21:08:09 for this run only"), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find("2024-05-06 21:08:09 for this run only"), std::string::npos)
+          << lines[0];
     }
     EXPECT_EQ(h.fileBytes("DMRDATA.ENV").size(), sizeof(data::SystemSettings)) << c.name;
   }
@@ -324,10 +326,10 @@ TEST(SystemSettingsTest, OptionKeysAndLeavingWithoutChangesStillWritesEnv) {
     EXPECT_EQ(int{env.sendFlavour}, 0);
   }
   ScreenHarness h;
-  h.keys({kKeyDown, kKeyDown, ui::fKey(2)});            // buzzer off
-  h.keys({kKeyDown, ui::fKey(4), ui::fKey(2)});          // F4 has no flavour; F2 COLORTRAN
-  h.keys({kKeyDown, ui::fKey(1)});                       // autostart on
-  h.keys({kKeyDown, ui::fKey(2), ui::fKey(3), kKeyEsc}); // low sensitivity; F3 nothing
+  h.keys({kKeyDown, kKeyDown, ui::fKey(2)});              // buzzer off
+  h.keys({kKeyDown, ui::fKey(4), ui::fKey(2)});           // F4 has no flavour; F2 COLORTRAN
+  h.keys({kKeyDown, ui::fKey(1)});                        // autostart on
+  h.keys({kKeyDown, ui::fKey(2), ui::fKey(3), kKeyEsc});  // low sensitivity; F3 nothing
   editSystemSettings(h.services);
   EXPECT_FALSE(h.screen.buzzerOn);
   EXPECT_FALSE(h.show->buzzerOn);
@@ -350,7 +352,7 @@ TEST(SystemSettingsTest, TheWeeklyTimerSeesANewDateAtOnce) {
   ScreenHarness h;
   h.clock.set({2024, 1, 1, 10, 0, 0});  // a Monday
   data::TimerEntry& line = h.show->timers[0];
-  line.days = 1 << 3;                   // Wednesday
+  line.days = 1 << 3;  // Wednesday
   line.startTime = control::wholeSecond(10, 0, 5);
   line.program = -1;
   h.timer.timerArmed = 1;
@@ -369,7 +371,8 @@ TEST(SystemSettingsTest, TheWeeklyTimerSeesANewDateAtOnce) {
 
   h.clock.advance(5);
   platform::readClock(h.clock, now);
-  EXPECT_TRUE(control::pollAndStart(h.timer, h.show->timers, control::timerNow(now), *h.timerStarts));
+  EXPECT_TRUE(
+      control::pollAndStart(h.timer, h.show->timers, control::timerNow(now), *h.timerStarts));
   EXPECT_EQ(int{h.timer.lastStarted}, 0);
 }
 

@@ -23,9 +23,8 @@ std::string joined(const std::vector<std::string>& items, std::uint16_t port) {
 }
 
 std::string sacnOutput(const platform::Config::Sacn& s) {
-  const std::string group =
-      platform::sacnMulticastAddress(static_cast<std::uint16_t>(s.universe)) + ":" +
-      std::to_string(platform::kSacnPort);
+  const std::string group = platform::sacnMulticastAddress(static_cast<std::uint16_t>(s.universe)) +
+                            ":" + std::to_string(platform::kSacnPort);
   std::string text = "sACN (E1.31) universe " + std::to_string(s.universe) + ", priority " +
                      std::to_string(s.priority) + ", to ";
   if (s.destinations.empty()) return text + "the multicast group " + group;
@@ -101,7 +100,9 @@ std::string timecodeSource(const platform::Config& c) {
   std::string text;
   switch (t.source) {
     case platform::TimecodeSourceKind::None: return "none";
-    case platform::TimecodeSourceKind::Mtc: text = "MTC from " + midiText(t.midiInput, t.midiInputTarget); break;
+    case platform::TimecodeSourceKind::Mtc:
+      text = "MTC from " + midiText(t.midiInput, t.midiInputTarget);
+      break;
     case platform::TimecodeSourceKind::Artnet: text = "Art-Net timecode on UDP 6454"; break;
     case platform::TimecodeSourceKind::Ltc:
       text = t.ltcFile.empty() ? "LTC from ALSA capture device " + t.ltcDevice
@@ -139,7 +140,9 @@ std::vector<std::string> describeConfig(const platform::Config& c) {
                       : "contacts: none");
   switch (c.midi.kind) {
     case platform::MidiKind::None: lines.push_back("midi: none"); break;
-    case platform::MidiKind::Alsa: lines.push_back("midi: ALSA sequencer port " + c.midi.target); break;
+    case platform::MidiKind::Alsa:
+      lines.push_back("midi: ALSA sequencer port " + c.midi.target);
+      break;
     case platform::MidiKind::Raw: lines.push_back("midi: raw device " + c.midi.target); break;
   }
   if (c.serial.ports.empty()) lines.push_back("serial: none");
@@ -148,15 +151,21 @@ std::vector<std::string> describeConfig(const platform::Config& c) {
   }
   switch (c.printer.kind) {
     case platform::PrinterKind::None: lines.push_back("printer: none"); break;
-    case platform::PrinterKind::Device: lines.push_back("printer: device " + c.printer.target); break;
-    case platform::PrinterKind::Cups: lines.push_back("printer: CUPS queue " + c.printer.target); break;
+    case platform::PrinterKind::Device:
+      lines.push_back("printer: device " + c.printer.target);
+      break;
+    case platform::PrinterKind::Cups:
+      lines.push_back("printer: CUPS queue " + c.printer.target);
+      break;
   }
-  lines.push_back("floppy directory: " + (c.floppy.dir.empty() ? "none (not ready)" : c.floppy.dir));
+  lines.push_back("floppy directory: " +
+                  (c.floppy.dir.empty() ? "none (not ready)" : c.floppy.dir));
   lines.push_back("utility: " + orNone(c.utility.command));
   if (c.web.listen.empty()) {
     lines.push_back("web view: none");
   } else {
-    std::string text = "web view: TCP " + c.web.listen + (c.web.token.empty() ? ", no token (read-only view)" : ", with a token") +
+    std::string text = "web view: TCP " + c.web.listen +
+                       (c.web.token.empty() ? ", no token (read-only view)" : ", with a token") +
                        (c.web.keys ? ", keys allowed" : ", no keys") + ", at most " +
                        std::to_string(c.web.maxClients) + " live views";
     for (const std::string& host : c.web.hosts) text += ", host " + host;
@@ -189,8 +198,8 @@ int runCheck(platform::Files& files, std::ostream& out, std::ostream& err) {
     out << "configuration: none (every default)\n";
     config.config = platform::Config{};
   } else {
-    out << "configuration: " << path
-        << (files.exists(path) ? "" : " (not there: every default)") << "\n";
+    out << "configuration: " << path << (files.exists(path) ? "" : " (not there: every default)")
+        << "\n";
     config = platform::loadConfigFile(path);
   }
   if (!config.config) {

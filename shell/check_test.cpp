@@ -85,12 +85,16 @@ TEST(Check, OutsideEquipmentLines) {
   config.printer.kind = platform::PrinterKind::Cups;
   config.printer.target = "stage";
   const std::vector<std::string> lines = describeConfig(config);
-  const std::vector<std::string> expected = {
-      "contacts: OSC on UDP port 9100", "midi: raw device /dev/snd/midiC1D0",
-      "serial port 1: /dev/ttyUSB0",    "serial port 2: /dev/ttyS1",
-      "printer: CUPS queue stage",      "floppy directory: none (not ready)",
-      "utility: none",                  "web view: none",
-      "timecode: none",                 "timecode send: none"};
+  const std::vector<std::string> expected = {"contacts: OSC on UDP port 9100",
+                                             "midi: raw device /dev/snd/midiC1D0",
+                                             "serial port 1: /dev/ttyUSB0",
+                                             "serial port 2: /dev/ttyS1",
+                                             "printer: CUPS queue stage",
+                                             "floppy directory: none (not ready)",
+                                             "utility: none",
+                                             "web view: none",
+                                             "timecode: none",
+                                             "timecode send: none"};
   ASSERT_EQ(lines.size(), expected.size() + 2);
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i + 2], expected[i]);
 }
@@ -109,7 +113,8 @@ TEST(Check, TimecodeSource) {
   config.timecode.source = platform::TimecodeSourceKind::Mtc;
   config.timecode.midiInput = platform::MidiKind::Alsa;
   config.timecode.midiInputTarget = "Through";
-  EXPECT_EQ(describeConfig(config)[lines.size() - 2].rfind("timecode: MTC from ALSA sequencer port Through, fps", 0),
+  EXPECT_EQ(describeConfig(config)[lines.size() - 2].rfind(
+                "timecode: MTC from ALSA sequencer port Through, fps", 0),
             0u);
 }
 

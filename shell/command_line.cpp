@@ -28,13 +28,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     const char selector = argument.size() > 1 ? argument[1] : '\0';
     switch (selector) {
       case 'K':
-      case 'k':
-        result.optionK = true;
-        break;
+      case 'k': result.optionK = true; break;
       case 'X':
-      case 'x':
-        result.optionX = true;
-        break;
+      case 'x': result.optionX = true; break;
       default:
         ++result.refused;
         if (refuse) refuse();

@@ -35,5 +35,4 @@ void refuseSwitch();
 // The text of --help, in English and Japanese (UTF-8).
 const char* usageText();
 
-
 }  // namespace dimoria::shell

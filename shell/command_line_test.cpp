@@ -20,7 +20,7 @@ TEST(CommandLine, Switches) {
       {{"-Kfoo"}, true, false, 0},             // only the first character selects
       {{"-Z"}, false, false, 1},
       {{"-Z", "-Q"}, false, false, 2},
-      {{"-Z", "-k", "-"}, true, false, 2},     // a bare "-" is not understood
+      {{"-Z", "-k", "-"}, true, false, 2},  // a bare "-" is not understood
       {{"-é"}, false, false, 1},
   };
   for (const auto& c : cases) {
@@ -44,9 +44,9 @@ TEST(CommandLine, LinuxOptions) {
       {{"--version"}, false, true, false, false, 0},
       {{"-k", "--check"}, false, false, true, true, 0},
       {{"--check", "--help"}, true, false, true, false, 0},
-      {{"--HELP"}, false, false, false, false, 1},       // options are exact
+      {{"--HELP"}, false, false, false, false, 1},  // options are exact
       {{"--helpme", "--"}, false, false, false, false, 2},
-      {{"--kiosk"}, false, false, false, false, 1},      // not -k by its second letter
+      {{"--kiosk"}, false, false, false, false, 1},  // not -k by its second letter
       {{"--help=1", "-Z"}, false, false, false, false, 2},
   };
   for (const auto& c : cases) {

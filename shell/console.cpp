@@ -253,15 +253,12 @@ int Console::probeInterfaceBoard() {
 int Console::loadData() {
   if (!environment_.showDirectory) fatal("実行デｲレクトリが見つかりません");
   dataFiles_ = std::make_unique<data::DataFiles>(*show_, *environment_.clock,
-                                                 *environment_.showDirectory,
-                                                 environment_.files);
+                                                 *environment_.showDirectory, environment_.files);
   // Temporary files of a console killed while saving go first.
   dataFiles_->recoverInterruptedSaves();
-  const LoadResult loaded = loadOrInitialise(
-      [this] {
-        return dataFiles_->loadAll() == 1;
-      },
-      [this] { disk::initialiseAllData(*show_, *dataFiles_); }, dialogs());
+  const LoadResult loaded =
+      loadOrInitialise([this] { return dataFiles_->loadAll() == 1; },
+                       [this] { disk::initialiseAllData(*show_, *dataFiles_); }, dialogs());
   if (loaded == LoadResult::Refused) return 1;
   show_->store.storeLock = 0;
   return 0;
@@ -305,10 +302,9 @@ int Console::makeServices() {
         engine_->grandMaster = static_cast<std::uint8_t>(std::lround(m.master * 255.0f));
         return;
       }
-      const control::RemoteCall::Kind kind = m.kind == platform::RunMessage::Go
-                                                 ? control::RemoteCall::Go
-                                             : m.kind == platform::RunMessage::Back
-                                                 ? control::RemoteCall::Back
+      const control::RemoteCall::Kind kind =
+          m.kind == platform::RunMessage::Go     ? control::RemoteCall::Go
+          : m.kind == platform::RunMessage::Back ? control::RemoteCall::Back
                                                  : control::RemoteCall::GoTo;
       calls.post({kind, m.program, m.cueTenths});
     });
@@ -353,8 +349,8 @@ void Console::webSnapshot(platform::WebFrame& frame) {
     platform::WebPlayer& out = frame.players[static_cast<std::size_t>(p)];
     out.state = runner_->runStateLocked(player);
     out.tenths = player.showTime;
-    out.cue = player.currentLine < 0 ? ""
-                                     : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
+    out.cue =
+        player.currentLine < 0 ? "" : data::cueNumberText(show_->cueNumbers, p, player.currentLine);
   }
   frame.hold = engine_->hold.load() != 0;
   frame.outputFault = environment_.board && environment_.board->outputFailing();

@@ -95,14 +95,14 @@ void addReportData(dimoria::data::Show& show) {
   long_.stepCount = 11;
   for (int k = 0; k < 11; ++k) long_.steps[k] = static_cast<std::int16_t>(k % 2);
   TimerEntry& first = show.timers[0];
-  first.days = 0x22;           // Monday and Friday
-  first.startTime = 342150;    // 09:30:15
+  first.days = 0x22;         // Monday and Friday
+  first.startTime = 342150;  // 09:30:15
   first.program = 0;
   first.topLine = 0;
   first.endLine = 3;
   first.mode = RunOnce;
   TimerEntry& second = show.timers[1];
-  second.days = 0x41;          // Sunday and Saturday
+  second.days = 0x41;  // Sunday and Saturday
   second.startTime = kNoTime;
   second.program = -1;
   show.patch.patch[0] = kPatchNone;
@@ -157,17 +157,16 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string v = argv[i];
     if (v == "autostart" || v == "scenes" || v == "reports" || v == "slowfade" || v == "long" ||
-        v == "sevencues" || v == "togglecues" || v == "wirefade" ||
-        v == "timecode") {
+        v == "sevencues" || v == "togglecues" || v == "wirefade" || v == "timecode") {
       variants.insert(v);
     } else if (!unknown) {
       unknown = argv[i];
     }
   }
-  const char* problem = argc < 2 ? "no directory given"
+  const char* problem = argc < 2            ? "no directory given"
                         : argv[1][0] == '-' ? "unknown option"
-                        : unknown ? "unknown variant"
-                        : nullptr;
+                        : unknown           ? "unknown variant"
+                                            : nullptr;
   if (problem) {
     const char* named = argc >= 2 && argv[1][0] == '-' ? argv[1] : unknown;
     std::fprintf(stderr, "dimoria-fixture-show: %s%s%s\n%s", problem, named ? ": " : "",

@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sjis;
 
-
 // A board whose transport cannot be opened.
 struct DeadBoard : platform::VirtualBoard {
   bool open() override { return false; }
@@ -213,8 +212,8 @@ TEST(Console, RefusalsAtStartUp) {
     h.key('y');
     h.key(ui::kKeyEnter);
     h.key(ui::fKey(5), 200);
-    h.key(ui::fKey(5));          // start program 1
-    h.key(ui::kKeyEsc, 2000);   // it runs: asked
+    h.key(ui::fKey(5));        // start program 1
+    h.key(ui::kKeyEsc, 2000);  // it runs: asked
     h.key('y');
     h.key(ui::kKeyEnter);
     h.quit();
@@ -348,9 +347,8 @@ TEST(Console, AFailedEraseIsReportedAndTheShowStays) {
   h.key(ui::kKeyEnter);
   h.at(h.terminal.nowMs() + 1500, [&] { reported = h.shows("一般的なエラー"); });
   h.key(ui::kKeyEnter, 2000);  // the error box
-  h.at(h.terminal.nowMs() + 2000 + 2500, [&] {
-    claimed = h.shows("全てのデータが消去・初期化されました");
-  });
+  h.at(h.terminal.nowMs() + 2000 + 2500,
+       [&] { claimed = h.shows("全てのデータが消去・初期化されました"); });
   h.key(ui::kKeyEsc, 1000);  // the pick list
   h.key(ui::kKeyEsc);        // the other menu
   h.quit();
@@ -568,11 +566,12 @@ TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
   platform::SacnBoard* board = sacn.get();
 
   // Contact 1: solo without a program, the blackout.
-  Harness h("sacn-blackout", true,
-            [](data::Show& show) {
-              show.contacts[0] = {-1, 0, 0, data::RunOnce, {}, 0, data::kFlagSolo};
-            },
-            std::move(sacn));
+  Harness h(
+      "sacn-blackout", true,
+      [](data::Show& show) {
+        show.contacts[0] = {-1, 0, 0, data::RunOnce, {}, 0, data::kFlagSolo};
+      },
+      std::move(sacn));
   h.key(ui::fKey(5));
   h.key(ui::fKey(5), 200);  // program 1: channel 1 at full from about 1.3 s
   bool lit = false;

@@ -11,8 +11,7 @@
 
 namespace dimoria::shell {
 
-bool writeFixtureShow(const std::string& directory,
-                      const std::function<void(data::Show&)>& edit) {
+bool writeFixtureShow(const std::string& directory, const std::function<void(data::Show&)>& edit) {
   auto show = std::make_unique<data::Show>();
   if (!show->store.open()) return false;
   platform::Files files;

@@ -59,8 +59,8 @@ void logStartUp(const std::optional<std::string>& showDirectory, const std::stri
   std::string configText = "none";
   if (!configFile.empty()) configText = configFile + (configExists ? "" : " (not there: defaults)");
   platform::logNotice(std::string("Dimoria ") + DIMORIA_VERSION + " starting, show directory " +
-                      (showDirectory ? *showDirectory : std::string("none")) +
-                      ", configuration " + configText);
+                      (showDirectory ? *showDirectory : std::string("none")) + ", configuration " +
+                      configText);
   for (const std::string& line : shell::describeConfig(config)) platform::logInfo(line);
 }
 

@@ -37,7 +37,8 @@ void otherMenu(ScreenServices& s) {
   s.quitRequested = quitAnswers.empty() || quitAnswers.front();
   if (!quitAnswers.empty()) quitAnswers.erase(quitAnswers.begin());
 }
-const MenuEntry kEntries[] = {{fKey(5), "内ｸﾛｯｸ", clockScreen, true}, {fKey(10), "その他", otherMenu}};
+const MenuEntry kEntries[] = {{fKey(5), "内ｸﾛｯｸ", clockScreen, true},
+                              {fKey(10), "その他", otherMenu}};
 
 struct Fixture {
   control::ScreenHarness h;
@@ -66,10 +67,7 @@ TEST(MainMenu, TypedWords) {
     int utilities;
     bool debug;
   } cases[] = {
-      {"qltv", 1, false},
-      {"QLTV", 0, false},
-      {"", 0, false},
-      {"abcdefghijklmqltv", 0, false},
+      {"qltv", 1, false},  {"QLTV", 0, false}, {"", 0, false}, {"abcdefghijklmqltv", 0, false},
       {"@debug", 0, true},
   };
   for (const auto& c : cases) {
@@ -180,7 +178,8 @@ TEST(MenuTables, BarsComeFromTheRows) {
   using control::menuBarLabels;
   EXPECT_EQ(menuBarLabels(mainMenuEntries(), false),
             platform::sjis(" ｼｰﾝ| ﾁｪｲｽ| ｷｭｰ|週ﾀｲﾏｰ|内ｸﾛｯｸ|外ｸﾛｯｸ|$週ﾀｲﾏｰ| 設定|その他"));
-  EXPECT_EQ(menuBarLabels(settingsMenuEntries(), false), platform::sjis(" ｼｽﾃﾑ|パッチ|Ch属性|出制限|接点入"));
+  EXPECT_EQ(menuBarLabels(settingsMenuEntries(), false),
+            platform::sjis(" ｼｽﾃﾑ|パッチ|Ch属性|出制限|接点入"));
   // The other menu adds its own F10.
   std::vector<control::MenuEntry> other(otherMenuEntries().begin(), otherMenuEntries().end());
   other.push_back({fKey(10), " 終了", nullptr});

@@ -47,11 +47,12 @@ const MenuEntry kMainMenu[] = {
     {ui::fKey(2), " ﾁｪｲｽ", [](ScreenServices& s) { editors::chaseEditor(s, -1); }, true},
     {ui::fKey(3), " ｷｭｰ", cue::runCueEditor, true},
     {ui::fKey(4), "週ﾀｲﾏｰ", control::editWeeklyTimer, true},
-    {ui::fKey(5), "内ｸﾛｯｸ", [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); },
-     true},
+    {ui::fKey(5), "内ｸﾛｯｸ",
+     [](ScreenServices& s) { control::runInternalClock(s, control::kEntryFromMenu); }, true},
     {ui::fKey(6), "外ｸﾛｯｸ", control::runExternalClock, true},
     {ui::fKey(8), "週ﾀｲﾏｰ", [](ScreenServices& s) { control::runWeeklyTimer(s, false); }, true},
-    {ui::fKey(9), " 設定", [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
+    {ui::fKey(9), " 設定",
+     [](ScreenServices& s) { settings::runSettingsMenu(s, settingsMenuEntries()); }},
     {ui::fKey(10), "その他", [](ScreenServices& s) { disk::runOtherMenu(s, otherMenuEntries()); }},
 };
 

@@ -24,7 +24,8 @@ std::vector<std::string> splitColons(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    parts.push_back(
+        text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
     if (colon == std::string::npos) return parts;
     start = colon + 1;
   }
@@ -76,8 +77,9 @@ bool parseTicks(const std::string& text, std::vector<long>* ticks) {
   for (;;) {
     const std::size_t comma = text.find(',', start);
     long v = 0;
-    if (!parseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
-                     0, 100'000'000, &v)) {
+    if (!parseNumber(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), 0,
+            100'000'000, &v)) {
       return false;
     }
     if (!ticks->empty() && v < ticks->back()) return false;

@@ -15,9 +15,9 @@
 namespace dimoria::shell {
 
 struct RenderRun {
-  int program = 0;               // 0 to 15 (given as 1 to 16)
-  int topLine = 0;               // 0 to 499
-  std::optional<int> endLine;    // default: the program's last line
+  int program = 0;             // 0 to 15 (given as 1 to 16)
+  int topLine = 0;             // 0 to 499
+  std::optional<int> endLine;  // default: the program's last line
   int mode = data::RunOnce;
 };
 
@@ -25,11 +25,11 @@ struct RenderOptions {
   std::optional<std::string> dataDir;  // default: the show directory
   long ticks = 500;
   long every = 1;
-  bool control = false;                // print the 300 control-channel levels
+  bool control = false;  // print the 300 control-channel levels
   // --go: the runs are in called run and GO is given after the scheduler
   // pass of each of these ticks (ascending; 0 is the pass before tick 1).
   std::optional<std::vector<long>> goTicks;
-  bool help = false;                   // --help: print the usage, nothing else
+  bool help = false;  // --help: print the usage, nothing else
   std::vector<RenderRun> runs;
 };
 

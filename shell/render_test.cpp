@@ -49,13 +49,31 @@ TEST(RenderArgs, GoodArguments) {
 
 TEST(RenderArgs, BadArguments) {
   const std::vector<std::vector<std::string>> bad = {
-      {},           {"0"},          {"17"},         {"x"},          {"1:500"},
-      {"1:-1"},     {"1:0:500"},    {"1:0:3:loop"}, {"1:0:3:once:x"}, {"1::3"},
-      {"1:"},       {"--ticks"},    {"--ticks", "-1", "1"},         {"--every", "0", "1"},
-      {"--ticks", "12x", "1"},      {"--data"},     {"--data", "", "1"},
-      {"--bogus", "1"},             {"--ticks", "99999999999999999999", "1"}, {"1 "},
-      {"--go"},                     {"--go", "5,3", "1"},           {"--go", "1,,2", "1"},
-      {"--go", "-1", "1"},          {"--go", "x", "1"},
+      {},
+      {"0"},
+      {"17"},
+      {"x"},
+      {"1:500"},
+      {"1:-1"},
+      {"1:0:500"},
+      {"1:0:3:loop"},
+      {"1:0:3:once:x"},
+      {"1::3"},
+      {"1:"},
+      {"--ticks"},
+      {"--ticks", "-1", "1"},
+      {"--every", "0", "1"},
+      {"--ticks", "12x", "1"},
+      {"--data"},
+      {"--data", "", "1"},
+      {"--bogus", "1"},
+      {"--ticks", "99999999999999999999", "1"},
+      {"1 "},
+      {"--go"},
+      {"--go", "5,3", "1"},
+      {"--go", "1,,2", "1"},
+      {"--go", "-1", "1"},
+      {"--go", "x", "1"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -211,8 +229,8 @@ void writeShow(const std::filesystem::path& dir,
 }
 
 int runRender(const std::string& args, const std::filesystem::path& out) {
-  const std::string command = std::string(DIMORIA_RENDER_PATH) + " " + args + " >" +
-                              out.string() + " 2>" + out.string() + ".err";
+  const std::string command = std::string(DIMORIA_RENDER_PATH) + " " + args + " >" + out.string() +
+                              " 2>" + out.string() + ".err";
   const int status = std::system(command.c_str());
   return WEXITSTATUS(status);
 }
@@ -290,9 +308,9 @@ TEST(RenderExecutable, AProgramOfMidiAndMmcCuesPutsItsBytesOnTheWire) {
     std::uint8_t b[5];  // midi: status, channel, data1, data2; mmc: h, m, s, f, device
   };
   const Cue cues[] = {
-      {data::CueMidi, {0xC0, 2, 5, 0x55}},          // program change: two bytes
-      {data::CueMidi, {0x80, 0, 0x3C, 0x40}},       // note off: three bytes
-      {data::CueMidi, {0x00, 3, 1, 2}},             // status 0: nothing
+      {data::CueMidi, {0xC0, 2, 5, 0x55}},     // program change: two bytes
+      {data::CueMidi, {0x80, 0, 0x3C, 0x40}},  // note off: three bytes
+      {data::CueMidi, {0x00, 3, 1, 2}},        // status 0: nothing
       {data::CueMmcDeferredPlay, {1, 2, 3, 4, 0x10}},
       {data::CueMmcLocate, {23, 59, 58, 29, 0x7F}},
       {data::CueMmcStop, {0, 0, 0, 0, 0x01}},
@@ -322,12 +340,12 @@ TEST(RenderExecutable, AProgramOfMidiAndMmcCuesPutsItsBytesOnTheWire) {
   ASSERT_EQ(runRender("--data " + dir.string() + " --ticks 60 --every 60 1", out), 0)
       << slurp(dir / "out.txt.err");
   const std::uint8_t expected[] = {
-      0xC2, 0x05,                                                      // program change
-      0x80, 0x3C, 0x40,                                                // note off
-      0xF0, 0x7F, 0x10, 0x06, 0x44, 0x06, 0x01, 0x61, 0x02, 0x03, 0x04, 0x00, 0x03, 0xF7,
-      0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x77, 0x3B, 0x3A, 0x1D, 0x00, 0xF7,
-      0xF0, 0x7F, 0x01, 0x06, 0x01, 0xF7,                              // STOP
-      0xF0, 0x7F, 0x00, 0x06, 0x02, 0xF7,                              // PLAY
+      0xC2, 0x05,        // program change
+      0x80, 0x3C, 0x40,  // note off
+      0xF0, 0x7F, 0x10, 0x06, 0x44, 0x06, 0x01, 0x61, 0x02, 0x03, 0x04,
+      0x00, 0x03, 0xF7, 0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x77,
+      0x3B, 0x3A, 0x1D, 0x00, 0xF7, 0xF0, 0x7F, 0x01, 0x06, 0x01, 0xF7,  // STOP
+      0xF0, 0x7F, 0x00, 0x06, 0x02, 0xF7,                                // PLAY
   };
   EXPECT_EQ(slurp(midi), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
   std::filesystem::remove_all(dir);

@@ -24,9 +24,9 @@ struct StartupDialogs {
 bool acceptBoardProbe(bool answered, const StartupDialogs& dialogs);
 
 enum class LoadResult {
-  Loaded,          // the files were read (perhaps after initialising them)
-  PartlyLoaded,    // the operator declined to initialise: start with what was read
-  Refused,         // end with exit code 1
+  Loaded,        // the files were read (perhaps after initialising them)
+  PartlyLoaded,  // the operator declined to initialise: start with what was read
+  Refused,       // end with exit code 1
 };
 
 // Loads the data files; when that fails, asks whether to initialise, and

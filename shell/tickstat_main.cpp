@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
   std::sort(lateness.begin(), lateness.end());
   const auto at = [&](double q) -> double {
     if (lateness.empty()) return 0.0;
-    const std::size_t k = std::min(lateness.size() - 1, static_cast<std::size_t>(q * static_cast<double>(lateness.size())));
+    const std::size_t k = std::min(
+        lateness.size() - 1, static_cast<std::size_t>(q * static_cast<double>(lateness.size())));
     return static_cast<double>(lateness[k]) / 1000.0;
   };
   std::printf(

@@ -73,9 +73,7 @@ struct TimerHarness {
   }
 
   // A key at `ms` after start-up (keys come in the order given).
-  void keyAt(std::uint64_t ms, std::uint16_t word) {
-    keys.push_back({ms, word});
-  }
+  void keyAt(std::uint64_t ms, std::uint16_t word) { keys.push_back({ms, word}); }
   // Start-up, the autostart, the main menu until the keys quit it.
   int run() {
     if (wallClock) clock.set(wallClock(0));
@@ -146,9 +144,17 @@ TEST(TimerWiring, MenuKeysOpenTheEditorAndTheRunScreenAndAnArmedLineStartsOnTime
   // 09:00:00 the line starts and the internal-clock run screen takes over;
   // leaving it (program 1 runs: asked) returns to the armed screen, and a
   // confirmed Esc there leaves the timer.
-  for (auto [ms, key] : std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{
-           {12000, ui::kKeyEsc}, {12100, 'y'}, {12200, ui::kKeyEnter}, {13000, ui::kKeyEsc}, {13100, 'y'},
-           {13200, ui::kKeyEnter}, {14000, ui::fKey(10)}, {14100, ui::fKey(10)}, {14200, 'y'}, {14300, ui::kKeyEnter}}) {
+  for (auto [ms, key] :
+       std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{{12000, ui::kKeyEsc},
+                                                                      {12100, 'y'},
+                                                                      {12200, ui::kKeyEnter},
+                                                                      {13000, ui::kKeyEsc},
+                                                                      {13100, 'y'},
+                                                                      {13200, ui::kKeyEnter},
+                                                                      {14000, ui::fKey(10)},
+                                                                      {14100, ui::fKey(10)},
+                                                                      {14200, 'y'},
+                                                                      {14300, ui::kKeyEnter}}) {
     h.keyAt(ms, key);
   }
   std::map<std::uint64_t, bool> seen;
@@ -220,10 +226,19 @@ TEST(TimerWiring, ADailyLineStartsEveryDayWhileTheInternalClockScreenRuns) {
   };
   // Armed on Monday at 08:59:58; after the Sunday start, and before the
   // next Monday's, the run screen and the timer are left.
-  for (auto [ms, key] : std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{
-           {50, ui::fKey(8)}, {100, ui::fKey(5)}, {7050, ui::kKeyEsc}, {7070, 'y'}, {7090, ui::kKeyEnter}, {7150, ui::kKeyEsc},
-           {7170, 'y'}, {7190, ui::kKeyEnter}, {7300, ui::fKey(10)}, {7320, ui::fKey(10)}, {7340, 'y'},
-           {7360, ui::kKeyEnter}}) {
+  for (auto [ms, key] :
+       std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{{50, ui::fKey(8)},
+                                                                      {100, ui::fKey(5)},
+                                                                      {7050, ui::kKeyEsc},
+                                                                      {7070, 'y'},
+                                                                      {7090, ui::kKeyEnter},
+                                                                      {7150, ui::kKeyEsc},
+                                                                      {7170, 'y'},
+                                                                      {7190, ui::kKeyEnter},
+                                                                      {7300, ui::fKey(10)},
+                                                                      {7320, ui::fKey(10)},
+                                                                      {7340, 'y'},
+                                                                      {7360, ui::kKeyEnter}}) {
     h.keyAt(ms, key);
   }
   struct Start {
@@ -257,9 +272,14 @@ TEST(TimerWiring, ADailyLineStartsEveryDayWhileTheInternalClockScreenRuns) {
 TEST(TimerWiring, AutostartBlinksItsNoticeThenOpensTheScreenArmed) {
   TimerHarness h("autostart", [](data::Show& show) { show.settings.autostart = 1; });
   h.wallClock = realTimeFrom(10, 0, 0);
-  for (auto [ms, key] : std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{
-           {3000, ui::kKeyEsc}, {3100, 'y'}, {3200, ui::kKeyEnter}, {4000, ui::fKey(10)}, {4100, ui::fKey(10)},
-           {4200, 'y'}, {4300, ui::kKeyEnter}}) {
+  for (auto [ms, key] :
+       std::initializer_list<std::pair<std::uint64_t, std::uint16_t>>{{3000, ui::kKeyEsc},
+                                                                      {3100, 'y'},
+                                                                      {3200, ui::kKeyEnter},
+                                                                      {4000, ui::fKey(10)},
+                                                                      {4100, ui::fKey(10)},
+                                                                      {4200, 'y'},
+                                                                      {4300, ui::kKeyEnter}}) {
     h.keyAt(ms, key);
   }
   std::vector<int> colours;  // of the notice, at each half second

@@ -15,7 +15,8 @@ Window boxWindow(TextScreen& s, std::string_view title, int n) {
   int left = (80 - n) / 2;
   if (left % 2 == 0) ++left;
   if ((left + n) % 2) ++n;
-  return createWindow(title, kFrameBlock | kShadowByColour, left, 10, left + n, 14, s.scheme.boxFrameColour, s.scheme.boxBodyColour);
+  return createWindow(title, kFrameBlock | kShadowByColour, left, 10, left + n, 14,
+                      s.scheme.boxFrameColour, s.scheme.boxBodyColour);
 }
 
 int len(std::string_view t) { return static_cast<int>(t.size()); }
@@ -43,10 +44,13 @@ int confirmEnter(TextScreen& s, Window& w, std::string_view prompt) {
     s.setBackground(s.blinkPhaseOn() ? s.scheme.selectionColour : w.bodyColour);
     s.putChar('?');
   };
-  runKeys(s, draw, [&](std::uint16_t key) {
-    if (key == kKeyEnter) answer = 1;
-    return key != kKeyEnter && key != kKeyEsc;
-  }, Screen::Keys::Raw);
+  runKeys(
+      s, draw,
+      [&](std::uint16_t key) {
+        if (key == kKeyEnter) answer = 1;
+        return key != kKeyEnter && key != kKeyEsc;
+      },
+      Screen::Keys::Raw);
   clearMessage(s, w);
   return answer;
 }
@@ -76,24 +80,29 @@ int confirmYesNo(TextScreen& s, Window& w, std::string_view prompt) {
     }
     s.putChar(']');
   };
-  runKeys(s, draw, [&](std::uint16_t key) {
-    if (key == 'Y' || key == 'y' || key == kKeyLeft) {
-      answer = 1;
-    } else if (key == 'N' || key == 'n' || key == kKeyRight) {
-      answer = 0;
-    } else if (key == kKeyEsc) {
-      answer = 0;
-      return false;
-    } else if (key == kKeyEnter) {
-      return false;
-    }
-    return true;
-  }, Screen::Keys::Raw);
+  runKeys(
+      s, draw,
+      [&](std::uint16_t key) {
+        if (key == 'Y' || key == 'y' || key == kKeyLeft) {
+          answer = 1;
+        } else if (key == 'N' || key == 'n' || key == kKeyRight) {
+          answer = 0;
+        } else if (key == kKeyEsc) {
+          answer = 0;
+          return false;
+        } else if (key == kKeyEnter) {
+          return false;
+        }
+        return true;
+      },
+      Screen::Keys::Raw);
   clearMessage(s, w);
   return answer;
 }
 
-int confirmStart(TextScreen& s, Window& w) { return confirmYesNo(s, w, platform::sjis("開始しますか ? ")); }
+int confirmStart(TextScreen& s, Window& w) {
+  return confirmYesNo(s, w, platform::sjis("開始しますか ? "));
+}
 
 int confirmFinish(TextScreen& s, Window& w) {
   return confirmYesNo(s, w, platform::sjis("終了してもいいですか ? "));

@@ -102,8 +102,8 @@ TEST(Confirm, YesNoAnswers) {
     std::vector<std::uint16_t> keys;
     int answer;
   } cases[] = {
-      {{kKeyEnter}, 0},          {{'y', kKeyEnter}, 1}, {{kKeyLeft, kKeyEnter}, 1},
-      {{'Y', 'n', kKeyEnter}, 0}, {{'y', kKeyEsc}, 0},  {{'y', 'q', kKeyEnter}, 1},
+      {{kKeyEnter}, 0},           {{'y', kKeyEnter}, 1}, {{kKeyLeft, kKeyEnter}, 1},
+      {{'Y', 'n', kKeyEnter}, 0}, {{'y', kKeyEsc}, 0},   {{'y', 'q', kKeyEnter}, 1},
   };
   for (const Case& c : cases) {
     Fixture f;

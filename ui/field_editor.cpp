@@ -39,7 +39,8 @@ void backspace(std::string& b, std::size_t& p) {
     p = 0;
     return;
   }
-  const bool onLast = p < b.size() && (p + 1 == b.size() || (p + 2 == b.size() && byteTypeAt(b, p) == 1));
+  const bool onLast =
+      p < b.size() && (p + 1 == b.size() || (p + 2 == b.size() && byteTypeAt(b, p) == 1));
   if (!onLast) --p;
   b.resize(p);
   if (p > 0 && byteTypeAt(b, p - 1) == 1) {
@@ -86,7 +87,8 @@ void drawTextField(TextScreen& s, const std::string& b, std::size_t p, int x, in
   }
 }
 
-void finalDraw(TextScreen& s, Window& w, const std::string& b, int x, int y, int width, bool rightAligned) {
+void finalDraw(TextScreen& s, Window& w, const std::string& b, int x, int y, int width,
+               bool rightAligned) {
   s.gotoXY(x, y);
   s.setForeground(kYellow);
   s.setBackground(w.bodyColour);
@@ -136,8 +138,8 @@ std::optional<std::int32_t> scaledValue(std::string_view text, int digits) {
   return static_cast<std::int32_t>(v);
 }
 
-bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind, int width,
-               std::int32_t min, std::int32_t max) {
+bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind,
+               int width, std::int32_t min, std::int32_t max) {
   const bool text = kind == Kind::Text;
   if (width < 1) width = 1;
   drawMenuBar(s, text ? std::string_view(platform::sjis("日本語|半英数")) : std::string_view());
@@ -154,63 +156,62 @@ bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, Fiel
       drawBlinking(s, buffer, x, y, width);
     }
   };
-  runKeys(s, draw, [&](std::uint16_t key) {
-    bool done = false;
-    const bool skip = dropTrail;
-    dropTrail = false;
-    switch (key) {
-      case kKeyEsc:
-        buffer.clear();
-        done = true;
-        break;
-      case kKeyEnter:
-        done = true;
-        break;
-      case kKeyBackspace:
-        backspace(buffer, p);
-        break;
-      case kKeyDelete:
-        buffer.clear();
-        p = 0;
-        break;
-      case fKey(1):
-        if (text) s.fepOn();
-        break;
-      case fKey(2):
-        if (text) s.fepOff();
-        break;
-      default: {
-        const auto c = static_cast<std::uint8_t>(key & 0xFF);
-        if (skip && !isControl(c)) break;  // dropped with its lead byte
-        bool accepted = !isControl(c) && p < limit && (key & 0xFF00) == 0;
-        if (accepted && kind == Kind::Decimal) accepted = c >= '0' && c <= '9';
-        if (accepted && kind == Kind::Tenths) accepted = (c >= '0' && c <= '9') || c == '.';
-        // A double-byte character needs room for both bytes; with one cell
-        // left it is refused whole rather than stored half.
-        if (accepted && text && isLead(c) && p + 1 >= limit) {
-          accepted = false;
-          dropTrail = true;
+  runKeys(
+      s, draw,
+      [&](std::uint16_t key) {
+        bool done = false;
+        const bool skip = dropTrail;
+        dropTrail = false;
+        switch (key) {
+          case kKeyEsc:
+            buffer.clear();
+            done = true;
+            break;
+          case kKeyEnter: done = true; break;
+          case kKeyBackspace: backspace(buffer, p); break;
+          case kKeyDelete:
+            buffer.clear();
+            p = 0;
+            break;
+          case fKey(1):
+            if (text) s.fepOn();
+            break;
+          case fKey(2):
+            if (text) s.fepOff();
+            break;
+          default: {
+            const auto c = static_cast<std::uint8_t>(key & 0xFF);
+            if (skip && !isControl(c)) break;  // dropped with its lead byte
+            bool accepted = !isControl(c) && p < limit && (key & 0xFF00) == 0;
+            if (accepted && kind == Kind::Decimal) accepted = c >= '0' && c <= '9';
+            if (accepted && kind == Kind::Tenths) accepted = (c >= '0' && c <= '9') || c == '.';
+            // A double-byte character needs room for both bytes; with one cell
+            // left it is refused whole rather than stored half.
+            if (accepted && text && isLead(c) && p + 1 >= limit) {
+              accepted = false;
+              dropTrail = true;
+            }
+            if (!accepted) {
+              s.beepError();
+              break;
+            }
+            buffer.resize(p);
+            buffer.push_back(static_cast<char>(c));
+            ++p;
+            break;
+          }
         }
-        if (!accepted) {
-          s.beepError();
-          break;
+        if (text && s.fepIsOn()) {
+          s.gotoXY(x, y);
+          s.setForeground(kBlack);
+          s.setBackground(kCyan);
+          s.putString(buffer);
+          s.setBackground(kBlue);
+          s.putSpaces(width - static_cast<int>(buffer.size()));
         }
-        buffer.resize(p);
-        buffer.push_back(static_cast<char>(c));
-        ++p;
-        break;
-      }
-    }
-    if (text && s.fepIsOn()) {
-      s.gotoXY(x, y);
-      s.setForeground(kBlack);
-      s.setBackground(kCyan);
-      s.putString(buffer);
-      s.setBackground(kBlue);
-      s.putSpaces(width - static_cast<int>(buffer.size()));
-    }
-    return !done;
-  }, Screen::Keys::Raw);
+        return !done;
+      },
+      Screen::Keys::Raw);
   s.fepOff();
   s.fepRestore();
   drawMenuBar(s);
@@ -273,52 +274,52 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
   };
   std::optional<std::uint32_t> lastTap;
   selectWindow(s, w);
-  runKeys(s, [&] { drawBlinking(s, buffer, x, y, kWidth); }, [&](std::uint16_t key) {
-    bool done = false;
-    switch (key) {
-      case kKeyEsc:
-        buffer.clear();
-        done = true;
-        break;
-      case kKeyEnter:
-        done = true;
-        break;
-      case kKeyBackspace:
-        backspace(buffer, p);
-        break;
-      case kKeyDelete:
-        buffer.clear();
-        p = 0;
-        break;
-      case fKey(1): {
-        s.beepClick();
-        const std::uint32_t now = ticksNow();
-        if (lastTap) {
-          const std::uint32_t interval = now - *lastTap;  // wraps correctly
-          char text[32];
-          std::snprintf(text, sizeof text, "%5.2f", interval / 50.0);
-          buffer = text;
-          p = startPoint(buffer, kWidth);
+  runKeys(
+      s, [&] { drawBlinking(s, buffer, x, y, kWidth); },
+      [&](std::uint16_t key) {
+        bool done = false;
+        switch (key) {
+          case kKeyEsc:
+            buffer.clear();
+            done = true;
+            break;
+          case kKeyEnter: done = true; break;
+          case kKeyBackspace: backspace(buffer, p); break;
+          case kKeyDelete:
+            buffer.clear();
+            p = 0;
+            break;
+          case fKey(1): {
+            s.beepClick();
+            const std::uint32_t now = ticksNow();
+            if (lastTap) {
+              const std::uint32_t interval = now - *lastTap;  // wraps correctly
+              char text[32];
+              std::snprintf(text, sizeof text, "%5.2f", interval / 50.0);
+              buffer = text;
+              p = startPoint(buffer, kWidth);
+            }
+            lastTap = now;
+            break;
+          }
+          default: {
+            const auto c = static_cast<std::uint8_t>(key & 0xFF);
+            bool accepted = !isControl(c) && (key & 0xFF00) == 0 &&
+                            p < static_cast<std::size_t>(kWidth) &&
+                            ((c >= '0' && c <= '9') || c == '.');
+            if (!accepted) {
+              s.beepError();
+              break;
+            }
+            buffer.resize(p);
+            buffer.push_back(static_cast<char>(c));
+            ++p;
+            break;
+          }
         }
-        lastTap = now;
-        break;
-      }
-      default: {
-        const auto c = static_cast<std::uint8_t>(key & 0xFF);
-        bool accepted = !isControl(c) && (key & 0xFF00) == 0 && p < static_cast<std::size_t>(kWidth) &&
-                        ((c >= '0' && c <= '9') || c == '.');
-        if (!accepted) {
-          s.beepError();
-          break;
-        }
-        buffer.resize(p);
-        buffer.push_back(static_cast<char>(c));
-        ++p;
-        break;
-      }
-    }
-    return !done;
-  }, Screen::Keys::Raw);
+        return !done;
+      },
+      Screen::Keys::Raw);
   selectWindow(s, w);
   bool valid = false;
   if (!buffer.empty()) {

@@ -22,8 +22,8 @@ enum class FieldKind { Text, Decimal, Tenths };
 
 // True when the entry was accepted and is valid. The buffer holds the
 // entered text (empty after Esc). min and max are tenths for Tenths.
-bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind, int width,
-               std::int32_t min, std::int32_t max);
+bool editField(TextScreen& s, Window& w, std::string& buffer, int x, int y, FieldKind kind,
+               int width, std::int32_t min, std::int32_t max);
 
 // Part 0 hour, 1 minute, 2 second, 3 tenth, 4 frame; the part is stored
 // into time on a valid entry.

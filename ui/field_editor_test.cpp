@@ -28,20 +28,47 @@ TEST(EditField, TextCases) {
     std::string result;
     bool valid;
   } cases[] = {
-      {"full field: typing replaces the last character", "ABCDE", 5, {'x', kKeyEnter}, "ABCDx", true},
-      {"full field: BS removes the last character", "ABCDE", 5, {kKeyBackspace, kKeyEnter}, "ABCD", true},
+      {"full field: typing replaces the last character",
+       "ABCDE",
+       5,
+       {'x', kKeyEnter},
+       "ABCDx",
+       true},
+      {"full field: BS removes the last character",
+       "ABCDE",
+       5,
+       {kKeyBackspace, kKeyEnter},
+       "ABCD",
+       true},
       {"replace, then BS", "ABCDE", 5, {'x', kKeyBackspace, kKeyEnter}, "ABCD", true},
       {"beyond the width is refused", "ABCDE", 5, {'x', 'y', kKeyEnter}, "ABCDx", true},
       {"BS with one character empties", "A", 5, {kKeyBackspace, kKeyEnter}, "", false},
       {"BS in a two-wide full field empties", "AB", 2, {kKeyBackspace, kKeyEnter}, "", false},
-      {"BS after a double-byte character", "A" + sj("日"), 5, {kKeyBackspace, kKeyEnter}, "A", true},
+      {"BS after a double-byte character",
+       "A" + sj("日"),
+       5,
+       {kKeyBackspace, kKeyEnter},
+       "A",
+       true},
       {"BS after a lone double-byte character", sj("日"), 5, {kKeyBackspace, kKeyEnter}, "", false},
-      {"full field ending in a double-byte character: replaced whole", "ABC" + sj("日"), 5,
-       {'x', kKeyEnter}, "ABCx", true},
-      {"full field ending in a double-byte character: BS", "ABC" + sj("日"), 5,
-       {kKeyBackspace, kKeyEnter}, "ABC", true},
-      {"a double-byte character with one cell left is refused whole", "ABCD", 5,
-       {0x93, 0xFA, kKeyEnter}, "ABCD", true},
+      {"full field ending in a double-byte character: replaced whole",
+       "ABC" + sj("日"),
+       5,
+       {'x', kKeyEnter},
+       "ABCx",
+       true},
+      {"full field ending in a double-byte character: BS",
+       "ABC" + sj("日"),
+       5,
+       {kKeyBackspace, kKeyEnter},
+       "ABC",
+       true},
+      {"a double-byte character with one cell left is refused whole",
+       "ABCD",
+       5,
+       {0x93, 0xFA, kKeyEnter},
+       "ABCD",
+       true},
       {"trailing blanks are trimmed", "AB   ", 5, {'C', kKeyEnter}, "ABC", true},
       {"Delete empties", "ABC", 5, {kKeyDelete, 'Z', kKeyEnter}, "Z", true},
       {"Esc empties", "ABC", 5, {'D', kKeyEsc}, "", false},
@@ -51,7 +78,8 @@ TEST(EditField, TextCases) {
     FieldFixture f;
     for (auto k : c.keys) f.term.pushKey(k);
     std::string buffer = c.start;
-    EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Text, c.width, 0, 0), c.valid) << c.name;
+    EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, FieldKind::Text, c.width, 0, 0), c.valid)
+        << c.name;
     EXPECT_EQ(buffer, c.result) << c.name;
   }
 }
@@ -66,7 +94,7 @@ TEST(EditField, NumericCases) {
   } cases[] = {
       {FieldKind::Decimal, "42", 0, 99, true, 42},
       {FieldKind::Decimal, "150", 0, 99, false, 150},
-      {FieldKind::Decimal, "4a2", 0, 99, true, 42},            // 'a' refused
+      {FieldKind::Decimal, "4a2", 0, 99, true, 42},  // 'a' refused
       {FieldKind::Decimal, "99999999999", 0, 2147483647, false, std::nullopt},
       {FieldKind::Tenths, "1.25", 0, 999, true, 12},
       {FieldKind::Tenths, ".", 0, 999, true, 0},
@@ -80,7 +108,8 @@ TEST(EditField, NumericCases) {
     f.term.pushKey(kKeyEnter);
     std::string buffer;
     const int width = 11;
-    EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, c.kind, width, c.min, c.max), c.valid) << c.typed;
+    EXPECT_EQ(editField(f.screen, f.w, buffer, 2, 1, c.kind, width, c.min, c.max), c.valid)
+        << c.typed;
     auto v = c.kind == FieldKind::Decimal ? decimalValue(buffer) : scaledValue(buffer, 1);
     EXPECT_EQ(v, c.value) << c.typed;
   }
@@ -153,7 +182,8 @@ TEST(EditTimePart, StoresOnlyValidParts) {
     int part;
     const char* typed;
     bool valid;
-  } cases[] = {{0, "23", true}, {0, "24", false}, {1, "45", true}, {2, "60", false}, {3, "9", true}, {4, "29", true}};
+  } cases[] = {{0, "23", true},  {0, "24", false}, {1, "45", true},
+               {2, "60", false}, {3, "9", true},   {4, "29", true}};
   for (auto c : cases) {
     FieldFixture f;
     platform::ClockReading t{2024, 1, 1, 1, 10, 20, 30, 4, 5};
@@ -189,7 +219,9 @@ TEST(EditStepTime, TapsMeasureTheIntervalInEngineTicks) {
   FieldFixture f;
   std::atomic<std::uint32_t> ticks{1000};
   f.screen.hooks.freeTicks = &ticks;
-  f.term.onTimeAdvance = [&](std::uint64_t now) { ticks = static_cast<std::uint32_t>(1000 + now / 20); };
+  f.term.onTimeAdvance = [&](std::uint64_t now) {
+    ticks = static_cast<std::uint32_t>(1000 + now / 20);
+  };
   std::vector<std::string> seen;
   f.term.pushKey(fKey(1), 100);
   f.term.pushKey(fKey(1), 500);

@@ -172,9 +172,7 @@ const std::array<HelpEntry, kHelpEntries>& table() {
 void drawLine(TextScreen& s, const HelpEntry& e, int body) {
   s.setBackground(body);
   switch (e.label[0]) {
-    case '\0':
-      s.putSpaces(55);
-      break;
+    case '\0': s.putSpaces(55); break;
     case '*':
       s.setTextStyle(0);
       s.print("  %-53s", e.text);
@@ -237,13 +235,16 @@ void showHelp(TextScreen& s, const std::uint8_t* page) {
 
 #define KEYS_1_TO_10 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
 // A page: its entry count, then the entries.
-#define HELP_PAGE(name, ...)                                   \
-  constexpr std::uint8_t name##Entries[] = {__VA_ARGS__};      \
+#define HELP_PAGE(name, ...)                              \
+  constexpr std::uint8_t name##Entries[] = {__VA_ARGS__}; \
   const std::uint8_t name[] = {sizeof(name##Entries), __VA_ARGS__};
 
-HELP_PAGE(kHelpMainMenu, 125, 130, 131, 132, 133, 134, 137, 0, 138, 139, 140, 141, 158, 157, 0, 142, 143, 144, 146, 147, 0, 169)
-HELP_PAGE(kHelpSceneEditor, 120, 14, 15, 16, 117, 17, 112, 18, 19, 13, 169, 99, 121, 11, 113, 12, 101, 102, 168, 0, KEYS_1_TO_10)
-HELP_PAGE(kHelpChaseEditor, 120, 20, 21, 22, 23, 100, 24, 25, 26, 13, 169, 99, 121, 3, 4, 7, 8, 9, 10, 27)
+HELP_PAGE(kHelpMainMenu, 125, 130, 131, 132, 133, 134, 137, 0, 138, 139, 140, 141, 158, 157, 0, 142,
+          143, 144, 146, 147, 0, 169)
+HELP_PAGE(kHelpSceneEditor, 120, 14, 15, 16, 117, 17, 112, 18, 19, 13, 169, 99, 121, 11, 113, 12,
+          101, 102, 168, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpChaseEditor, 120, 20, 21, 22, 23, 100, 24, 25, 26, 13, 169, 99, 121, 3, 4, 7, 8, 9,
+          10, 27)
 HELP_PAGE(kHelpChaseTest, 120, 30, 31, 32, 33, 34, 35, 169, 99, 121, KEYS_1_TO_10)
 HELP_PAGE(kHelpSceneList, 120, 29, 35, 169, 99, 121, 28, 3, 4, 7, 8, 9, 10)
 HELP_PAGE(kHelpChaseList, 120, 169, 99, 121, 35, 28, 0, 3, 4, 7, 8, 9, 10)
@@ -258,16 +259,24 @@ HELP_PAGE(kHelpChannelAttributes, 120, 115, 116, 169, 0, 121, KEYS_1_TO_10)
 HELP_PAGE(kHelpCueTest, 120, 107, 108, 109, 110, 111, 169, 99, 121, KEYS_1_TO_10)
 
 // The cue program editor's pages.
-HELP_PAGE(kHelpCueNumber, 120, 40, 41, 149, 114, 150, 151, 152, 153, 42, 43, 118, 87, 156, 154, 155, 13, 169, 99, 121, 44, 0, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueTime, 120, 45, 46, 47, 48, 49, 42, 43, 118, 87, 156, 154, 155, 13, 169, 99, 121, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueType, 120, 50, 51, 52, 53, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 57, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueNumber, 120, 40, 41, 149, 114, 150, 151, 152, 153, 42, 43, 118, 87, 156, 154, 155,
+          13, 169, 99, 121, 44, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueTime, 120, 45, 46, 47, 48, 49, 42, 43, 118, 87, 156, 154, 155, 13, 169, 99, 121,
+          KEYS_1_TO_10)
+HELP_PAGE(kHelpCueType, 120, 50, 51, 52, 53, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 57, 0,
+          KEYS_1_TO_10)
 HELP_PAGE(kHelpCueComment, 120, 98, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 61, 0, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueValue, 120, 58, 59, 60, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 61, 0, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueSceneCurve, 120, 62, 63, 64, 65, 66, 42, 43, 118, 87, 55, 56, 169, 99, 121, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueChaseCurve, 120, 62, 63, 64, 65, 42, 43, 118, 87, 55, 56, 169, 99, 121, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueValue, 120, 58, 59, 60, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, 61, 0,
+          KEYS_1_TO_10)
+HELP_PAGE(kHelpCueSceneCurve, 120, 62, 63, 64, 65, 66, 42, 43, 118, 87, 55, 56, 169, 99, 121,
+          KEYS_1_TO_10)
+HELP_PAGE(kHelpCueChaseCurve, 120, 62, 63, 64, 65, 42, 43, 118, 87, 55, 56, 169, 99, 121,
+          KEYS_1_TO_10)
 HELP_PAGE(kHelpCueOther, 120, 54, 42, 43, 118, 87, 55, 56, 13, 169, 99, 121, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueSceneNumber, 120, 16, 67, 54, 25, 42, 43, 118, 87, 55, 56, 169, 99, 121, 80, 0, KEYS_1_TO_10)
-HELP_PAGE(kHelpCueChaseNumber, 120, 22, 68, 54, 69, 42, 43, 118, 87, 55, 56, 169, 99, 121, 81, 0, KEYS_1_TO_10)
+HELP_PAGE(kHelpCueSceneNumber, 120, 16, 67, 54, 25, 42, 43, 118, 87, 55, 56, 169, 99, 121, 80, 0,
+          KEYS_1_TO_10)
+HELP_PAGE(kHelpCueChaseNumber, 120, 22, 68, 54, 69, 42, 43, 118, 87, 55, 56, 169, 99, 121, 81, 0,
+          KEYS_1_TO_10)
 
 #undef HELP_PAGE
 #undef KEYS_1_TO_10

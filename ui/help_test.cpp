@@ -19,10 +19,11 @@ constexpr int kLineX = 15;
 int lineY(int i) { return 5 + i; }
 
 TEST(HelpTable, EntriesFitTheirFieldsAndEveryPageEntryExists) {
-  const std::uint8_t* pages[] = {kHelpMainMenu, kHelpSceneEditor, kHelpChaseEditor, kHelpChaseTest,
-                                 kHelpSceneList, kHelpChaseList, kHelpTimerDays, kHelpTimerRange,
-                                 kHelpTimerProgram, kHelpTimerTime, kHelpContactProgram, kHelpContactStart,
-                                 kHelpPatch, kHelpChannelAttributes, kHelpCueTest};
+  const std::uint8_t* pages[] = {kHelpMainMenu,  kHelpSceneEditor,       kHelpChaseEditor,
+                                 kHelpChaseTest, kHelpSceneList,         kHelpChaseList,
+                                 kHelpTimerDays, kHelpTimerRange,        kHelpTimerProgram,
+                                 kHelpTimerTime, kHelpContactProgram,    kHelpContactStart,
+                                 kHelpPatch,     kHelpChannelAttributes, kHelpCueTest};
   for (const std::uint8_t* page : pages) {
     for (int i = 1; i <= page[0]; ++i) {
       const HelpEntry& e = helpEntry(page[i]);
@@ -99,8 +100,8 @@ TEST(ShowHelp, PagingTheSceneEditorPage) {
   // Second page: lines 17 to 30 and two blank lines.
   EXPECT_NE(line0[1], line0[0]);
   EXPECT_EQ(line15[1], std::string(55, ' '));
-  EXPECT_EQ(line0[2], line0[1]);  // a second PgDn changes nothing
-  EXPECT_EQ(line0[3], line0[0]);  // PgUp returns
+  EXPECT_EQ(line0[2], line0[1]);      // a second PgDn changes nothing
+  EXPECT_EQ(line0[3], line0[0]);      // PgUp returns
   EXPECT_EQ(f.term.shown(), before);  // the screen, menu bar included, is back
 }
 
@@ -115,7 +116,8 @@ TEST(ShowHelp, LineKindsAndShortPage) {
     // Scene list page: 120, 29, 35, 169, 99, 121, 28 ...; PgDn was ignored.
     EXPECT_EQ(f.term.cellAt(kLineX, lineY(0)).attr, 0x71);
     const std::string label = sj("F5[ 削除 ]");
-    EXPECT_EQ(f.term.textAt(kLineX, lineY(1), 19), std::string(17 - label.size(), ' ') + label + ": ");
+    EXPECT_EQ(f.term.textAt(kLineX, lineY(1), 19),
+              std::string(17 - label.size(), ' ') + label + ": ");
     EXPECT_EQ(f.term.cellAt(kLineX + 16, lineY(1)).attr, 0x6E);
     EXPECT_EQ(f.term.cellAt(kLineX + 19, lineY(1)).attr, 0x6F);
     EXPECT_EQ(f.term.textAt(kLineX, lineY(4), 55), std::string(55, ' '));

@@ -26,7 +26,8 @@ void rowUp(ListCursor& c) {
 
 }  // namespace
 
-ListCursor createListCursor(Window& w, int originX, int originY, int cols, int pageRows, int rows, int items) {
+ListCursor createListCursor(Window& w, int originX, int originY, int cols, int pageRows, int rows,
+                            int items) {
   ListCursor c;
   c.window = &w;
   c.originX = static_cast<i16>(originX);
@@ -220,8 +221,7 @@ void drawLevelGrid(TextScreen& s, ListCursor& c, const void* values, bool wide) 
               s.putString("---");
             }
             break;
-          default:
-            break;
+          default: break;
         }
       } else {
         s.putSpaces(c.cellWidth);

@@ -25,7 +25,8 @@ struct ListCursor {
   std::int16_t originX = 1, originY = 1;
 };
 
-ListCursor createListCursor(Window& w, int originX, int originY, int cols, int pageRows, int rows, int items);
+ListCursor createListCursor(Window& w, int originX, int originY, int cols, int pageRows, int rows,
+                            int items);
 inline void destroyListCursor(ListCursor& c) { c.window = nullptr; }
 
 // 1 when the key is one of the cursor keys (Right, Left, Down, Up, PgDn,

@@ -33,13 +33,28 @@ TEST(ListCursor, MovesOverAGrid) {
       {"Left at the first item does nothing", 20, 15, 300, {kKeyLeft}, 0, 0, 0, -1},
       {"Left wraps to the previous row", 20, 15, 300, {kKeyDown, kKeyLeft}, 19, 0, 0, -1},
       {"Down scrolls after the page", 8, 15, 300, {kKeyPgDn, kKeyDown}, 128, 14, 2, 1},
-      {"Down into a short last row", 8, 15, 300,
-       {kKeyEnd, kKeyUp, kKeyCtrlA, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyDown},
-       299, 1, 36, 1},
+      {"Down into a short last row",
+       8,
+       15,
+       300,
+       {kKeyEnd, kKeyUp, kKeyCtrlA, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight,
+        kKeyRight, kKeyDown},
+       299,
+       1,
+       36,
+       1},
       {"Up at the top does nothing", 8, 15, 300, {kKeyUp}, 0, 0, 0, -1},
       {"PgUp scrolls back", 8, 15, 300, {kKeyPgDn, kKeyPgDn, kKeyPgUp}, 120, 0, 15, -1},
       {"Home", 8, 15, 300, {kKeyPgDn, kKeyPgDn, kKeyRight, kKeyHome}, 0, 0, 0, 1},
-      {"ctrl+F on a short last row stops at the last item", 8, 15, 300, {kKeyEnd, kKeyCtrlA, kKeyCtrlF}, 299, 1, 36, 0},
+      {"ctrl+F on a short last row stops at the last item",
+       8,
+       15,
+       300,
+       {kKeyEnd, kKeyCtrlA, kKeyCtrlF},
+       299,
+       1,
+       36,
+       0},
       {"single row", 10, 1, 5, {kKeyEnd}, 4, 0, 0, -1},
       {"empty list", 1, 5, 0, {kKeyEnd, kKeyDown, kKeyRight}, 0, 0, 0, 1},
   };
@@ -88,10 +103,10 @@ TEST(DrawLevelGrid, CellFormats) {
     std::string text;
     int fg;
   } cases[] = {
-      {0, 2, 128, "50", kWhite},  {0, 2, 0, "..", kBlue},     {0, 2, 255, "FF", kWhite},
-      {1, 3, 128, "128", kWhite}, {1, 3, 0, "...", kBlue},    {2, 2, 0, "XF", kWhite},
-      {2, 2, 1, "CC", kLightRed}, {3, 3, 200, "200", kLightRed}, {3, 3, 255, "255", kWhite},
-      {3, 3, 0, "...", kBlue},    {4, 3, 0, "  1", kWhite},   {4, 3, -100, "FUL", kWhite},
+      {0, 2, 128, "50", kWhite},   {0, 2, 0, "..", kBlue},        {0, 2, 255, "FF", kWhite},
+      {1, 3, 128, "128", kWhite},  {1, 3, 0, "...", kBlue},       {2, 2, 0, "XF", kWhite},
+      {2, 2, 1, "CC", kLightRed},  {3, 3, 200, "200", kLightRed}, {3, 3, 255, "255", kWhite},
+      {3, 3, 0, "...", kBlue},     {4, 3, 0, "  1", kWhite},      {4, 3, -100, "FUL", kWhite},
       {4, 3, -101, "CHK", kWhite}, {4, 3, -1, "---", kBlue},
   };
   for (const Case& c : cases) {
@@ -105,10 +120,12 @@ TEST(DrawLevelGrid, CellFormats) {
     bytes[1] = static_cast<std::uint8_t>(c.value);
     words[1] = c.value;
     for (auto& v : words) v = v == 0 && &v != &words[1] ? -1 : v;
-    drawLevelGrid(f.screen, g.c, c.format == 4 ? static_cast<const void*>(words) : bytes, c.format == 4);
+    drawLevelGrid(f.screen, g.c, c.format == 4 ? static_cast<const void*>(words) : bytes,
+                  c.format == 4);
     // Cell 1 of row 0 at originX + cellWidth + 1 inside the window.
     const int x = 1 + 6 + c.width + 1;
-    EXPECT_EQ(f.screen.textAt(x, 3, static_cast<int>(c.text.size())), c.text) << c.format << " " << c.value;
+    EXPECT_EQ(f.screen.textAt(x, 3, static_cast<int>(c.text.size())), c.text)
+        << c.format << " " << c.value;
     EXPECT_EQ(f.screen.cell(x, 3).attr & 15, c.fg) << c.format << " " << c.value;
   }
 }

@@ -45,7 +45,9 @@ void redraw(TextScreen& s, PickList& p) {
   }
 }
 
-bool isSeparator(const PickList& p, int i) { return i >= 0 && i < p.count && std::strcmp(p.texts[i], "-") == 0; }
+bool isSeparator(const PickList& p, int i) {
+  return i >= 0 && i < p.count && std::strcmp(p.texts[i], "-") == 0;
+}
 
 }  // namespace
 
@@ -103,49 +105,52 @@ int runPickList(TextScreen& s, PickList& p, int initial) {
   listGoToRow(p.cursor, initial);
   p.cursor.active = 1;
   int result = -1;
-  runKeys(s, [&] { redraw(s, p); }, [&](std::uint16_t key) {
-    if (listKey(p.cursor, key)) {
-      if (isSeparator(p, listIndex(p.cursor))) {
-        if (p.cursor.direction == 1) {
-          listDown(p.cursor);
+  runKeys(
+      s, [&] { redraw(s, p); },
+      [&](std::uint16_t key) {
+        if (listKey(p.cursor, key)) {
+          if (isSeparator(p, listIndex(p.cursor))) {
+            if (p.cursor.direction == 1) {
+              listDown(p.cursor);
+            } else {
+              listUp(p.cursor);
+            }
+          }
+          return true;
+        }
+        int chosen;
+        if (key == kKeyEsc) {
+          result = -1;
+          return false;
+        }
+        if (key == kKeyEnter) {
+          chosen = listIndex(p.cursor);
         } else {
-          listUp(p.cursor);
+          int c = key & 0xFF;
+          if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+          int match = -1;
+          for (int i = 0; c != 0 && i < p.count; ++i)
+            if (p.hotkeys[i] == c) {
+              match = i;
+              break;
+            }
+          if (match < 0) {
+            result = -1;
+            return false;
+          }
+          listGoToRow(p.cursor, match);
+          chosen = match;
+          redraw(s, p);
+          s.pauseMs(300);
         }
-      }
-      return true;
-    }
-    int chosen;
-    if (key == kKeyEsc) {
-      result = -1;
-      return false;
-    }
-    if (key == kKeyEnter) {
-      chosen = listIndex(p.cursor);
-    } else {
-      int c = key & 0xFF;
-      if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-      int match = -1;
-      for (int i = 0; c != 0 && i < p.count; ++i)
-        if (p.hotkeys[i] == c) {
-          match = i;
-          break;
+        if (chosen < 0 || chosen >= p.count) {
+          s.beepError();
+          return true;
         }
-      if (match < 0) {
-        result = -1;
+        result = chosen;
         return false;
-      }
-      listGoToRow(p.cursor, match);
-      chosen = match;
-      redraw(s, p);
-      s.pauseMs(300);
-    }
-    if (chosen < 0 || chosen >= p.count) {
-      s.beepError();
-      return true;
-    }
-    result = chosen;
-    return false;
-  }, Screen::Keys::Raw);
+      },
+      Screen::Keys::Raw);
   drawWindowInactive(s, p.window);
   return result;
 }

@@ -11,7 +11,8 @@ void runScreen(TextScreen& text, Screen& screen) {
     if (screen.finished()) break;
     screen.draw();
     if (!text.keyWaiting()) continue;
-    const std::uint16_t key = screen.keys() == Screen::Keys::Raw ? text.readKey() : text.readCommandKey();
+    const std::uint16_t key =
+        screen.keys() == Screen::Keys::Raw ? text.readKey() : text.readCommandKey();
     if (!screen.key(key) || screen.finished()) break;
   }
   screen.close();

@@ -47,6 +47,7 @@ void runScreen(TextScreen& text, Screen& screen);
 // A screen of two hooks for the small loops of a tool or a dialog: `draw`
 // before every wait, `key` for every key (false leaves).
 void runKeys(TextScreen& text, const std::function<void()>& draw,
-             const std::function<bool(std::uint16_t)>& key, Screen::Keys keys = Screen::Keys::Commands);
+             const std::function<bool(std::uint16_t)>& key,
+             Screen::Keys keys = Screen::Keys::Commands);
 
 }  // namespace dimoria::ui

@@ -32,7 +32,8 @@ const std::string& fullWidthOf(std::uint8_t b) {
     t[0x20] = platform::sjis("　");
     for (unsigned c = 0x21; c <= 0x7E; ++c) {
       unsigned cp = 0xFF01 + (c - 0x21);
-      std::string u{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+      std::string u{static_cast<char>(0xE0 | (cp >> 12)),
+                    static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
                     static_cast<char>(0x80 | (cp & 0x3F))};
       if (auto s = platform::utf8ToCp932(u)) t[c] = *s;
     }
@@ -97,8 +98,12 @@ void TextScreen::gotoXY(int x, int y) {
   curY_ = y;
 }
 
-void TextScreen::setForeground(int colour) { attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | (colour & 15)); }
-void TextScreen::setBackground(int colour) { attr_ = static_cast<std::uint8_t>((attr_ & 0x0F) | (colour & 15) << 4); }
+void TextScreen::setForeground(int colour) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | (colour & 15));
+}
+void TextScreen::setBackground(int colour) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x0F) | (colour & 15) << 4);
+}
 
 void TextScreen::writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   if (x < 1 || y < 1 || x > platform::kColumns || y > platform::kRows) return;
@@ -185,7 +190,8 @@ void TextScreen::restoreScreen() {
   // page): a status cell comes back showing it as it is.
   if (statusShown()) {
     const StatusLook look = statusLook(holdNow(), hooks.outputFault && hooks.outputFault());
-    for (int i = 0; i < 3; ++i) writeCell(77 + i, 24, static_cast<std::uint8_t>(look.text[i]), look.attr);
+    for (int i = 0; i < 3; ++i)
+      writeCell(77 + i, 24, static_cast<std::uint8_t>(look.text[i]), look.attr);
   }
   dirty_ = true;
   refreshScreen();
@@ -247,10 +253,19 @@ void TextScreen::setBlackOn(int bg) {
 
 void TextScreen::setTextStyle(int style) {
   switch (style) {
-    case 0: setForeground(kBlue); setBackground(kLightGrey); break;
+    case 0:
+      setForeground(kBlue);
+      setBackground(kLightGrey);
+      break;
     case 1:
-    case 2: setForeground(kYellow); setBackground(kLightBlue); break;
-    case 3: setForeground(kBlue); setBackground(kWhite); break;
+    case 2:
+      setForeground(kYellow);
+      setBackground(kLightBlue);
+      break;
+    case 3:
+      setForeground(kBlue);
+      setBackground(kWhite);
+      break;
     default: break;
   }
 }
@@ -370,7 +385,8 @@ void TextScreen::refreshStatusCell() {
 
 std::string TextScreen::textAt(int x, int y, int n) const {
   std::string s;
-  for (int i = 0; i < n && x + i <= platform::kColumns; ++i) s.push_back(static_cast<char>(cell(x + i, y).ch));
+  for (int i = 0; i < n && x + i <= platform::kColumns; ++i)
+    s.push_back(static_cast<char>(cell(x + i, y).ch));
   return s;
 }
 

@@ -15,7 +15,9 @@ using testing::Fixture;
 using testing::sj;
 
 TEST(ByteTypeAt, Cases) {
-  const std::string kanaA = "\xB1" "A";
+  const std::string kanaA =
+      "\xB1"
+      "A";
   const std::string kanjiA = sj("日") + "A";
   EXPECT_EQ(byteTypeAt(kanaA, 0), 0);
   EXPECT_EQ(byteTypeAt(kanaA, 1), 0);

@@ -5,13 +5,11 @@
 
 namespace dimoria::ui {
 
-const char* productNotice() {
-  return "Dimoria  Stage Lighting Console  Version 1.15  for Linux";
-}
+const char* productNotice() { return "Dimoria  Stage Lighting Console  Version 1.15  for Linux"; }
 
 void showTitle(TextScreen& screen, bool optionK) {
-  ui::Window window = ui::createWindow("", ui::kHelpHint | ui::kFrameBlock, 5, 2, 76, 20,
-                                       ui::kWhite, ui::kBrown);
+  ui::Window window =
+      ui::createWindow("", ui::kHelpHint | ui::kFrameBlock, 5, 2, 76, 20, ui::kWhite, ui::kBrown);
   screen.paintDesktop();
   ui::drawWindow(screen, window);
   ui::selectWindow(screen, window);

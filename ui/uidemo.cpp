@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     } else if (key == ui::fKey(2)) {
       ui::PickList p;
       ui::createPickList(p, &w, sjis("選択"), 30, 6);
-      for (const char* item : {"シーン", "チェイス", "-", "キュー", "週タイマー"}) ui::addPickItem(p, sjis(item));
+      for (const char* item : {"シーン", "チェイス", "-", "キュー", "週タイマー"})
+        ui::addPickItem(p, sjis(item));
       picked = ui::runPickList(s, p, 0);
       ui::destroyPickList(s, p);
       ui::drawWindow(s, w);

@@ -38,7 +38,8 @@ void rules(TextScreen& s, const Window& w, int fg) {
   if (w.style & kRuleUnderFirstRow)
     for (int x = w.left + 1; x <= w.right - 1; ++x) s.putCell(x, w.top + 2, 0x06, fg, w.bodyColour);
   if (w.style & kRuleAboveLastRow)
-    for (int x = w.left + 1; x <= w.right - 1; ++x) s.putCell(x, w.bottom - 2, 0x06, fg, w.bodyColour);
+    for (int x = w.left + 1; x <= w.right - 1; ++x)
+      s.putCell(x, w.bottom - 2, 0x06, fg, w.bodyColour);
 }
 
 void printAt(TextScreen& s, int x, int y, int fg, int bg, std::string_view text) {
@@ -86,8 +87,8 @@ Window& Window::operator=(const Window& other) {
 
 Window::~Window() { forget(*this); }
 
-Window createWindow(std::string_view title, std::uint16_t style, int left, int top, int right, int bottom,
-                    int frameColour, int bodyColour) {
+Window createWindow(std::string_view title, std::uint16_t style, int left, int top, int right,
+                    int bottom, int frameColour, int bodyColour) {
   Window w;
   std::string_view t = cut(title, 40);
   std::memcpy(w.title, t.data(), t.size());
@@ -149,7 +150,8 @@ void drawWindow(TextScreen& s, Window& w) {
     for (int x = w.left + 1; x <= w.right + 1; ++x) shade(x, w.bottom + 1);
     for (int y = w.top + 1; y <= w.bottom; ++y) shade(w.right + 1, y);
   }
-  if (w.style & kHelpHint) printAt(s, w.right - 12, w.bottom, kBlack, w.frameColour, platform::sjis(" Tab:ﾍﾙﾌﾟ "));
+  if (w.style & kHelpHint)
+    printAt(s, w.right - 12, w.bottom, kBlack, w.frameColour, platform::sjis(" Tab:ﾍﾙﾌﾟ "));
   s.refreshScreen();
   selectWindow(s, w);
 }
@@ -242,7 +244,8 @@ void drawMenuBar(TextScreen& s, std::string_view labels) {
         } else {
           bg = s.scheme.menuLabelColour;
         }
-        while (pos < copy.size() && copy[pos] != '|' && label.size() < 6) label.push_back(copy[pos++]);
+        while (pos < copy.size() && copy[pos] != '|' && label.size() < 6)
+          label.push_back(copy[pos++]);
         if (pos < copy.size() && copy[pos] == '|') ++pos;
       }
     }

@@ -22,7 +22,8 @@ inline constexpr std::uint16_t kShadowByCharacters = 0x800;
 inline constexpr std::uint16_t kHelpHint = 0x1000;
 // The window of a screen: block frame, rules under the first row and above
 // the message line, the help hint in the frame.
-inline constexpr std::uint16_t kScreenWindow = kFrameBlock | kRuleUnderFirstRow | kRuleAboveLastRow | kHelpHint;
+inline constexpr std::uint16_t kScreenWindow =
+    kFrameBlock | kRuleUnderFirstRow | kRuleAboveLastRow | kHelpHint;
 
 struct Window {
   char title[41] = {};
@@ -46,8 +47,8 @@ struct Window {
   int lastInnerRow() const { return bottom - top - 1; }
 };
 
-Window createWindow(std::string_view title, std::uint16_t style, int left, int top, int right, int bottom,
-                    int frameColour, int bodyColour);
+Window createWindow(std::string_view title, std::uint16_t style, int left, int top, int right,
+                    int bottom, int frameColour, int bodyColour);
 void destroyWindow(TextScreen& s, Window& w);
 void drawWindow(TextScreen& s, Window& w);
 void drawWindowInactive(TextScreen& s, Window& w);

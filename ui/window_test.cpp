@@ -70,7 +70,8 @@ TEST(Window, TitleIsCutAtTheTitleBarAndTextGoesToTheInnerArea) {
 TEST(Window, ShadowsScrollAndHelpHints) {
   Fixture f;
   f.screen.paintDesktop();
-  Window w = createWindow("", kFrameScroll | kShadowByColour | kHelpHint, 13, 4, 72, 21, kWhite, kBrown);
+  Window w =
+      createWindow("", kFrameScroll | kShadowByColour | kHelpHint, 13, 4, 72, 21, kWhite, kBrown);
   drawWindow(f.screen, w);
   EXPECT_EQ(f.term.cellAt(20, 22).ch, 0x60);  // shadow keeps the character
   EXPECT_EQ(f.term.cellAt(20, 22).attr, 0x01);
@@ -94,7 +95,8 @@ TEST(Window, AShadowOverTheDesktopIsDrawnOnExactlyItsCells) {
   auto drawn = [&](int y) {
     const platform::Cells& cells = f.term.shown();
     std::vector<std::uint8_t> attrs(80);
-    for (const platform::Glyph& g : platform::rowGlyphs(&cells[static_cast<std::size_t>((y - 1) * 80)], 80)) {
+    for (const platform::Glyph& g :
+         platform::rowGlyphs(&cells[static_cast<std::size_t>((y - 1) * 80)], 80)) {
       for (int i = 0; i < g.cells; ++i) attrs[static_cast<std::size_t>(g.column + i)] = g.attr;
     }
     return attrs;
@@ -137,9 +139,10 @@ TEST(MenuBar, ColumnsOfTheLabels) {
     std::string text;
     int bg;
   } cells[] = {
-      {2, "1", kBlack}, {3, sj(" ｼｰﾝ  "), 15}, {10, sj(" ﾁｪｲｽ "), 15}, {17, sj(" ｷｭｰ  "), 15},
-      {24, sj("週ﾀｲﾏｰ"), 15}, {32, "5", kBlack}, {33, sj("内ｸﾛｯｸ"), 15}, {40, "      ", kBlue},
-      {47, "      ", kBlue}, {54, sj("週ﾀｲﾏｰ"), 15}, {62, "9", kBlack}, {63, sj(" 設定 "), 15},
+      {2, "1", kBlack},       {3, sj(" ｼｰﾝ  "), 15},  {10, sj(" ﾁｪｲｽ "), 15},
+      {17, sj(" ｷｭｰ  "), 15}, {24, sj("週ﾀｲﾏｰ"), 15}, {32, "5", kBlack},
+      {33, sj("内ｸﾛｯｸ"), 15}, {40, "      ", kBlue},  {47, "      ", kBlue},
+      {54, sj("週ﾀｲﾏｰ"), 15}, {62, "9", kBlack},      {63, sj(" 設定 "), 15},
       {70, sj("その他"), 15},
   };
   for (const auto& c : cells) {

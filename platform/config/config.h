@@ -106,12 +106,12 @@ struct Config {
   // run sends.
   struct Timecode {
     TimecodeSourceKind source{};
-    MidiKind midiInput{};             // mtc: an ALSA port or a raw path
+    MidiKind midiInput{};  // mtc: an ALSA port or a raw path
     std::string midiInputTarget;
-    std::string ltcDevice;            // an ALSA capture device
-    std::string ltcFile;              // ltc_device = "file:PATH": a WAV file instead
+    std::string ltcDevice;  // an ALSA capture device
+    std::string ltcFile;    // ltc_device = "file:PATH": a WAV file instead
     TimecodeFps fps{};
-    double freewheel{};               // seconds
+    double freewheel{};  // seconds
     // Subtracted from the code: hours, minutes, seconds, frames.
     std::array<int, 4> offset{};
     TimecodeSendKind send{};

@@ -133,8 +133,8 @@ std::string hostNameCheck(const std::string& name) {
       label = 0;
       continue;
     }
-    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                    ch == '-';
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                    (ch >= '0' && ch <= '9') || ch == '-';
     if (!ok || ++label > 63) return why;
   }
   return "";
@@ -214,7 +214,10 @@ ConfigValue timecodeFps() {
 
 // HH:MM:SS:FF (';' before FF allowed), frames up to 29.
 ConfigValue timecodeOffset() {
-  return {"HH:MM:SS:FF", "\"00:00:00:00\"", [](Config& c) { c.timecode.offset = {0, 0, 0, 0}; },
+  return {"HH:MM:SS:FF", "\"00:00:00:00\"",
+          [](Config& c) {
+            c.timecode.offset = {0, 0, 0, 0};
+          },
           [](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
             const auto value = r.text(n, k);
             if (!value) return;

@@ -140,7 +140,8 @@ command = "htop"
 // a section without keys, a key twice, a default its own kind refuses.
 TEST(ConfigTable, EveryRowIsReadableAndItsDefaultReadsBack) {
   std::set<std::string> sections, keys;
-  for (const ConfigSection& s : configSections()) EXPECT_TRUE(sections.insert(s.name).second) << s.name;
+  for (const ConfigSection& s : configSections())
+    EXPECT_TRUE(sections.insert(s.name).second) << s.name;
   std::set<std::string> used;
   for (const ConfigKey& k : configKeys()) {
     const std::string name = std::string(k.section) + "." + k.key;
@@ -195,8 +196,7 @@ TEST(ConfigTable, WordsMapToTheirValues) {
 // else refused with the key's line.
 TEST(ConfigTable, NumbersTakeFloatsAndIntegersInRange) {
   double stored = -1;
-  const ConfigValue value =
-      number([&](Config&) -> double& { return stored; }, 0, 10, 1);
+  const ConfigValue value = number([&](Config&) -> double& { return stored; }, 0, 10, 1);
   EXPECT_EQ(value.values, "0 to 10");
   EXPECT_EQ(value.fallback, "1.0");
   Config config;
@@ -232,8 +232,7 @@ TEST(ConfigTable, NumbersTakeFloatsAndIntegersInRange) {
 
 TEST(ConfigTable, IntegerListsTakeIntegersInRange) {
   std::vector<int> stored{99};
-  const ConfigValue value =
-      integers([&](Config&) -> std::vector<int>& { return stored; }, 1, 16);
+  const ConfigValue value = integers([&](Config&) -> std::vector<int>& { return stored; }, 1, 16);
   EXPECT_EQ(value.values, "integers 1 to 16");
   Config config;
   value.setDefault(config);
@@ -261,7 +260,7 @@ TEST(ConfigTable, IntegerListsTakeIntegersInRange) {
 
 TEST(ConfigTable, WrittenStringsReadBack) {
   for (const std::string& text : {std::string("plain"), std::string("a \"quoted\" \\ path"),
-                                 std::string("tab\there"), std::string("日本語")}) {
+                                  std::string("tab\there"), std::string("日本語")}) {
     const ConfigResult r = parseConfig("[utility]\ncommand = " + tomlString(text) + "\n", "s.toml");
     ASSERT_TRUE(r.config) << tomlString(text) << ": " << r.error;
     EXPECT_EQ(r.config->utility.command, text);
@@ -377,14 +376,13 @@ TEST(Config, ErrorsNameFileLineAndKey) {
 }
 
 TEST(Config, SyntaxErrorsGiveTheirLine) {
-  for (const char* text : {"[dmx]\noutput = \n", "[dmx]\noutput = \"a\"\noutput = \"b\"\n",
-                           "[dmx\n"}) {
+  for (const char* text :
+       {"[dmx]\noutput = \n", "[dmx]\noutput = \"a\"\noutput = \"b\"\n", "[dmx\n"}) {
     const ConfigResult r = parseConfig(text, "s.toml");
     EXPECT_FALSE(r.config);
-    const int line = std::string(text) == "[dmx\n" ? 1 : (std::string(text).find("\"b\"") !=
-                                                                  std::string::npos
-                                                              ? 3
-                                                              : 2);
+    const int line = std::string(text) == "[dmx\n"
+                         ? 1
+                         : (std::string(text).find("\"b\"") != std::string::npos ? 3 : 2);
     EXPECT_EQ(r.error.rfind("s.toml:" + std::to_string(line) + ": ", 0), 0u) << r.error;
   }
 }
@@ -440,13 +438,18 @@ TEST(IpNetwork, AddressesAndNetworksMatchTheirSenders) {
     bool v6;
     bool contained;
   } cases[] = {
-      {"127.0.0.1", "127.0.0.1", false, true},     {"127.0.0.1", "127.0.0.2", false, false},
-      {"10.0.0.0/8", "10.255.1.2", false, true},   {"10.0.0.0/8", "11.0.0.1", false, false},
+      {"127.0.0.1", "127.0.0.1", false, true},
+      {"127.0.0.1", "127.0.0.2", false, false},
+      {"10.0.0.0/8", "10.255.1.2", false, true},
+      {"10.0.0.0/8", "11.0.0.1", false, false},
       {"192.168.1.128/25", "192.168.1.200", false, true},
       {"192.168.1.128/25", "192.168.1.127", false, false},
-      {"0.0.0.0/0", "8.8.8.8", false, true},       {"10.0.0.1", "::ffff:10.0.0.1", true, true},
-      {"fd00::/8", "fd12::5", true, true},         {"fd00::/8", "fe80::1", true, false},
-      {"::1", "::1", true, true},                  {"::1", "127.0.0.1", false, false},
+      {"0.0.0.0/0", "8.8.8.8", false, true},
+      {"10.0.0.1", "::ffff:10.0.0.1", true, true},
+      {"fd00::/8", "fd12::5", true, true},
+      {"fd00::/8", "fe80::1", true, false},
+      {"::1", "::1", true, true},
+      {"::1", "127.0.0.1", false, false},
   };
   for (const auto& c : cases) {
     auto n = parseIpNetwork(c.network);
@@ -486,8 +489,8 @@ TEST(ConfigWeb, ListenTokenAndKeys) {
   ASSERT_TRUE(v6.config) << v6.error;
   EXPECT_EQ(v6.config->web.address, "::1");
 
-  const ConfigResult remote = parseConfig(
-      "[web]\nlisten = \"0.0.0.0:8080\"\ntoken = \"0123456789abcdef\"\n", "w.toml");
+  const ConfigResult remote =
+      parseConfig("[web]\nlisten = \"0.0.0.0:8080\"\ntoken = \"0123456789abcdef\"\n", "w.toml");
   ASSERT_TRUE(remote.config) << remote.error;
   EXPECT_EQ(remote.config->web.token, "0123456789abcdef");
 
@@ -545,10 +548,9 @@ namespace {
 
 TEST(ConfigLookup, ShowDirectoryThenUserThenSystemThenTheShowsDefault) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() /
-                        ("dimoria-lookup-" + std::to_string(::getpid()));
-  const fs::path show = root / "show", xdg = root / "xdg", home = root / "home",
-                 etc = root / "etc";
+  const fs::path root =
+      fs::temp_directory_path() / ("dimoria-lookup-" + std::to_string(::getpid()));
+  const fs::path show = root / "show", xdg = root / "xdg", home = root / "home", etc = root / "etc";
   for (const auto& d : {show, xdg / "dimoria", home / ".config/dimoria", etc}) {
     fs::create_directories(d);
   }
@@ -598,8 +600,10 @@ TEST(ConfigRun, CalledProgramsAndBackTime) {
   } refused[] = {
       {"[run]\ncalled_programs = [0]\n", "r.toml:2: run.called_programs[0]: must be 1 to 16"},
       {"[run]\ncalled_programs = [2, 17]\n", "r.toml:2: run.called_programs[1]: must be 1 to 16"},
-      {"[run]\ncalled_programs = 3\n", "r.toml:2: run.called_programs: must be an array of integers"},
-      {"[run]\ncalled_programs = [\"1\"]\n", "r.toml:2: run.called_programs[0]: must be an integer"},
+      {"[run]\ncalled_programs = 3\n",
+       "r.toml:2: run.called_programs: must be an array of integers"},
+      {"[run]\ncalled_programs = [\"1\"]\n",
+       "r.toml:2: run.called_programs[0]: must be an integer"},
       {"[run]\nback_time = -1.0\n", "r.toml:2: run.back_time: must be 0 to 600"},
       {"[run]\nback_time = 601\n", "r.toml:2: run.back_time: must be 0 to 600"},
       {"[run]\nback_time = nan\n", "r.toml:2: run.back_time: must be 0 to 600"},
@@ -637,8 +641,8 @@ TEST(ConfigTimecode, SourcesRatesAndOffset) {
   EXPECT_EQ(t.sendMidi, MidiKind::Alsa);
   EXPECT_EQ(t.sendMidiTarget, "Out");
 
-  const ConfigResult ltc =
-      parseConfig("[timecode]\nsource = \"ltc\"\nltc_device = \"file:/x/a.wav\"\nfps = \"25\"\n", "c");
+  const ConfigResult ltc = parseConfig(
+      "[timecode]\nsource = \"ltc\"\nltc_device = \"file:/x/a.wav\"\nfps = \"25\"\n", "c");
   ASSERT_TRUE(ltc.config) << ltc.error;
   EXPECT_EQ(ltc.config->timecode.ltcFile, "/x/a.wav");
   EXPECT_EQ(ltc.config->timecode.fps, TimecodeFps::Fps25);
@@ -654,7 +658,8 @@ TEST(ConfigTimecode, Refusals) {
     const char* text;
     const char* error;
   } cases[] = {
-      {"[timecode]\nsource = \"smpte\"\n", "c.toml:2: timecode.source: must be none | mtc | artnet | ltc"},
+      {"[timecode]\nsource = \"smpte\"\n",
+       "c.toml:2: timecode.source: must be none | mtc | artnet | ltc"},
       {"[timecode]\nsource = \"mtc\"\n",
        "c.toml:2: timecode.source: mtc needs timecode.midi_input (alsa:<port name> or raw:<path>)"},
       {"[timecode]\nmidi_input = \"/dev/midi1\"\n",

@@ -41,7 +41,8 @@ bool networkContains(const IpNetwork& network, const std::uint8_t* address, std:
   }
   if ((network.family == 4 && size != 4) || (network.family == 6 && size != 16)) return false;
   const int whole = network.prefix / 8;
-  if (std::memcmp(address, network.bytes.data(), static_cast<std::size_t>(whole)) != 0) return false;
+  if (std::memcmp(address, network.bytes.data(), static_cast<std::size_t>(whole)) != 0)
+    return false;
   const int rest = network.prefix % 8;
   if (rest == 0) return true;
   const auto mask = static_cast<std::uint8_t>(0xff << (8 - rest));

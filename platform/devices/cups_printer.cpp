@@ -29,7 +29,8 @@ class CupsPrinter final : public Printer {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.c_str(), nullptr);
     if (dest == nullptr) return cupsQueueStatus(false, 0, false, {});
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
     const std::uint8_t result =
         cupsQueueStatus(true, state != nullptr ? std::atoi(state) : 0,
@@ -46,9 +47,10 @@ class CupsPrinter final : public Printer {
     const std::string bytes = std::exchange(job_, {});
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, queue_.c_str(), "Dimoria report", 0, nullptr);
     if (id == 0) return false;
-    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), id, "report", CUPS_FORMAT_RAW, 1) ==
-                HTTP_STATUS_CONTINUE;
-    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), id, "report", CUPS_FORMAT_RAW,
+                                  1) == HTTP_STATUS_CONTINUE;
+    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) ==
+                       HTTP_STATUS_CONTINUE;
     // The document is finished in every case, so the connection is left
     // ready for the next request.
     const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue_.c_str()) == IPP_STATUS_OK;
@@ -64,7 +66,8 @@ class CupsPrinter final : public Printer {
 
 }  // namespace
 
-std::uint8_t cupsQueueStatus(bool found, int printerState, bool accepting, std::string_view reasons) {
+std::uint8_t cupsQueueStatus(bool found, int printerState, bool accepting,
+                             std::string_view reasons) {
   if (!found || printerState == kStateStopped || !accepting) return kPrinterIoError;
   if (hasReason(reasons, "media-empty") || hasReason(reasons, "media-needed")) {
     return kPrinterNotBusy | kPrinterOutOfPaper;

@@ -16,7 +16,8 @@ namespace dimoria::platform {
 // queue that wants paper is out of paper, one that cannot reach its
 // device is a time-out; otherwise ready (jobs are spooled, so a queue that
 // is printing is not busy for us).
-std::uint8_t cupsQueueStatus(bool found, int printerState, bool accepting, std::string_view reasons);
+std::uint8_t cupsQueueStatus(bool found, int printerState, bool accepting,
+                             std::string_view reasons);
 
 // The queue on the CUPS server the environment names (CUPS_SERVER,
 // client.conf), as libcups finds it.

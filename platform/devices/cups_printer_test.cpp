@@ -92,16 +92,18 @@ class CupsServer {
     const group* grp = ::getgrgid(user->pw_gid);
     const std::string s = d.string();
     write(d / "etc/cups-files.conf",
-          "ServerRoot " + s + "/etc\nServerBin " + s + "/bin\nRequestRoot " + s + "/spool\nCacheDir " +
-              s + "/cache\nStateDir " + s + "/state\nTempDir " + s + "/tmp\nErrorLog " + s +
-              "/log/error_log\nAccessLog " + s + "/log/access_log\nPageLog " + s +
-              "/log/page_log\nPrintcap " + s + "/printcap\nUser " + user->pw_name + "\nGroup " +
+          "ServerRoot " + s + "/etc\nServerBin " + s + "/bin\nRequestRoot " + s +
+              "/spool\nCacheDir " + s + "/cache\nStateDir " + s + "/state\nTempDir " + s +
+              "/tmp\nErrorLog " + s + "/log/error_log\nAccessLog " + s +
+              "/log/access_log\nPageLog " + s + "/log/page_log\nPrintcap " + s +
+              "/printcap\nUser " + user->pw_name + "\nGroup " +
               (grp != nullptr ? grp->gr_name : "nogroup") + "\n");
     out_ = s + "/out";
-    write(d / "etc/printers.conf", "<Printer dimoria>\nDeviceURI capture:" + out_ +
-                                       "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
-                                       "<Printer halted>\nDeviceURI capture:" + s +
-                                       "/halted\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n");
+    write(d / "etc/printers.conf",
+          "<Printer dimoria>\nDeviceURI capture:" + out_ +
+              "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n"
+              "<Printer halted>\nDeviceURI capture:" +
+              s + "/halted\nState Stopped\nAccepting Yes\nShared No\n</Printer>\n");
     write(out_, "");
     if (root) {
       for (const auto& e : fs::recursive_directory_iterator(d)) {
@@ -114,7 +116,8 @@ class CupsServer {
       args = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user->pw_uid),
               "--regid=" + std::to_string(user->pw_gid), "--clear-groups"};
     }
-    const std::string tail[] = {kCupsd, "-f", "-c", s + "/etc/cupsd.conf", "-s", s + "/etc/cups-files.conf"};
+    const std::string tail[] = {
+        kCupsd, "-f", "-c", s + "/etc/cupsd.conf", "-s", s + "/etc/cups-files.conf"};
     args.insert(args.end(), std::begin(tail), std::end(tail));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -27,7 +27,7 @@ bool RawMidiOut::open() {
     fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return false;
@@ -145,8 +145,8 @@ constexpr std::size_t kLongestSysEx = 1024;
 bool gatherMidiMessage(std::vector<std::uint8_t>& message, std::uint8_t byte) {
   if (!message.empty()) {
     const std::size_t want = messageLength(message.front());
-    const bool done = want == 0 ? message.back() == 0xF7 && message.size() > 1
-                                : message.size() >= want;
+    const bool done =
+        want == 0 ? message.back() == 0xF7 && message.size() > 1 : message.size() >= want;
     if (done) message.clear();
   }
   if (byte >= 0xF8) return false;  // real-time bytes are sent by the caller

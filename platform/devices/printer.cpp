@@ -71,12 +71,9 @@ void LpPrinter::write(std::string_view bytes) {
 
 std::unique_ptr<Printer> makePrinter(const Config::Printer& config) {
   switch (config.kind) {
-    case PrinterKind::Device:
-      return std::make_unique<LpPrinter>(config.target);
-    case PrinterKind::Cups:
-      return makeCupsPrinter(config.target);
-    case PrinterKind::None:
-      break;
+    case PrinterKind::Device: return std::make_unique<LpPrinter>(config.target);
+    case PrinterKind::Cups: return makeCupsPrinter(config.target);
+    case PrinterKind::None: break;
   }
   return std::make_unique<NoPrinter>();
 }

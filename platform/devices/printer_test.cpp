@@ -12,7 +12,9 @@
 namespace dimoria::platform {
 namespace {
 
-std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 bool ready(std::uint8_t status) {
   return (status & kPrinterNotBusy) &&
@@ -25,10 +27,13 @@ TEST(LpPrinterTest, PortStatusLinesBecomeTheBiosStatusByte) {
     int port;
     std::uint8_t bios;
   } cases[] = {
-      {"idle, selected, no error", LP_PBUSY | LP_PSELECD | LP_PERRORP, kPrinterNotBusy | kPrinterSelected},
+      {"idle, selected, no error", LP_PBUSY | LP_PSELECD | LP_PERRORP,
+       kPrinterNotBusy | kPrinterSelected},
       {"busy", LP_PSELECD | LP_PERRORP, kPrinterSelected},
-      {"paper out raises the error line too", LP_PBUSY | LP_POUTPA, kPrinterNotBusy | kPrinterOutOfPaper | kPrinterIoError},
-      {"error line low", LP_PBUSY | LP_PSELECD, kPrinterNotBusy | kPrinterSelected | kPrinterIoError},
+      {"paper out raises the error line too", LP_PBUSY | LP_POUTPA,
+       kPrinterNotBusy | kPrinterOutOfPaper | kPrinterIoError},
+      {"error line low", LP_PBUSY | LP_PSELECD,
+       kPrinterNotBusy | kPrinterSelected | kPrinterIoError},
       {"acknowledge is not a status", LP_PBUSY | LP_PACK | LP_PERRORP, kPrinterNotBusy},
   };
   for (const Case& c : cases) EXPECT_EQ(LpPrinter::statusFromPort(c.port), c.bios) << c.what;

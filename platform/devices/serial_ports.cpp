@@ -45,8 +45,7 @@ constexpr std::chrono::milliseconds kDrainWait{250};
 
 // ---- termios -------------------------------------------------------------------
 
-TermiosSerialPorts::TermiosSerialPorts(std::vector<std::string> paths)
-    : paths_(std::move(paths)) {
+TermiosSerialPorts::TermiosSerialPorts(std::vector<std::string> paths) : paths_(std::move(paths)) {
   if (paths_.size() > kSerialPortsMax) paths_.resize(kSerialPortsMax);
   fds_.fill(-1);
 }
@@ -137,15 +136,13 @@ void TermiosSerialPorts::serialWrite(int id, const std::uint8_t* bytes, std::siz
   // Nothing is reported: a serial write has no result for its caller. A port
   // that is gone is closed so that later writes cost nothing.
   if (r.outcome == WriteOutcome::Gone) {
-    logWarning("serial port " + std::to_string(id) + " (" + paths_[static_cast<std::size_t>(id - 1)] +
-               ") went away; its writes are dropped");
+    logWarning("serial port " + std::to_string(id) + " (" +
+               paths_[static_cast<std::size_t>(id - 1)] + ") went away; its writes are dropped");
     closePort(id);
   }
 }
 
-void TermiosSerialPorts::serialPutByte(int id, std::uint8_t byte) {
-  serialWrite(id, &byte, 1);
-}
+void TermiosSerialPorts::serialPutByte(int id, std::uint8_t byte) { serialWrite(id, &byte, 1); }
 
 void TermiosSerialPorts::serialShutA(int id, int what) {
   const int fd = fdOf(id);

@@ -62,9 +62,9 @@ TEST(SerialPorts, SetsTheLineSpeedOfEachBaudCode) {
     int baud;
     bool known;
   };
-  for (const Case& c : {Case{7, 1200, true}, Case{9, 2400, true}, Case{10, 4800, true},
-                        Case{12, 9600, true}, Case{13, 19200, true}, Case{8, 9600, false},
-                        Case{0, 9600, false}, Case{-1, 9600, false}}) {
+  for (const Case& c :
+       {Case{7, 1200, true}, Case{9, 2400, true}, Case{10, 4800, true}, Case{12, 9600, true},
+        Case{13, 19200, true}, Case{8, 9600, false}, Case{0, 9600, false}, Case{-1, 9600, false}}) {
     EXPECT_EQ(ports.serialSetLine(ids[0], c.code, 3), c.known) << c.code;
     EXPECT_EQ(pty.outputBaud(), c.baud) << c.code;
     EXPECT_TRUE(pty.isRaw8N1()) << c.code;

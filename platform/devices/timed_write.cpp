@@ -33,8 +33,7 @@ ssize_t writeQuietly(int fd, const std::uint8_t* bytes, std::size_t count, int& 
 }
 
 bool isGone(int error) {
-  return error == EIO || error == ENXIO || error == ENODEV || error == EBADF ||
-         error == EPIPE;
+  return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
 }
 
 }  // namespace

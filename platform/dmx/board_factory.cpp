@@ -36,7 +36,8 @@ std::unique_ptr<Board> sacnBoard(const Config& c, const BoardEndpoints& e, bool 
   o.sourceName = c.sacn.sourceName.empty() ? defaultSourceName() : c.sacn.sourceName;
   if (output) {
     const std::string state = e.stateDirectory.empty() ? machineStateDirectory() : e.stateDirectory;
-    if (state.empty()) logLine("sACN: no state directory for the CID; this run sends under a new one");
+    if (state.empty())
+      logLine("sACN: no state directory for the CID; this run sends under a new one");
     o.cid = state.empty() ? randomCid() : loadOrCreateCid(state);
   }
   return std::make_unique<SacnBoard>(std::move(o));
@@ -60,8 +61,7 @@ std::unique_ptr<Board> artnetBoard(const Config& c, const BoardEndpoints& e, boo
   return std::make_unique<ArtnetBoard>(std::move(o));
 }
 
-std::unique_ptr<Board> olaBoard(const Config& c, const BoardEndpoints& e, bool output,
-                                bool input) {
+std::unique_ptr<Board> olaBoard(const Config& c, const BoardEndpoints& e, bool output, bool input) {
   OlaOptions o;
   o.output = output;
   o.input = input;

@@ -21,12 +21,12 @@ namespace dimoria::platform {
 // directory. Tests move them to loopback, free ports and a temporary
 // directory.
 struct BoardEndpoints {
-  std::string sacnInputAddress;          // empty: the interface's address or any
-  std::uint16_t sacnPort = 5568;         // destinations and input
-  std::string artnetInputAddress;        // empty: any (broadcasts must arrive)
-  std::uint16_t artnetPort = 6454;       // destinations and input
+  std::string sacnInputAddress;     // empty: the interface's address or any
+  std::uint16_t sacnPort = 5568;    // destinations and input
+  std::string artnetInputAddress;   // empty: any (broadcasts must arrive)
+  std::uint16_t artnetPort = 6454;  // destinations and input
   std::uint16_t olaRpcPort = 9010;
-  std::string stateDirectory;            // empty: machineStateDirectory()
+  std::string stateDirectory;  // empty: machineStateDirectory()
   // Art-Net timecode taken by the Art-Net node socket goes here.
   ArtnetTimecodeTap* artnetTimecodeTap = nullptr;
 };

@@ -68,10 +68,12 @@ TEST_F(BoardFactoryTest, VirtualOutputWithSacnInput) {
   std::uint8_t levels[512] = {};
   levels[0] = 200;
   auto packet = encodeSacnPacket(h, levels);
-  ASSERT_TRUE(waitFor([&] {
-    wire.sendToAll(packet.data(), packet.size());
-    return board->readFreshness() == kSacnFreshnessTicks;
-  }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        wire.sendToAll(packet.data(), packet.size());
+        return board->readFreshness() == kSacnFreshnessTicks;
+      },
+      5s));
   std::uint8_t out[512];
   board->readInputLevels(out);
   EXPECT_EQ(out[0], 200);

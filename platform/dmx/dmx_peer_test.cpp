@@ -32,7 +32,8 @@ std::array<std::uint8_t, 512> pattern(int seed) {
 
 std::vector<int> hexBytes(const std::string& hex) {
   std::vector<int> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -217,7 +218,8 @@ TEST(SacnWire, UniverseDiscoveryGoesToTheDiscoveryGroupAndIsDissected) {
   SacnBoard board(o);
   // Wireshark's ACN dissector reads data packets only; the discovery layer
   // is dissected by a small Lua dissector kept with the tests.
-  const std::string lua = std::string(DIMORIA_SOURCE_DIR) + "/platform/dmx/testdata/e131_discovery.lua";
+  const std::string lua =
+      std::string(DIMORIA_SOURCE_DIR) + "/platform/dmx/testdata/e131_discovery.lua";
   Capture capture;
   capture.toPortOnly = true;
   ASSERT_TRUE(capture.start(port, 2, {"-X", "lua_script:" + lua, "-Y", "e131disc"},
@@ -259,11 +261,11 @@ TEST(ArtnetWire, ArtPollIsAnsweredWithAReplyPerPortThatTsharkDissects) {
   ASSERT_TRUE(controller.open(*udpEndpoint("127.0.0.1", 0), "controller"));
   std::vector<std::uint8_t> poll = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0, 14, 0, 0};
   Capture capture;
-  ASSERT_TRUE(capture.start(port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
-                            {"artnet.header.opcode", "_ws.malformed", "artnet.poll_reply.ip_address",
-                             "artnet.poll_reply.short_name", "artnet.poll_reply.long_name",
-                             "artnet.poll_reply.netswitch", "artnet.poll_reply.subswitch",
-                             "artnet.poll_reply.swin_1", "artnet.poll_reply.swout_1"}))
+  ASSERT_TRUE(capture.start(
+      port, 3, {"-d", "udp.port==" + std::to_string(port) + ",artnet"},
+      {"artnet.header.opcode", "_ws.malformed", "artnet.poll_reply.ip_address",
+       "artnet.poll_reply.short_name", "artnet.poll_reply.long_name", "artnet.poll_reply.netswitch",
+       "artnet.poll_reply.subswitch", "artnet.poll_reply.swin_1", "artnet.poll_reply.swout_1"}))
       << capture.errors();
   ASSERT_TRUE(controller.sendTo(*udpEndpoint("127.0.0.1", static_cast<std::uint16_t>(port)),
                                 poll.data(), poll.size()));
@@ -276,10 +278,10 @@ TEST(ArtnetWire, ArtPollIsAnsweredWithAReplyPerPortThatTsharkDissects) {
   EXPECT_EQ(packets[0][0], "0x2000");
   // Net 1, Sub-Net 2; the output's universe 3 as an input port of the
   // node, the input's 4 as its output port.
-  const std::vector<std::string> output = {"0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth",
-                                           "0x01", "0x02", "0x03", "0x00"};
-  const std::vector<std::string> input = {"0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth",
-                                          "0x01", "0x02", "0x00", "0x04"};
+  const std::vector<std::string> output = {
+      "0x2100", "", "127.0.0.1", "Dimoria", "Dimoria@booth", "0x01", "0x02", "0x03", "0x00"};
+  const std::vector<std::string> input = {"0x2100", "",     "127.0.0.1", "Dimoria", "Dimoria@booth",
+                                          "0x01",   "0x02", "0x00",      "0x04"};
   EXPECT_EQ(packets[1], output);
   EXPECT_EQ(packets[2], input);
   EXPECT_EQ(board.pollsAnswered(), 2u);
@@ -321,7 +323,9 @@ class Wire {
   }
   void send(const std::uint8_t* data, std::size_t size) { sender_.sendToAll(data, size); }
   template <typename Packet>
-  void send(const Packet& p) { send(p.data(), p.size()); }
+  void send(const Packet& p) {
+    send(p.data(), p.size());
+  }
 
  private:
   UdpSender sender_;
@@ -600,7 +604,8 @@ TEST(AllowedSenders, EachInputTakesItsAllowedSendersOnlyAndTellsTheDropsOnce) {
     // The default bind address is 127.0.0.1 alone: nothing listens on
     // 127.0.0.2.
     UdpSender elsewhere;
-    ASSERT_TRUE(elsewhere.open({*udpEndpoint("127.0.0.2", static_cast<std::uint16_t>(osc->port()))}));
+    ASSERT_TRUE(
+        elsewhere.open({*udpEndpoint("127.0.0.2", static_cast<std::uint16_t>(osc->port()))}));
     elsewhere.sendToAll(close5.data(), close5.size());
     Wire(osc->port()).send(close5);
     ASSERT_TRUE(waitFor([&] { return osc->messagesTaken() == 1; }, 5s));
@@ -705,7 +710,12 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   std::uint8_t bytes[4];
 
   oscsend({"/dimoria/contact/5", "i", "1"});
-  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        contacts.readContacts(bytes);
+        return bytes[0] == 0x10;
+      },
+      5s));
   EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
 
   // Ignored: another path, a string, a contact beyond 32, a value of 2.
@@ -720,20 +730,41 @@ TEST(OscContactsPeer, OscsendClosesAndOpensContact5) {
   // Floats and booleans, as controllers send them.
   oscsend({"/dimoria/contact/6", "f", "1.0"});
   oscsend({"/dimoria/contact/7", "T"});
-  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x70; }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        contacts.readContacts(bytes);
+        return bytes[0] == 0x70;
+      },
+      5s));
   oscsend({"/dimoria/contact/6", "f", "0.0"});
   oscsend({"/dimoria/contact/7", "F"});
-  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0x10; }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        contacts.readContacts(bytes);
+        return bytes[0] == 0x10;
+      },
+      5s));
   EXPECT_EQ(contacts.messagesIgnored(), 4u);
 
   // A bundle stamped a day ahead acts now.
   const std::uint64_t dayAhead = (std::uint64_t{0xE0000000} + 86400) << 32;
-  Wire(contacts.port()).send(encodeOscBundle(dayAhead, {encodeOscMessage("/dimoria/contact/9", "i", {1})}));
-  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[1] == 0x01; }, 5s));
+  Wire(contacts.port())
+      .send(encodeOscBundle(dayAhead, {encodeOscMessage("/dimoria/contact/9", "i", {1})}));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        contacts.readContacts(bytes);
+        return bytes[1] == 0x01;
+      },
+      5s));
 
   oscsend({"/dimoria/contact/32", "i", "1"});
   oscsend({"/dimoria/contact/5", "i", "0"});
-  ASSERT_TRUE(waitFor([&] { contacts.readContacts(bytes); return bytes[0] == 0 && bytes[3] == 0x80; }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        contacts.readContacts(bytes);
+        return bytes[0] == 0 && bytes[3] == 0x80;
+      },
+      5s));
   contacts.close();
 }
 
@@ -767,7 +798,8 @@ TEST(OscContactsPeer, RunMessagesReachTheHandlerOnlyFromAllowedSenders) {
   oscsend({"/dimoria/goto", "if", "3", "5.5"});
   oscsend({"/dimoria/master", "f", "0.5"});
   oscsend({"/dimoria/go", "i", "17"});  // no such program: ignored
-  ASSERT_TRUE(waitFor([&] { return contacts.messagesTaken() == 4 && contacts.messagesIgnored() == 1; }, 5s));
+  ASSERT_TRUE(waitFor(
+      [&] { return contacts.messagesTaken() == 4 && contacts.messagesIgnored() == 1; }, 5s));
   contacts.close();
   ::testing::internal::GetCapturedStderr();
   std::lock_guard<std::mutex> lock(mutex);

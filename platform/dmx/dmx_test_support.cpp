@@ -74,8 +74,10 @@ bool Child::start(const std::vector<std::string>& argv, const std::string& outFi
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -126,11 +128,16 @@ Capture::~Capture() {
 bool Capture::start(int port, int count, const std::vector<std::string>& extra,
                     const std::vector<std::string>& fields) {
   dir_ = makeTempDir("tshark");
-  std::vector<std::string> argv = {"tshark", "-i", "lo", "-l", "-n", "-f",
-                                   (toPortOnly ? "udp dst port " : "udp port ") +
-                                       std::to_string(port),
-                                   "-c",
-                                   std::to_string(count)};
+  std::vector<std::string> argv = {
+      "tshark",
+      "-i",
+      "lo",
+      "-l",
+      "-n",
+      "-f",
+      (toPortOnly ? "udp dst port " : "udp port ") + std::to_string(port),
+      "-c",
+      std::to_string(count)};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.insert(argv.end(), {"-T", "fields", "-E", "separator=/t"});
   for (const std::string& f : fields) argv.insert(argv.end(), {"-e", f});
@@ -197,12 +204,12 @@ Olad::~Olad() {
 bool Olad::start() {
   if (dir_.empty()) {
     dir_ = makeTempDir("olad");
-    const char* off[] = {"artnet", "e131",     "espnet",  "ftdidmx",  "gpio",   "karate",
-                         "kinet",  "milinst",  "opendmx", "openpixelcontrol", "osc",
-                         "pathport", "renard", "sandnet", "shownet",  "spi",    "stageprofi",
-                         "uartdmx", "usbdmx",  "usbpro",  "dmx4linux", "nanoleaf"};
-    for (const char* p : off)
-      std::ofstream(dir_ + "/ola-" + p + ".conf") << "enabled = false\n";
+    const char* off[] = {"artnet",    "e131",       "espnet",  "ftdidmx", "gpio",
+                         "karate",    "kinet",      "milinst", "opendmx", "openpixelcontrol",
+                         "osc",       "pathport",   "renard",  "sandnet", "shownet",
+                         "spi",       "stageprofi", "uartdmx", "usbdmx",  "usbpro",
+                         "dmx4linux", "nanoleaf"};
+    for (const char* p : off) std::ofstream(dir_ + "/ola-" + p + ".conf") << "enabled = false\n";
     std::ofstream(dir_ + "/ola-dummy.conf") << "enabled = true\nports = 1\n";
     rpcPort_ = freeTcpPort();
     httpPort_ = freeTcpPort();
@@ -218,12 +225,11 @@ bool Olad::start() {
     argv = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
             "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
   }
-  argv.insert(argv.end(), {"olad", "-c", dir_, "-r", std::to_string(rpcPort_), "-p",
-                           std::to_string(httpPort_), "-i", "127.0.0.1",
-                           "--no-register-with-dns-sd", "-l", "2"});
+  argv.insert(argv.end(),
+              {"olad", "-c", dir_, "-r", std::to_string(rpcPort_), "-p", std::to_string(httpPort_),
+               "-i", "127.0.0.1", "--no-register-with-dns-sd", "-l", "2"});
   if (!child_.start(argv, dir_ + "/olad.out", dir_ + "/olad.log")) return false;
-  return waitFor([&] { return !httpRequest(httpPort_, "GET", "/json/server_stats").empty(); },
-                 20s);
+  return waitFor([&] { return !httpRequest(httpPort_, "GET", "/json/server_stats").empty(); }, 20s);
 }
 
 void Olad::stop() { child_.stop(); }
@@ -231,8 +237,9 @@ void Olad::stop() { child_.stop(); }
 std::string Olad::log() const { return readFile(dir_ + "/olad.log"); }
 
 bool Olad::patchDummyOutput(int universe) {
-  std::string answer = httpRequest(httpPort_, "POST", "/new_universe",
-                                   "id=" + std::to_string(universe) + "&name=dimoria&add_ports=1-O-0");
+  std::string answer =
+      httpRequest(httpPort_, "POST", "/new_universe",
+                  "id=" + std::to_string(universe) + "&name=dimoria&add_ports=1-O-0");
   return answer.find("\"ok\": true") != std::string::npos;
 }
 
@@ -255,8 +262,8 @@ bool Olad::setLevels(int universe, const std::vector<int>& levels) {
     if (!d.empty()) d += ',';
     d += std::to_string(v);
   }
-  std::string answer = httpRequest(httpPort_, "POST", "/set_dmx",
-                                   "u=" + std::to_string(universe) + "&d=" + d);
+  std::string answer =
+      httpRequest(httpPort_, "POST", "/set_dmx", "u=" + std::to_string(universe) + "&d=" + d);
   return answer.find("ok") != std::string::npos;
 }
 

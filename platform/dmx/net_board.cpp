@@ -162,9 +162,7 @@ void FrameSender::run() {
   }
 }
 
-void NetworkBoard::readSignature(char out[8]) {
-  std::memcpy(out, kNetworkBoardSignature, 8);
-}
+void NetworkBoard::readSignature(char out[8]) { std::memcpy(out, kNetworkBoardSignature, 8); }
 
 void ReceiverThread::start(std::function<void()> receiveOnce) {
   stop();

@@ -138,7 +138,9 @@ class NetworkBoard : public Board {
   void writeFreshness(std::uint8_t value) override { input_.writeFreshness(value); }
   void readInputLevels(std::uint8_t out[kDmxSlots]) override { input_.read(out); }
   void zeroInputLevels() override { input_.zero(); }
-  void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override { output_.writeOutput(frame); }
+  void writeOutputLevels(const std::uint8_t frame[kDmxSlots]) override {
+    output_.writeOutput(frame);
+  }
   void tickDone() override { output_.tickDone(); }
   void flushOutput() override { output_.flush(); }
   void writeSendFlavour(std::uint8_t value) override { flavour_.store(value); }

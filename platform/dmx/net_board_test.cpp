@@ -47,8 +47,9 @@ TEST(NetworkBoard, AnOutputThatReachesNobodyIsAFaultUntilASendGoesThrough) {
   }
   int failing = 0, again = 0;
   for (const std::string& l : lines) {
-    failing += l.find("Test: the output reaches nobody: every send fails (Network is unreachable)") !=
-               std::string::npos;
+    failing +=
+        l.find("Test: the output reaches nobody: every send fails (Network is unreachable)") !=
+        std::string::npos;
     again += l.find("Test: the output is sent again") != std::string::npos;
   }
   EXPECT_EQ(failing, 1);

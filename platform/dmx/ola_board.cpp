@@ -28,8 +28,8 @@ struct OlaBoard::Worker {
   Worker(OlaBoard& board, const OlaOptions& options) : board(board), options(options) {}
 
   bool connect() {
-    socket.reset(ola::network::TCPSocket::Connect(ola::network::IPV4SocketAddress(
-        ola::network::IPV4Address::Loopback(), options.rpcPort)));
+    socket.reset(ola::network::TCPSocket::Connect(
+        ola::network::IPV4SocketAddress(ola::network::IPV4Address::Loopback(), options.rpcPort)));
     if (!socket) return false;
     socket->SetNoDelay();
     client = std::make_unique<ola::client::OlaClient>(socket.get());

@@ -57,10 +57,12 @@ TEST_F(OlaBoardTest, OutputReachesOladAndOladInputReachesTheBoard) {
   std::vector<int> in = {255, 128, 0, 64};
   // Registration of the input universe runs on the board's thread; repeat
   // the send until the first frame came through.
-  ASSERT_TRUE(waitFor([&] {
-    olad.setLevels(kIn, in);
-    return board.framesReceived() > 0;
-  }, 10s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        olad.setLevels(kIn, in);
+        return board.framesReceived() > 0;
+      },
+      10s));
   EXPECT_EQ(board.readFreshness(), kOlaFreshnessTicks);
   std::uint8_t out[512];
   board.readInputLevels(out);
@@ -114,10 +116,12 @@ TEST_F(OlaBoardTest, InputHoldsWhileTheConnectionLives) {
   ASSERT_TRUE(board.open()) << board.error();
   std::vector<int> in(20, 0);
   in[19] = 200;
-  ASSERT_TRUE(waitFor([&] {
-    olad.setLevels(kIn, in);
-    return board.framesReceived() > 0;
-  }, 10s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        olad.setLevels(kIn, in);
+        return board.framesReceived() > 0;
+      },
+      10s));
   // What the engine's tick does with the counter, 50 times a second.
   auto tick = [&board] {
     const std::uint8_t f = board.readFreshness();
@@ -147,11 +151,13 @@ TEST_F(OlaBoardTest, InputHoldsWhileTheConnectionLives) {
 
   ASSERT_TRUE(olad.start()) << olad.log();
   ASSERT_TRUE(waitFor([&] { return board.connected(); }, 10s));
-  ASSERT_TRUE(waitFor([&] {
-    olad.setLevels(kIn, in);
-    board.readInputLevels(levels);
-    return levels[19] == 200;
-  }, 10s));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        olad.setLevels(kIn, in);
+        board.readInputLevels(levels);
+        return levels[19] == 200;
+      },
+      10s));
   EXPECT_GT(lowestOver(7s), 0);
   board.close();
 }

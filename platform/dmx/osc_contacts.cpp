@@ -4,10 +4,8 @@ namespace dimoria::platform {
 
 void ContactBits::set(int input, bool closed) {
   std::uint32_t mask = 1u << input;
-  if (closed)
-    bits_.fetch_or(mask);
-  else
-    bits_.fetch_and(~mask);
+  if (closed) bits_.fetch_or(mask);
+  else bits_.fetch_and(~mask);
 }
 
 void ContactBits::read(std::uint8_t out[4]) const {
@@ -56,23 +54,23 @@ void OscContacts::receiveOnce() {
     ignored_.fetch_add(1);
     return;
   }
-  const int bad = forEachOscMessage(buffer_.data(), static_cast<std::size_t>(n),
-                                    [this](const OscMessage& m) {
-                                      if (auto contact = contactMessage(m)) {
-                                        bits_.set(contact->input, contact->closed);
-                                        taken_.fetch_add(1);
-                                        return;
-                                      }
-                                      if (auto run = runMessage(m)) {
-                                        std::lock_guard<std::mutex> lock(handlerMutex_);
-                                        if (runHandler_) {
-                                          runHandler_(*run);
-                                          taken_.fetch_add(1);
-                                          return;
-                                        }
-                                      }
-                                      ignored_.fetch_add(1);
-                                    });
+  const int bad =
+      forEachOscMessage(buffer_.data(), static_cast<std::size_t>(n), [this](const OscMessage& m) {
+        if (auto contact = contactMessage(m)) {
+          bits_.set(contact->input, contact->closed);
+          taken_.fetch_add(1);
+          return;
+        }
+        if (auto run = runMessage(m)) {
+          std::lock_guard<std::mutex> lock(handlerMutex_);
+          if (runHandler_) {
+            runHandler_(*run);
+            taken_.fetch_add(1);
+            return;
+          }
+        }
+        ignored_.fetch_add(1);
+      });
   ignored_.fetch_add(static_cast<std::uint64_t>(bad));
 }
 

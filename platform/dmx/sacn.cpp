@@ -97,7 +97,8 @@ bool SacnBoard::openOutput(const std::string& interfaceAddress) {
   // none, or when asked for besides them.
   const bool toGroup = options_.destinations.empty() || options_.multicast;
   std::vector<std::string> addresses = options_.destinations;
-  if (toGroup) addresses.push_back(sacnMulticastAddress(static_cast<std::uint16_t>(options_.universe)));
+  if (toGroup)
+    addresses.push_back(sacnMulticastAddress(static_cast<std::uint16_t>(options_.universe)));
   std::string bad;
   auto destinations = udpEndpoints(addresses, options_.destinationPort, &bad);
   if (!destinations) {
@@ -136,11 +137,12 @@ bool SacnBoard::openInput(const std::string& interfaceAddress) {
     error_ = "sACN input universe out of range";
     return false;
   }
-  const std::string group = sacnMulticastAddress(static_cast<std::uint16_t>(options_.inputUniverse));
+  const std::string group =
+      sacnMulticastAddress(static_cast<std::uint16_t>(options_.inputUniverse));
   // A group socket is bound to the group's address, so it hears that group
   // only and other receivers on this machine can join it too; a unicast
   // socket has the port to itself.
-  std::string address = options_.multicastInput ? group
+  std::string address = options_.multicastInput          ? group
                         : !options_.inputAddress.empty() ? options_.inputAddress
                         : !interfaceAddress.empty()      ? interfaceAddress
                                                          : "0.0.0.0";
@@ -157,10 +159,8 @@ bool SacnBoard::openInput(const std::string& interfaceAddress) {
   }
   merger_ = SacnMerger{};
   merger_.onEvent = [](bool warning, const std::string& text) {
-    if (warning)
-      logWarning("sACN input: " + text);
-    else
-      logNotice("sACN input: " + text);
+    if (warning) logWarning("sACN input: " + text);
+    else logNotice("sACN input: " + text);
   };
   receiveThread_.start([this] { receiveOnce(); });
   return true;
@@ -236,20 +236,16 @@ void SacnBoard::receiveOnce() {
   SacnMerger::TableFull full;
   const bool taken = merger_.accept(*packet, now, &full);
   if (full.happened) {
-    if (full.replaced)
-      tableReplaced_.drop(full.dropped + " by " + full.newcomer);
-    else
-      tableRefused_.drop(full.newcomer);
+    if (full.replaced) tableReplaced_.drop(full.dropped + " by " + full.newcomer);
+    else tableRefused_.drop(full.newcomer);
   }
   if (!taken) {
     input_.countIgnored();
     return;
   }
   std::uint8_t levels[kDmxSlots];
-  if (merger_.levels(levels, now))
-    input_.frameArrived(levels, kDmxSlots, kSacnFreshnessTicks);
-  else
-    input_.writeFreshness(0);  // the last source ended its stream
+  if (merger_.levels(levels, now)) input_.frameArrived(levels, kDmxSlots, kSacnFreshnessTicks);
+  else input_.writeFreshness(0);  // the last source ended its stream
 }
 
 }  // namespace dimoria::platform

@@ -106,16 +106,14 @@ std::optional<std::vector<UdpEndpoint>> udpEndpoints(const std::vector<std::stri
 
 bool isLocalAddress(const UdpEndpoint& address) {
   UdpEndpoint probe = address;
-  if (probe.family == AF_INET)
-    reinterpret_cast<sockaddr_in*>(probe.storage)->sin_port = 0;
-  else if (probe.family == AF_INET6)
-    reinterpret_cast<sockaddr_in6*>(probe.storage)->sin6_port = 0;
-  else
-    return false;
+  if (probe.family == AF_INET) reinterpret_cast<sockaddr_in*>(probe.storage)->sin_port = 0;
+  else if (probe.family == AF_INET6) reinterpret_cast<sockaddr_in6*>(probe.storage)->sin6_port = 0;
+  else return false;
   // Binding succeeds exactly for the addresses this host has.
   int fd = ::socket(probe.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool local = ::bind(fd, reinterpret_cast<const sockaddr*>(probe.storage), probe.length) == 0;
+  const bool local =
+      ::bind(fd, reinterpret_cast<const sockaddr*>(probe.storage), probe.length) == 0;
   ::close(fd);
   return local;
 }
@@ -150,7 +148,8 @@ std::optional<NetInterface> findInterface(const std::string& nameOrAddress, std:
     found = n;
   }
   ::freeifaddrs(list);
-  if (!found && error) *error = "no network interface has the name or IPv4 address " + nameOrAddress;
+  if (!found && error)
+    *error = "no network interface has the name or IPv4 address " + nameOrAddress;
   return found;
 }
 
@@ -174,9 +173,9 @@ bool UdpSender::open(std::vector<UdpEndpoint> destinations, const UdpSenderOptio
     std::optional<UdpEndpoint> local;
     if (d.family == AF_INET && !options.interfaceAddress.empty())
       local = udpEndpoint(options.interfaceAddress, 0);
-    else
-      local = udpEndpoint(d.family == AF_INET ? "0.0.0.0" : "::", 0);
-    if (!local || ::bind(fd, reinterpret_cast<const sockaddr*>(local->storage), local->length) != 0) {
+    else local = udpEndpoint(d.family == AF_INET ? "0.0.0.0" : "::", 0);
+    if (!local ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(local->storage), local->length) != 0) {
       error_ = local ? errnoText(name_ + ": cannot send from " + local->address())
                      : name_ + ": the interface address is not an IPv4 address";
       close();
@@ -214,8 +213,8 @@ int UdpSender::sendToAll(const std::uint8_t* data, std::size_t size) {
   for (const UdpEndpoint& d : destinations_) {
     int fd = d.family == AF_INET ? fd4_ : fd6_;
     if (fd < 0) continue;
-    ssize_t n = ::sendto(fd, data, size, MSG_DONTWAIT,
-                         reinterpret_cast<const sockaddr*>(d.storage), d.length);
+    ssize_t n = ::sendto(fd, data, size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(d.storage),
+                         d.length);
     if (n == static_cast<ssize_t>(size)) {
       ++sent;
       continue;
@@ -340,7 +339,8 @@ std::uint16_t UdpReceiver::boundPort() const {
   return ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port);
 }
 
-std::optional<std::string> routeProblem(const UdpEndpoint& to, const std::string& interfaceAddress) {
+std::optional<std::string> routeProblem(const UdpEndpoint& to,
+                                        const std::string& interfaceAddress) {
   const int fd = ::socket(to.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return errnoText("socket");
   int yes = 1;

@@ -22,7 +22,9 @@ void VirtualBoard::readSignature(char out[8]) {
   std::memcpy(out, "KRBZNE", 6);
 }
 
-void VirtualBoard::readInputLevels(std::uint8_t out[kDmxSlots]) { std::memcpy(out, input_, sizeof input_); }
+void VirtualBoard::readInputLevels(std::uint8_t out[kDmxSlots]) {
+  std::memcpy(out, input_, sizeof input_);
+}
 
 void VirtualBoard::zeroInputLevels() { std::memset(input_, 0, sizeof input_); }
 

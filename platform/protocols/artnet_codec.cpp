@@ -20,10 +20,10 @@ std::array<std::uint8_t, kArtDmxPacketSize> encodeArtDmx(std::uint16_t portAddre
   p[10] = 0;  // protocol version big-endian
   p[11] = kArtnetProtocolVersion;
   p[12] = sequence;
-  p[13] = 0;                                           // physical input port
-  p[14] = static_cast<std::uint8_t>(portAddress & 0xff);        // SubUni
+  p[13] = 0;                                                     // physical input port
+  p[14] = static_cast<std::uint8_t>(portAddress & 0xff);         // SubUni
   p[15] = static_cast<std::uint8_t>((portAddress >> 8) & 0x7f);  // Net
-  p[16] = kDmxSlots >> 8;  // length big-endian, even
+  p[16] = kDmxSlots >> 8;                                        // length big-endian, even
   p[17] = kDmxSlots & 0xff;
   std::memcpy(p.data() + kArtDmxHeaderSize, levels, kDmxSlots);
   return p;
@@ -41,7 +41,8 @@ std::optional<ArtDmx> parseArtDmx(const std::uint8_t* b, std::size_t size) {
   if (b[15] & 0x80) return std::nullopt;
   ArtDmx d;
   d.length = static_cast<std::uint16_t>(b[16] << 8 | b[17]);
-  if (d.length < 1 || d.length > kDmxSlots || size < kArtDmxHeaderSize + d.length) return std::nullopt;
+  if (d.length < 1 || d.length > kDmxSlots || size < kArtDmxHeaderSize + d.length)
+    return std::nullopt;
   d.sequence = b[12];
   d.physical = b[13];
   d.portAddress = static_cast<std::uint16_t>(b[15] << 8 | b[14]);
@@ -70,7 +71,7 @@ std::array<std::uint8_t, kArtPollReplySize> encodeArtPollReply(const ArtPollRepl
   p[17] = 1;
   p[18] = static_cast<std::uint8_t>((info.portAddress >> 8) & 0x7f);  // Net
   p[19] = static_cast<std::uint8_t>((info.portAddress >> 4) & 0x0f);  // Sub-Net
-  p[20] = 0x00;  // OEM 0x00ff: unknown
+  p[20] = 0x00;                                                       // OEM 0x00ff: unknown
   p[21] = 0xff;
   p[23] = 0xd0;  // indicators normal, addresses set by the front panel (configuration)
   p[24] = 0xf0;  // ESTA manufacturer 0x7ff0, a prototype code, low byte first
@@ -78,7 +79,7 @@ std::array<std::uint8_t, kArtPollReplySize> encodeArtPollReply(const ArtPollRepl
   text(26, 18, info.shortName);
   text(44, 64, info.longName);
   text(108, 64, info.report);
-  p[173] = 1;  // one port
+  p[173] = 1;             // one port
   std::uint8_t type = 0;  // DMX512
   if (info.takes) type |= 0x80;
   if (info.sends) type |= 0x40;
@@ -91,7 +92,7 @@ std::array<std::uint8_t, kArtPollReplySize> encodeArtPollReply(const ArtPollRepl
     p[182] = 0x80;  // data transmitted
     p[190] = static_cast<std::uint8_t>(info.portAddress & 0x0f);
   }
-  p[200] = 0x01;  // StController: a console
+  p[200] = 0x01;                                        // StController: a console
   std::memcpy(p.data() + 207, info.address.data(), 4);  // bind address
   p[211] = info.bindIndex;
   p[212] = 0x08;  // 15-bit port-addresses

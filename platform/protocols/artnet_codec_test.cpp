@@ -16,7 +16,7 @@ TEST(ArtDmx, EncodesArtNet4WithA15BitPortAddress) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data())), "Art-Net");
   EXPECT_EQ(p[8], 0x00);  // op-code 0x5000, low byte first
   EXPECT_EQ(p[9], 0x50);
-  EXPECT_EQ(p[10], 0);    // protocol version 14, high byte first
+  EXPECT_EQ(p[10], 0);  // protocol version 14, high byte first
   EXPECT_EQ(p[11], 14);
   EXPECT_EQ(p[12], 9);
   EXPECT_EQ(p[14], 0x3c);  // SubUni
@@ -67,10 +67,22 @@ TEST(ArtDmx, RejectsMalformedAndForeignPackets) {
       {"oversized", [](Bytes& b) { b.push_back(0); }},
       {"identifier", [](Bytes& b) { b[0] = 'a'; }},
       {"ArtPoll op-code", [](Bytes& b) { b[9] = 0x20; }},
-      {"op-code byte order", [](Bytes& b) { b[8] = 0x50; b[9] = 0x00; }},
+      {"op-code byte order",
+       [](Bytes& b) {
+         b[8] = 0x50;
+         b[9] = 0x00;
+       }},
       {"protocol version 13", [](Bytes& b) { b[11] = 13; }},
-      {"length 0", [](Bytes& b) { b[16] = 0; b[17] = 0; }},
-      {"length 514", [](Bytes& b) { b[16] = 2; b[17] = 2; }},
+      {"length 0",
+       [](Bytes& b) {
+         b[16] = 0;
+         b[17] = 0;
+       }},
+      {"length 514",
+       [](Bytes& b) {
+         b[16] = 2;
+         b[17] = 2;
+       }},
       {"port-address bit 15", [](Bytes& b) { b[15] = 0x80; }},
   };
   for (const Case& c : cases) {
@@ -107,7 +119,8 @@ TEST(ArtPoll, PollsAreRecognisedAndRepliesLaidOutAsArtNet4) {
   EXPECT_EQ(r[14] | r[15] << 8, 6454);
   EXPECT_EQ(r[18], 0x12);  // Net
   EXPECT_EQ(r[19], 0x03);  // Sub-Net
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[26])), "Dimoria-with-a-ve") << "17 bytes and a NUL";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[26])), "Dimoria-with-a-ve")
+      << "17 bytes and a NUL";
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[44])), "Dimoria@booth");
   EXPECT_EQ(r[173], 1);     // one port
   EXPECT_EQ(r[174], 0x40);  // it puts DMX onto Art-Net

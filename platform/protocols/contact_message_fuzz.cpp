@@ -28,11 +28,14 @@ void feed(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   feed(data, size);
   if (size < 1) return 0;
-  std::vector<std::uint8_t> packet = encodeOscBundle(
-      1, {encodeOscMessage("/dimoria/contact/5", "i", {1}), encodeOscMessage("/dimoria/contact/32", "f", {0.5}),
-          encodeOscBundle(2, {encodeOscMessage("/dimoria/contact/1", "T")}),
-          encodeOscMessage("/dimoria/goto", "if", {3, 5.5}), encodeOscMessage("/dimoria/master", "f", {0.5})});
-  for (std::size_t i = 1; i + 1 < size; i += 2) packet[(data[i] * 7u + i) % packet.size()] = data[i + 1];
+  std::vector<std::uint8_t> packet =
+      encodeOscBundle(1, {encodeOscMessage("/dimoria/contact/5", "i", {1}),
+                          encodeOscMessage("/dimoria/contact/32", "f", {0.5}),
+                          encodeOscBundle(2, {encodeOscMessage("/dimoria/contact/1", "T")}),
+                          encodeOscMessage("/dimoria/goto", "if", {3, 5.5}),
+                          encodeOscMessage("/dimoria/master", "f", {0.5})});
+  for (std::size_t i = 1; i + 1 < size; i += 2)
+    packet[(data[i] * 7u + i) % packet.size()] = data[i + 1];
   feed(packet.data(), std::min<std::size_t>(packet.size(), data[0] * 2u));
   return 0;
 }

@@ -32,13 +32,14 @@ int contactState(const std::string& address, const std::string& types,
                  const std::vector<double>& values = {}) {
   const auto bytes = encodeOscMessage(address, types, values);
   int state = -2;
-  EXPECT_EQ(forEachOscMessage(bytes.data(), bytes.size(), [&](const OscMessage& m) {
-              auto contact = contactMessage(m);
-              state = contact ? int{contact->closed} : -1;
-              if (contact) {
-                EXPECT_EQ(contact->input, 6);
-              }
-            }),
+  EXPECT_EQ(forEachOscMessage(bytes.data(), bytes.size(),
+                              [&](const OscMessage& m) {
+                                auto contact = contactMessage(m);
+                                state = contact ? int{contact->closed} : -1;
+                                if (contact) {
+                                  EXPECT_EQ(contact->input, 6);
+                                }
+                              }),
             0);
   return state;
 }
@@ -49,11 +50,11 @@ TEST(OscContactMessage, TakesOneIntegerFloatOrBoolean) {
     std::vector<double> values;
     int state;
   } cases[] = {
-      {"i", {1}, 1},       {"i", {0}, 0},          {"i", {2}, -1},    {"i", {-1}, -1},
-      {"f", {1.0}, 1},     {"f", {0.5}, 1},        {"f", {0.49}, 0},  {"f", {0.0}, 0},
-      {"f", {-1.0}, 0},    {"f", {127.0}, 1},      {"f", {NAN}, -1},  {"f", {INFINITY}, -1},
-      {"T", {}, 1},        {"F", {}, 0},           {"ii", {1, 1}, -1}, {"fi", {1, 1}, -1},
-      {"TF", {}, -1},      {"", {}, -1},           {"s", {}, -1},     {"N", {}, -1},
+      {"i", {1}, 1},    {"i", {0}, 0},     {"i", {2}, -1},     {"i", {-1}, -1},
+      {"f", {1.0}, 1},  {"f", {0.5}, 1},   {"f", {0.49}, 0},   {"f", {0.0}, 0},
+      {"f", {-1.0}, 0}, {"f", {127.0}, 1}, {"f", {NAN}, -1},   {"f", {INFINITY}, -1},
+      {"T", {}, 1},     {"F", {}, 0},      {"ii", {1, 1}, -1}, {"fi", {1, 1}, -1},
+      {"TF", {}, -1},   {"", {}, -1},      {"s", {}, -1},      {"N", {}, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(contactState("/dimoria/contact/7", c.types, c.values), c.state) << c.types;

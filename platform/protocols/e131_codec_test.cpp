@@ -27,20 +27,25 @@ TEST(SacnPacket, EncodesTheThreeLayersOfADataPacket) {
   auto levels = ramp();
   auto p = encodeSacnPacket(header(), levels.data());
   ASSERT_EQ(p.size(), 638u);
-  EXPECT_EQ(p[0], 0x00); EXPECT_EQ(p[1], 0x10);  // preamble size
+  EXPECT_EQ(p[0], 0x00);
+  EXPECT_EQ(p[1], 0x10);  // preamble size
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[4]), 9), "ASC-E1.17");
   // flags 0x7 and the length of each PDU up to the end of the packet
-  EXPECT_EQ(p[16], 0x72); EXPECT_EQ(p[17], 0x6e);  // 622
-  EXPECT_EQ(p[21], 0x04);                           // root vector E131 data
-  EXPECT_EQ(p[22], 0xa0); EXPECT_EQ(p[37], 0xaf);  // CID
-  EXPECT_EQ(p[38], 0x72); EXPECT_EQ(p[39], 0x58);  // 600
-  EXPECT_EQ(p[43], 0x02);                           // framing vector data packet
+  EXPECT_EQ(p[16], 0x72);
+  EXPECT_EQ(p[17], 0x6e);  // 622
+  EXPECT_EQ(p[21], 0x04);  // root vector E131 data
+  EXPECT_EQ(p[22], 0xa0);
+  EXPECT_EQ(p[37], 0xaf);  // CID
+  EXPECT_EQ(p[38], 0x72);
+  EXPECT_EQ(p[39], 0x58);  // 600
+  EXPECT_EQ(p[43], 0x02);  // framing vector data packet
   EXPECT_STREQ(reinterpret_cast<const char*>(&p[44]), "Dimoria");
   EXPECT_EQ(p[108], 150);
   EXPECT_EQ(p[111], 77);
   EXPECT_EQ(p[112], 0);
   EXPECT_EQ(p[113] << 8 | p[114], 4242);
-  EXPECT_EQ(p[115], 0x72); EXPECT_EQ(p[116], 0x0b);  // 523
+  EXPECT_EQ(p[115], 0x72);
+  EXPECT_EQ(p[116], 0x0b);  // 523
   EXPECT_EQ(p[117], 0x02);
   EXPECT_EQ(p[118], 0xa1);
   EXPECT_EQ(p[121] << 8 | p[122], 1);
@@ -75,7 +80,8 @@ TEST(SacnPacket, ParsesWhatItEncodesAndShorterUniverses) {
   fix(16, s.size() - 16);
   fix(38, s.size() - 38);
   fix(115, s.size() - 115);
-  s[123] = 0; s[124] = 101;
+  s[123] = 0;
+  s[124] = 101;
   auto shorter = parseSacnPacket(s.data(), s.size());
   ASSERT_TRUE(shorter);
   EXPECT_EQ(shorter->slotCount, 100);
@@ -109,10 +115,22 @@ TEST(SacnPacket, RejectsMalformedPackets) {
       {"first property address", [](Bytes& b) { b[120] = 1; }},
       {"address increment", [](Bytes& b) { b[122] = 2; }},
       {"property count above the packet", [](Bytes& b) { b[124] = 0x02; }},
-      {"property count 0", [](Bytes& b) { b[123] = 0; b[124] = 0; }},
+      {"property count 0",
+       [](Bytes& b) {
+         b[123] = 0;
+         b[124] = 0;
+       }},
       {"priority 201", [](Bytes& b) { b[108] = 201; }},
-      {"universe 0", [](Bytes& b) { b[113] = 0; b[114] = 0; }},
-      {"universe 64000", [](Bytes& b) { b[113] = 0xfa; b[114] = 0x00; }},
+      {"universe 0",
+       [](Bytes& b) {
+         b[113] = 0;
+         b[114] = 0;
+       }},
+      {"universe 64000",
+       [](Bytes& b) {
+         b[113] = 0xfa;
+         b[114] = 0x00;
+       }},
   };
   for (const Case& c : cases) {
     Bytes b(good.begin(), good.end());
@@ -135,12 +153,12 @@ TEST(SacnDiscovery, EncodesAPageOfUniversesAndParsesItBack) {
   d.universes = {1, 77, 63999};
   const auto p = encodeSacnDiscovery(d);
   ASSERT_EQ(p.size(), 126u);
-  EXPECT_EQ(p[21], 0x08);                           // root vector: extended
-  EXPECT_EQ(p[16] << 8 | p[17], 0x7000 | 110);       // root PDU to the end
-  EXPECT_EQ(p[43], 0x02);                           // framing vector: discovery
+  EXPECT_EQ(p[21], 0x08);                       // root vector: extended
+  EXPECT_EQ(p[16] << 8 | p[17], 0x7000 | 110);  // root PDU to the end
+  EXPECT_EQ(p[43], 0x02);                       // framing vector: discovery
   EXPECT_EQ(p[38] << 8 | p[39], 0x7000 | 88);
-  EXPECT_EQ(p[112] << 8 | p[113], 0x7000 | 14);     // discovery layer
-  EXPECT_EQ(p[117], 0x01);                          // universe list
+  EXPECT_EQ(p[112] << 8 | p[113], 0x7000 | 14);  // discovery layer
+  EXPECT_EQ(p[117], 0x01);                       // universe list
   EXPECT_EQ(p[120] << 8 | p[121], 1);
   EXPECT_EQ(p[124] << 8 | p[125], 63999);
   auto back = parseSacnDiscovery(p.data(), p.size());

@@ -22,7 +22,8 @@ void feed(SacnMerger& merger, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SacnMerger merger;
   feed(merger, data, size);
-  if (auto d = parseSacnDiscovery(data, size); d && d->universes.size() > kSacnDiscoveryMaxUniverses)
+  if (auto d = parseSacnDiscovery(data, size);
+      d && d->universes.size() > kSacnDiscoveryMaxUniverses)
     __builtin_trap();
 
   // Overlay: pairs of (offset, value) applied to a good packet; the first

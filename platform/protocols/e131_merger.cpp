@@ -55,11 +55,10 @@ bool SacnMerger::accept(const SacnPacket& packet, Clock::time_point now, TableFu
   } else {
     // Full: the lowest priority, of those the one silent longest, gives way
     // to a higher one; fakes at low priority cannot lock a real source out.
-    auto lowest = std::min_element(sources_.begin(), sources_.end(),
-                                   [](const Source& a, const Source& b) {
-                                     return a.priority != b.priority ? a.priority < b.priority
-                                                                     : a.lastSeen < b.lastSeen;
-                                   });
+    auto lowest =
+        std::min_element(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
+          return a.priority != b.priority ? a.priority < b.priority : a.lastSeen < b.lastSeen;
+        });
     const bool replace = packet.header.priority > lowest->priority;
     if (full) {
       full->happened = true;

@@ -26,10 +26,10 @@ class SacnMerger {
   // What a new source did to a full table.
   struct TableFull {
     bool happened = false;
-    bool replaced = false;       // it took the place of `dropped`
-    std::string dropped;         // "name (priority p)" of the source that left, or of the
-                                 // new one when it was refused
-    std::string newcomer;        // "name (priority p)" of the new source
+    bool replaced = false;  // it took the place of `dropped`
+    std::string dropped;    // "name (priority p)" of the source that left, or of the
+                            // new one when it was refused
+    std::string newcomer;   // "name (priority p)" of the new source
   };
 
   // Takes a parsed packet of the right universe with start code 0; false

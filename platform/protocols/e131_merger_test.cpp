@@ -111,7 +111,8 @@ TEST(SacnMerger, AFullTableOfLowPriorityFakesCannotLockOutAHigherSource) {
 
   // A newcomer no higher than the lowest left (0) is refused and says so.
   SacnMerger::TableFull refused;
-  EXPECT_FALSE(m.accept(sourcePacket(0xbb, 0, 0, 0, 0), t + std::chrono::milliseconds(400), &refused));
+  EXPECT_FALSE(
+      m.accept(sourcePacket(0xbb, 0, 0, 0, 0), t + std::chrono::milliseconds(400), &refused));
   EXPECT_TRUE(refused.happened);
   EXPECT_FALSE(refused.replaced);
   // The priority-20 source goes only after every priority-0 one.

@@ -14,8 +14,8 @@
 namespace dimoria::platform {
 
 struct OscMessage {
-  std::string_view address;     // "/dimoria/contact/5"
-  std::string_view types;       // the tags after the ',' ("i", "f", "T")
+  std::string_view address;  // "/dimoria/contact/5"
+  std::string_view types;    // the tags after the ',' ("i", "f", "T")
   const std::uint8_t* arguments = nullptr;
   std::size_t argumentSize = 0;
 };

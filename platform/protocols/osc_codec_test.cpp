@@ -25,16 +25,18 @@ TEST(OscCodec, MessageLayoutAndArguments) {
   EXPECT_EQ(std::string(m.begin(), m.begin() + 8), std::string("/a/bc\0\0\0", 8));
   EXPECT_EQ(std::string(m.begin() + 8, m.begin() + 12), std::string(",if\0", 4));
   int calls = 0;
-  EXPECT_EQ(forEachOscMessage(m.data(), m.size(), [&](const OscMessage& msg) {
-              ++calls;
-              EXPECT_EQ(msg.address, "/a/bc");
-              EXPECT_EQ(msg.types, "if");
-              std::int32_t i = 0;
-              ASSERT_TRUE(oscInt32(msg, &i));
-              EXPECT_EQ(i, -7);
-              float f = 0;
-              EXPECT_FALSE(oscFloat32(msg, &f)) << "the first argument is the integer";
-            }),
+  EXPECT_EQ(forEachOscMessage(m.data(), m.size(),
+                              [&](const OscMessage& msg) {
+                                ++calls;
+                                EXPECT_EQ(msg.address, "/a/bc");
+                                EXPECT_EQ(msg.types, "if");
+                                std::int32_t i = 0;
+                                ASSERT_TRUE(oscInt32(msg, &i));
+                                EXPECT_EQ(i, -7);
+                                float f = 0;
+                                EXPECT_FALSE(oscFloat32(msg, &f))
+                                    << "the first argument is the integer";
+                              }),
             0);
   EXPECT_EQ(calls, 1);
   const Bytes f = encodeOscMessage("/x", "f", {0.75});
@@ -49,9 +51,8 @@ TEST(OscCodec, BundlesAreOpenedAtOnceWhateverTheirTimeTag) {
   // Stamped a day ahead, nested one level: every message comes out now.
   const std::uint64_t dayAhead = (std::uint64_t{0xE0000000} + 86400) << 32;
   const Bytes inner = encodeOscBundle(dayAhead, {encodeOscMessage("/b", "i", {1})});
-  const Bytes outer =
-      encodeOscBundle(dayAhead, {encodeOscMessage("/a", "i", {1}), inner,
-                                 encodeOscMessage("/c", "T")});
+  const Bytes outer = encodeOscBundle(
+      dayAhead, {encodeOscMessage("/a", "i", {1}), inner, encodeOscMessage("/c", "T")});
   int bad = -1;
   EXPECT_EQ(addresses(outer, &bad), (std::vector<std::string>{"/a", "/b", "/c"}));
   EXPECT_EQ(bad, 0);

@@ -16,30 +16,30 @@ std::string parsed(const std::string& address, const std::string& types,
                    const std::vector<double>& values = {}) {
   const auto bytes = encodeOscMessage(address, types, values);
   std::string out = "?";
-  EXPECT_EQ(forEachOscMessage(bytes.data(), bytes.size(),
-                              [&](const OscMessage& m) {
-                                const auto r = runMessage(m);
-                                if (!r) {
-                                  out = "";
-                                  return;
-                                }
-                                const char* kinds[] = {"go", "back", "goto", "master"};
-                                out = std::string(kinds[r->kind]);
-                                // Appended piece by piece: GCC 12 at -O3 warns
-                                // (-Wrestrict) on " " + std::string.
-                                out += ' ';
-                                if (r->kind == RunMessage::Master) {
-                                  out += std::to_string(
-                                      static_cast<int>(std::lround(r->master * 100)));
-                                } else {
-                                  out += std::to_string(r->program);
-                                }
-                                if (r->kind == RunMessage::GoTo) {
-                                  out += ' ';
-                                  out += std::to_string(r->cueTenths);
-                                }
-                              }),
-            0);
+  EXPECT_EQ(
+      forEachOscMessage(bytes.data(), bytes.size(),
+                        [&](const OscMessage& m) {
+                          const auto r = runMessage(m);
+                          if (!r) {
+                            out = "";
+                            return;
+                          }
+                          const char* kinds[] = {"go", "back", "goto", "master"};
+                          out = std::string(kinds[r->kind]);
+                          // Appended piece by piece: GCC 12 at -O3 warns
+                          // (-Wrestrict) on " " + std::string.
+                          out += ' ';
+                          if (r->kind == RunMessage::Master) {
+                            out += std::to_string(static_cast<int>(std::lround(r->master * 100)));
+                          } else {
+                            out += std::to_string(r->program);
+                          }
+                          if (r->kind == RunMessage::GoTo) {
+                            out += ' ';
+                            out += std::to_string(r->cueTenths);
+                          }
+                        }),
+      0);
   return out;
 }
 

@@ -69,8 +69,8 @@ TEST(ChildProcess, TheChildInheritsOnlyTheStandardDescriptors) {
   ASSERT_GE(plain, 0);
   ASSERT_GE(socket, 0);
   ASSERT_FALSE(isCloseOnExec(plain));
-  const auto out = std::filesystem::temp_directory_path() /
-                   ("dimoria_fds_" + std::to_string(::getpid()));
+  const auto out =
+      std::filesystem::temp_directory_path() / ("dimoria_fds_" + std::to_string(::getpid()));
   ASSERT_EQ(runCommand(std::string(DIMORIA_FD_LISTER) + " " + out.string()), 0);
   std::ifstream in(out);
   std::stringstream listed;

@@ -16,8 +16,8 @@ struct ClockReading {
   std::uint8_t hour;
   std::uint8_t minute;
   std::uint8_t second;
-  std::uint8_t tenth;    // every read sets it to 0
-  std::uint8_t frame;    // left alone by the clock operations
+  std::uint8_t tenth;  // every read sets it to 0
+  std::uint8_t frame;  // left alone by the clock operations
 };
 #pragma pack(pop)
 static_assert(sizeof(ClockReading) == 10);

@@ -37,8 +37,7 @@ const std::string& criticalErrorText(int code) {
 
 int criticalCodeFor(int error, FileAccess access, bool directoryMissing) {
   switch (error) {
-    case EROFS:
-      return CriticalWriteProtected;
+    case EROFS: return CriticalWriteProtected;
     case EACCES:
     case EPERM:
       return access == FileAccess::Write ? CriticalWriteProtected : CriticalGeneralFailure;
@@ -48,12 +47,9 @@ int criticalCodeFor(int error, FileAccess access, bool directoryMissing) {
       return directoryMissing ? CriticalNotReady : -1;
     case ENODEV:
     case ENXIO:
-    case ENOMEDIUM:
-      return CriticalNotReady;
-    case EIO:
-      return access == FileAccess::Read ? CriticalReadFault : CriticalWriteFault;
-    default:
-      return CriticalGeneralFailure;
+    case ENOMEDIUM: return CriticalNotReady;
+    case EIO: return access == FileAccess::Read ? CriticalReadFault : CriticalWriteFault;
+    default: return CriticalGeneralFailure;
   }
 }
 

@@ -16,21 +16,14 @@ TEST(CriticalError, ErrnoMapping) {
     bool directoryMissing;
     int code;
   } cases[] = {
-      {EROFS, FileAccess::Write, false, 0},
-      {EACCES, FileAccess::Write, false, 0},
-      {EPERM, FileAccess::Write, false, 0},
-      {EACCES, FileAccess::Read, false, 12},
-      {ENOENT, FileAccess::Read, true, 2},
-      {ENOENT, FileAccess::Write, true, 2},
+      {EROFS, FileAccess::Write, false, 0},    {EACCES, FileAccess::Write, false, 0},
+      {EPERM, FileAccess::Write, false, 0},    {EACCES, FileAccess::Read, false, 12},
+      {ENOENT, FileAccess::Read, true, 2},     {ENOENT, FileAccess::Write, true, 2},
       {ENOENT, FileAccess::Read, false, -1},  // only the file is not there
-      {ENODEV, FileAccess::Read, false, 2},
-      {ENXIO, FileAccess::Write, false, 2},
-      {ENOMEDIUM, FileAccess::Read, false, 2},
-      {EIO, FileAccess::Read, false, 11},
-      {EIO, FileAccess::Write, false, 10},
-      {ENOSPC, FileAccess::Write, false, 12},
-      {EISDIR, FileAccess::Read, false, 12},
-      {EMFILE, FileAccess::Read, false, 12},
+      {ENODEV, FileAccess::Read, false, 2},    {ENXIO, FileAccess::Write, false, 2},
+      {ENOMEDIUM, FileAccess::Read, false, 2}, {EIO, FileAccess::Read, false, 11},
+      {EIO, FileAccess::Write, false, 10},     {ENOSPC, FileAccess::Write, false, 12},
+      {EISDIR, FileAccess::Read, false, 12},   {EMFILE, FileAccess::Read, false, 12},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(criticalCodeFor(c.error, c.access, c.directoryMissing), c.code)

@@ -19,7 +19,6 @@
 namespace dimoria::platform {
 namespace {
 
-
 std::string join(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   if (directory.back() == '/') return directory + name;
@@ -121,8 +120,9 @@ CopyResult Files::copyFile(const std::string& source, const std::string& destina
   return CopyResult::DiskFull;
 }
 
-CopyResult FileReplacement::addCopy(const std::string& source, const std::string& destination,
-                                    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+CopyResult FileReplacement::addCopy(
+    const std::string& source, const std::string& destination,
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
   if (failed_) return CopyResult::WriteFailed;
   auto refuse = [&](CopyResult result) {
     failed_ = true;

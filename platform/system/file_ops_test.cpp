@@ -52,7 +52,8 @@ std::string pattern(std::size_t n) {
 TEST_F(FileOpsTest, CopyReplacesTheWholeFileKeepingStampAndModeAndReportsProgress) {
   const std::string data = pattern(20000);
   put("DMRDATA.SCN", data);
-  fs::last_write_time(dir / "DMRDATA.SCN", fs::file_time_type::clock::now() - std::chrono::hours(50));
+  fs::last_write_time(dir / "DMRDATA.SCN",
+                      fs::file_time_type::clock::now() - std::chrono::hours(50));
   put("set/DMRDATA.SCN", "old");
   ::chmod(path("set/DMRDATA.SCN").c_str(), 0640);
 
@@ -180,11 +181,10 @@ TEST_F(FileOpsTest, CheckedReadsAndCopiesTellBadFilesApartWithoutBlocking) {
     FileCheck check;
     std::uint64_t size;
   };
-  for (const Case& c : {Case{"RIGHT", FileCheck::Ok, 512}, Case{"LINK", FileCheck::Ok, 512},
-                        Case{"SHORT", FileCheck::WrongSize, 100},
-                        Case{"FIFO", FileCheck::NotRegular, 0},
-                        Case{"DIR", FileCheck::NotRegular, 0},
-                        Case{"NONE", FileCheck::Missing, 0}}) {
+  for (const Case& c :
+       {Case{"RIGHT", FileCheck::Ok, 512}, Case{"LINK", FileCheck::Ok, 512},
+        Case{"SHORT", FileCheck::WrongSize, 100}, Case{"FIFO", FileCheck::NotRegular, 0},
+        Case{"DIR", FileCheck::NotRegular, 0}, Case{"NONE", FileCheck::Missing, 0}}) {
     SCOPED_TRACE(c.name);
     const CheckedFile read = files.readCheckedFile(path(c.name), 512);
     EXPECT_EQ(read.check, c.check);

@@ -17,7 +17,6 @@
 namespace dimoria::platform {
 namespace {
 
-
 // The "<pid>_<n>" that ends a temporary file name from `at`: the pid, or 0
 // when the rest of the name is not of that form.
 long tempFileOwnerOf(const std::string& name, std::size_t at) {
@@ -79,9 +78,9 @@ int writeAll(int fd, const void* data, std::size_t size, off_t offset, bool posi
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = positioned
-                          ? ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done))
-                          : ::write(fd, bytes + done, size - done);
+    const ssize_t n =
+        positioned ? ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done))
+                   : ::write(fd, bytes + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -340,9 +339,9 @@ bool FileReplacement::add(const std::string& path, const void* data, std::size_t
   }
   if (const int error = writeAll(file.get(), data, size, 0, false)) return fail(error);
   if (modified) {
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {static_cast<time_t>(modified->seconds),
-                                       static_cast<long>(modified->nanoseconds)}};
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(modified->seconds), static_cast<long>(modified->nanoseconds)}};
     ::futimens(file.get(), times);
   }
   if (::fsync(file.get()) != 0) return fail(errno);
@@ -375,8 +374,7 @@ bool isTempOf(const std::string& temp, const std::string& target) {
   prefix += baseOf(target);
   prefix += ".tmp";
   const std::string name = baseOf(temp);
-  return name.compare(0, prefix.size(), prefix) == 0 &&
-         tempFileOwnerOf(name, prefix.size()) > 0;
+  return name.compare(0, prefix.size(), prefix) == 0 && tempFileOwnerOf(name, prefix.size()) > 0;
 }
 
 void flushDirectory(const std::string& directory) {

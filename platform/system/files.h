@@ -100,8 +100,7 @@ class Files {
 
   // Writes bytes at an offset of an existing file, in place. A missing file
   // is not created.
-  bool writeAt(const std::string& path, std::uint64_t offset, const void* data,
-               std::size_t size);
+  bool writeAt(const std::string& path, std::uint64_t offset, const void* data, std::size_t size);
 
   // Sets the modification time to the local civil time, to the even second
   // below (the resolution of a DOS file stamp).
@@ -142,9 +141,9 @@ class Files {
   // source's modification time. Only a regular source is copied (opened
   // without blocking). `progress` gets the bytes copied so far and the
   // source's length after every block.
-  CopyResult copyFile(const std::string& source, const std::string& destination,
-                      const std::function<void(std::uint64_t done, std::uint64_t length)>& progress =
-                          nullptr);
+  CopyResult copyFile(
+      const std::string& source, const std::string& destination,
+      const std::function<void(std::uint64_t done, std::uint64_t length)>& progress = nullptr);
 
   // Test hooks: the free space freeSpace() reports instead of the real
   // one; and an errno that copyFile's writes fail with once `afterBytes`
@@ -209,9 +208,9 @@ class FileReplacement {
   // Copies a whole regular file beside `destination`, keeping the source's
   // modification time, as Files::copyFile does but renamed only at the
   // commit. A full disk is the copy's own result, no critical error.
-  CopyResult addCopy(const std::string& source, const std::string& destination,
-                     const std::function<void(std::uint64_t done, std::uint64_t length)>&
-                         progress = nullptr);
+  CopyResult addCopy(
+      const std::string& source, const std::string& destination,
+      const std::function<void(std::uint64_t done, std::uint64_t length)>& progress = nullptr);
   // Renames every file added, then flushes their directories. False when
   // an add failed (nothing is renamed then), the journal of several renames
   // could not be written (nothing is renamed either) or a rename failed.
@@ -221,8 +220,8 @@ class FileReplacement {
 
  private:
   struct Staged {
-    std::string target;  // the file itself (a link's target)
-    std::string temp;    // empty: rewritten in place at the commit
+    std::string target;                // the file itself (a link's target)
+    std::string temp;                  // empty: rewritten in place at the commit
     std::vector<unsigned char> bytes;  // for an in-place rewrite only
   };
   bool rewriteInPlace(const Staged& staged);

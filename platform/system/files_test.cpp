@@ -56,8 +56,8 @@ TEST_F(FilesTest, FindsNamesWhateverTheirCase) {
   put("DMRDATA.SCN", "exact");  // the exact name wins
   EXPECT_EQ(files.find(dir.string(), "DMRDATA.SCN"), path("DMRDATA.SCN"));
   EXPECT_FALSE(files.find(dir.string(), "DMRDATA.CUE"));
-  EXPECT_FALSE(files.find(dir.string(), "DMRDATA.EN"));   // no prefix match
-  EXPECT_EQ(files.criticalErrorCode(), -1);  // a missing file is no critical error
+  EXPECT_FALSE(files.find(dir.string(), "DMRDATA.EN"));  // no prefix match
+  EXPECT_EQ(files.criticalErrorCode(), -1);              // a missing file is no critical error
   EXPECT_EQ(files.pathFor(dir.string(), "DMRDATA.CUE"), path("DMRDATA.CUE"));
   EXPECT_EQ(files.pathFor(dir.string(), "DMRDATA.ENV"), path("dmrdata.env"));
 }
@@ -340,11 +340,12 @@ TEST(FilesProtection, WholeFileSavesHonourModeOwnerAndLinks) {
   }
   const fs::path userDir = dir / "user";
   fs::create_directories(userDir);
-  writeText(userDir / "ROOTS", "old", fs::perms::owner_read | fs::perms::owner_write |
-                                          fs::perms::group_read | fs::perms::others_read);
-  writeText(userDir / "SHARED", "old", fs::perms::owner_read | fs::perms::owner_write |
-                                           fs::perms::group_read | fs::perms::group_write |
-                                           fs::perms::others_read | fs::perms::others_write);
+  writeText(userDir / "ROOTS", "old",
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  writeText(userDir / "SHARED", "old",
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
   ASSERT_EQ(::chown(userDir.c_str(), kNobody, kNobody), 0);
   fs::permissions(dir, fs::perms::all);  // the user must reach its directory
   char self[4096] = {};

@@ -13,9 +13,7 @@ CivilTime toCivil(time_t seconds) {
 
 }  // namespace
 
-CivilTime LinuxClock::now() {
-  return toCivil(time(nullptr) + static_cast<time_t>(offset_.load()));
-}
+CivilTime LinuxClock::now() { return toCivil(time(nullptr) + static_cast<time_t>(offset_.load())); }
 
 bool LinuxClock::setTime(int hour, int minute, int second) {
   CivilTime target = now();

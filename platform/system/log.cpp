@@ -90,11 +90,8 @@ void logMessage(LogLevel level, std::string_view text) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   switch (s.sink) {
-    case Sink::None:
-      return;
-    case Sink::Syslog:
-      syslog(priorityOf(level), "%s", line.c_str());
-      return;
+    case Sink::None: return;
+    case Sink::Syslog: syslog(priorityOf(level), "%s", line.c_str()); return;
     case Sink::Socket: {
       // The datagram syslog(3) would send, without the time stamp (the
       // receiver adds its own).

@@ -38,8 +38,10 @@ TEST_F(LogTest, EachLevelGoesWithItsSyslogPriorityNameAndPid) {
   const struct {
     LogLevel level;
     const char* priority;  // facility user (8) plus the severity
-  } cases[] = {{LogLevel::Error, "<11>"}, {LogLevel::Warning, "<12>"},
-               {LogLevel::Notice, "<13>"}, {LogLevel::Info, "<14>"}};
+  } cases[] = {{LogLevel::Error, "<11>"},
+               {LogLevel::Warning, "<12>"},
+               {LogLevel::Notice, "<13>"},
+               {LogLevel::Info, "<14>"}};
   for (const auto& c : cases) {
     logMessage(c.level, "text");
     const auto lines = capture.take(1000);

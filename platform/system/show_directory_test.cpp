@@ -44,7 +44,10 @@ TEST(ShowDirectory, CreatedWhenMissingAndFailureReported) {
   EXPECT_TRUE(fs::is_directory(base / "shows"));
 
   fs::create_directories(base);
-  { std::FILE* f = std::fopen((base / "file").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((base / "file").c_str(), "w");
+    std::fclose(f);
+  }
   ::setenv("DIMORIA_HOME", (base / "file" / "shows").c_str(), 1);
   dir = openShowDirectory(files);
   EXPECT_FALSE(dir.path);

@@ -7,7 +7,8 @@ namespace {
 
 std::int64_t daysOf(int year, int month, int day) {
   using namespace std::chrono;
-  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+  const year_month_day date{std::chrono::year{year},
+                            std::chrono::month{static_cast<unsigned>(month)},
                             std::chrono::day{static_cast<unsigned>(day)}};
   return sys_days{date}.time_since_epoch().count();
 }
@@ -22,9 +23,12 @@ CivilTime SimClock::now() {
   std::lock_guard lock(mutex_);
   using namespace std::chrono;
   const year_month_day date{sys_days{std::chrono::days{days_}}};
-  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(seconds_ / 3600),
-          static_cast<int>(seconds_ / 60 % 60), static_cast<int>(seconds_ % 60)};
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(seconds_ / 3600),
+          static_cast<int>(seconds_ / 60 % 60),
+          static_cast<int>(seconds_ % 60)};
 }
 
 bool SimClock::setTime(int hour, int minute, int second) {
@@ -40,7 +44,8 @@ bool SimClock::setTime(int hour, int minute, int second) {
 
 bool SimClock::setDate(int year, int month, int day) {
   using namespace std::chrono;
-  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+  const year_month_day date{std::chrono::year{year},
+                            std::chrono::month{static_cast<unsigned>(month)},
                             std::chrono::day{static_cast<unsigned>(day)}};
   if (refuseSetting || !date.ok()) return false;
   std::lock_guard lock(mutex_);

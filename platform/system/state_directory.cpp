@@ -8,7 +8,8 @@
 namespace dimoria::platform {
 
 std::optional<std::string> stateDirectoryFrom(const char* xdgStateHome, const char* home) {
-  if (xdgStateHome != nullptr && xdgStateHome[0] == '/') return std::string(xdgStateHome) + "/dimoria";
+  if (xdgStateHome != nullptr && xdgStateHome[0] == '/')
+    return std::string(xdgStateHome) + "/dimoria";
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/dimoria";
   return std::nullopt;
 }

@@ -46,7 +46,10 @@ TEST(TickThread, TicksPausesResumesAndStops) {
 }
 
 TEST(TickThread, CatchUpIsBoundedThenReanchors) {
-  struct Run { std::int64_t deadline; std::int64_t started; };
+  struct Run {
+    std::int64_t deadline;
+    std::int64_t started;
+  };
   std::mutex m;
   std::vector<Run> runs;
   std::atomic<int> count{0};

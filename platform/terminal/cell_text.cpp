@@ -53,20 +53,33 @@ struct NarrowPair {
 };
 NarrowPair narrowPair(char32_t cp, const std::string& glyph) {
   switch (cp) {
-    case 0x2500: case 0x250C: case 0x2514: case 0x251C: case 0x252C: case 0x2534:
-    case 0x253C: case 0x2520: case 0x2530: case 0x2538: case 0x2542:
-      return {glyph, "─"};
-    case 0x2501: case 0x250F: case 0x2517: case 0x2523: case 0x2533: case 0x253B:
-    case 0x254B: case 0x252F: case 0x2537: case 0x253F: case 0x251D:
-      return {glyph, "━"};
+    case 0x2500:
+    case 0x250C:
+    case 0x2514:
+    case 0x251C:
+    case 0x252C:
+    case 0x2534:
+    case 0x253C:
+    case 0x2520:
+    case 0x2530:
+    case 0x2538:
+    case 0x2542: return {glyph, "─"};
+    case 0x2501:
+    case 0x250F:
+    case 0x2517:
+    case 0x2523:
+    case 0x2533:
+    case 0x253B:
+    case 0x254B:
+    case 0x252F:
+    case 0x2537:
+    case 0x253F:
+    case 0x251D: return {glyph, "━"};
     case 0x2015:  // the horizontal bar of a rule
       return {glyph, glyph};
-    case 0x2190:
-      return {glyph, "─"};
-    case 0x2192:
-      return {"─", glyph};
-    default:
-      return {glyph, " "};
+    case 0x2190: return {glyph, "─"};
+    case 0x2192: return {"─", glyph};
+    default: return {glyph, " "};
   }
 }
 
@@ -188,7 +201,8 @@ std::string trueColourRow(const Cell* row, int count, int y, int from, int to) {
   bool reposition = true;
   for (const Glyph& g : rowGlyphs(row, count)) {
     if (g.column + g.cells - 1 < from || g.column > to) continue;
-    if (reposition) out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(g.column + 1) + "H";
+    if (reposition)
+      out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(g.column + 1) + "H";
     const int attr = drawnAttr(g, lastAttr);
     if (attr != lastAttr) {
       out += trueColourSgr(static_cast<std::uint8_t>(attr));

@@ -16,8 +16,8 @@
 namespace dimoria::platform {
 
 struct Glyph {
-  int column = 0;            // 0-based first cell
-  int cells = 1;             // 1, or 2 for a double-byte character
+  int column = 0;  // 0-based first cell
+  int cells = 1;   // 1, or 2 for a double-byte character
   std::uint8_t attr = 0;
   std::string utf8;
   bool operator==(const Glyph&) const = default;

@@ -90,7 +90,8 @@ TEST(CellText, EachHalfOfASplitCharacterKeepsItsCellsColours) {
 TEST(CellText, TileHalfLeftUnderAShadowIsStillTheTile) {
   // A frame corner over a tile's first half, the second half under the
   // window's shadow; elsewhere 0x60 is the character "`".
-  std::vector<Cell> r = {{0x04, 0x6A}, {0x60, 0x01}, {0xF0, 0x10}, {0x60, 0x10}, {0x60, 0x07}, {'a', 0x01}};
+  std::vector<Cell> r = {{0x04, 0x6A}, {0x60, 0x01}, {0xF0, 0x10},
+                         {0x60, 0x10}, {0x60, 0x07}, {'a', 0x01}};
   auto g = rowGlyphs(r.data(), static_cast<int>(r.size()));
   ASSERT_EQ(g.size(), 6u);
   const char* expected[] = {"┘", "░", "░", "░", "`", "a"};

@@ -11,9 +11,9 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 24;
 
 // BIOS scan codes of the letters A..Z.
-constexpr std::uint8_t kLetterScan[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // xterm modifier parameter (1 + bits: 1 Shift, 2 Alt, 4 Ctrl) to kMod bits.
 std::uint8_t modsFromParam(int p) {
@@ -79,7 +79,8 @@ KeyDecoder::Match KeyDecoder::matchLearnt(std::size_t start, std::uint8_t extraM
       out_.push_back({functionKeyWord(l.n, mods), mods, false});
       return Match::Whole;
     }
-    if (held.size() < l.sequence.size() && std::string_view(l.sequence).substr(0, held.size()) == held) {
+    if (held.size() < l.sequence.size() &&
+        std::string_view(l.sequence).substr(0, held.size()) == held) {
       partial = true;
     }
   }
@@ -102,7 +103,8 @@ void KeyDecoder::delayPassed() {
       return;
     }
     out_.push_back({0x011B, 0, false});
-    for (std::size_t i = 1; i < rest.size(); ++i) feed(static_cast<std::uint8_t>(rest[i]), heldSince_);
+    for (std::size_t i = 1; i < rest.size(); ++i)
+      feed(static_cast<std::uint8_t>(rest[i]), heldSince_);
   }
 }
 
@@ -245,7 +247,9 @@ bool KeyDecoder::parseEscape(std::size_t start, std::uint8_t extraMods) {
     auto c = static_cast<std::uint8_t>(held_[i]);
     if (c >= 0x40 && c <= 0x7E) break;
     // rxvt ends its Shift keys with '$' after the number (Esc [ 2 $).
-    if (c == '$' && !ss3 && !params.empty() && params.find_first_not_of("0123456789") == std::string::npos) break;
+    if (c == '$' && !ss3 && !params.empty() &&
+        params.find_first_not_of("0123456789") == std::string::npos)
+      break;
     if (c < 0x20 || i - start > kLongestSequence) {
       // Not a sequence: drop what was read so far.
       held_.erase(0, i);
@@ -260,7 +264,8 @@ bool KeyDecoder::parseEscape(std::size_t start, std::uint8_t extraMods) {
 
   int p1 = 0;
   int p2 = 0;
-  bool privateMarker = !params.empty() && (params[0] == '<' || params[0] == '?' || params[0] == '>');
+  bool privateMarker =
+      !params.empty() && (params[0] == '<' || params[0] == '?' || params[0] == '>');
   if (!privateMarker) {
     const char* s = params.c_str();
     char* end = nullptr;
@@ -275,7 +280,9 @@ bool KeyDecoder::parseEscape(std::size_t start, std::uint8_t extraMods) {
   // rxvt's modified keys: the final byte names the modifiers of a "~" key.
   char kind = final;
   if (final == '^' || final == '@' || final == '$') {
-    mods = static_cast<std::uint8_t>(mods | (final == '^' ? kModCtrl : final == '$' ? kModShift : kModCtrl | kModShift));
+    mods = static_cast<std::uint8_t>(mods | (final == '^'   ? kModCtrl
+                                             : final == '$' ? kModShift
+                                                            : kModCtrl | kModShift));
     kind = '~';
   }
   // rxvt's Shift+arrows (Esc [ a) and Ctrl+arrows (Esc O a).
@@ -297,20 +304,31 @@ bool KeyDecoder::parseEscape(std::size_t start, std::uint8_t extraMods) {
     case 'Q': e.word = functionKeyWord(2, mods); break;
     case 'R': e.word = functionKeyWord(3, mods); break;
     case 'S': e.word = functionKeyWord(4, mods); break;
-    case 'Z': e.word = 0x0F00; e.modifiers |= kModShift; break;  // Shift+Tab
-    case 'M': e.word = ss3 ? 0xE00D : 0; break;                    // keypad Enter
+    case 'Z':
+      e.word = 0x0F00;
+      e.modifiers |= kModShift;
+      break;                                     // Shift+Tab
+    case 'M': e.word = ss3 ? 0xE00D : 0; break;  // keypad Enter
     case '~':
       switch (p1) {
-        case 1: case 7: e.word = cursorWord(0x47, mods); break;
+        case 1:
+        case 7: e.word = cursorWord(0x47, mods); break;
         case 2: e.word = cursorWord(0x52, mods); break;
         case 3: e.word = cursorWord(0x53, mods); break;
-        case 4: case 8: e.word = cursorWord(0x4F, mods); break;
+        case 4:
+        case 8: e.word = cursorWord(0x4F, mods); break;
         case 5: e.word = cursorWord(0x49, mods); break;
         case 6: e.word = cursorWord(0x51, mods); break;
-        case 11: case 12: case 13: case 14: case 15:
-          e.word = functionKeyWord(p1 - 10, mods); break;
-        case 17: case 18: case 19: case 20: case 21:
-          e.word = functionKeyWord(p1 - 11, mods); break;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: e.word = functionKeyWord(p1 - 10, mods); break;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: e.word = functionKeyWord(p1 - 11, mods); break;
         default: e.word = 0; break;  // F11, F12 and the rest
       }
       break;

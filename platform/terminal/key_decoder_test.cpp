@@ -121,7 +121,8 @@ TEST(KeyDecoder, Utf8TextArrivesAsCp932Bytes) {
 }
 
 TEST(KeyDecoder, TextOutsideCp932AndBrokenUtf8AreMarkedUnconvertible) {
-  for (const std::string& bytes : {std::string("😀"), std::string("\xff"), std::string("\xe6\x97")}) {
+  for (const std::string& bytes :
+       {std::string("😀"), std::string("\xff"), std::string("\xe6\x97")}) {
     auto out = decode(bytes);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(out[0].unconvertible);
@@ -137,9 +138,9 @@ TEST(KeyDecoder, TextOutsideCp932AndBrokenUtf8AreMarkedUnconvertible) {
 
 TEST(KeyDecoder, LearntSequencesComeFirstAndWaitForTheirLastByte) {
   KeyDecoder d;
-  d.learn("\x1bP", 1, 0);                 // a terminal whose F1 is Esc P
-  d.learn("\x1b[23~", 1, kModShift);      // the Linux console's Shift+F1
-  d.learn("\x1b[23;2~", 11, kModShift);   // longer: matched before the shorter
+  d.learn("\x1bP", 1, 0);                // a terminal whose F1 is Esc P
+  d.learn("\x1b[23~", 1, kModShift);     // the Linux console's Shift+F1
+  d.learn("\x1b[23;2~", 11, kModShift);  // longer: matched before the shorter
   auto feed = [&](const std::string& bytes) {
     for (char c : bytes) d.feed(static_cast<std::uint8_t>(c));
   };

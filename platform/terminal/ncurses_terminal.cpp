@@ -234,7 +234,8 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
     gAtexitDone = true;
   }
   std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
-  for (const TerminfoKey& k : currentTerminfoKeys(term)) t->decoder_.learn(k.sequence, k.key.n, k.key.mods);
+  for (const TerminfoKey& k : currentTerminfoKeys(term))
+    t->decoder_.learn(k.sequence, k.key.n, k.key.mods);
   t->wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   raw();
   noecho();
@@ -244,7 +245,8 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   curs_set(0);
 
   const char* colourTerm = std::getenv("COLORTERM");
-  bool rgb = colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+  bool rgb = colourTerm &&
+             (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
   if (!rgb) rgb = tigetflag(const_cast<char*>("RGB")) > 0;
   if (has_colors()) {
     start_color();
@@ -330,7 +332,8 @@ bool NcursesTerminal::interactive() { return isatty(STDIN_FILENO) != 0; }
 
 std::uint64_t NcursesTerminal::nowMs() {
   using namespace std::chrono;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void NcursesTerminal::bell() {
@@ -454,9 +457,10 @@ bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
     } else if (timeoutMs >= 0 && now >= start + static_cast<std::uint64_t>(timeoutMs)) {
       return false;
     } else {
-      wait = timeoutMs < 0 ? kPollSliceMs
-                           : static_cast<int>(std::min<std::uint64_t>(start + static_cast<std::uint64_t>(timeoutMs) - now,
-                                                                      kPollSliceMs));
+      wait = timeoutMs < 0
+                 ? kPollSliceMs
+                 : static_cast<int>(std::min<std::uint64_t>(
+                       start + static_cast<std::uint64_t>(timeoutMs) - now, kPollSliceMs));
     }
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const nfds_t count = wakeable && wakeFd_ >= 0 ? 2 : 1;
@@ -496,8 +500,8 @@ void NcursesTerminal::draw(bool force) {
   if (rows < kRows || cols < kColumns) {
     attr_set(A_NORMAL, 0, nullptr);
     erase();
-    const std::string notice = "Please enlarge the terminal to 80 x 25 or more (now " + std::to_string(cols) + " x " +
-                               std::to_string(rows) + ").";
+    const std::string notice = "Please enlarge the terminal to 80 x 25 or more (now " +
+                               std::to_string(cols) + " x " + std::to_string(rows) + ").";
     mvaddnstr(0, 0, notice.c_str(), cols);
     if (gDirect) clearok(stdscr, TRUE);
     refresh();

@@ -7,18 +7,16 @@ namespace {
 
 // 6-bit DAC values: the standard VGA text colours with the console's own
 // values for 0, 1, 2, 4, 6, 8, 9, 10, 11 and 15.
-constexpr std::uint8_t kDac[16][3] = {
-    {3, 0, 8},    {10, 0, 18},  {0, 36, 0},   {0, 42, 42},
-    {56, 0, 0},   {42, 0, 42},  {0, 24, 20},  {42, 42, 42},
-    {21, 20, 21}, {24, 22, 38}, {32, 60, 38}, {40, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 50}};
+constexpr std::uint8_t kDac[16][3] = {{3, 0, 8},    {10, 0, 18},  {0, 36, 0},   {0, 42, 42},
+                                      {56, 0, 0},   {42, 0, 42},  {0, 24, 20},  {42, 42, 42},
+                                      {21, 20, 21}, {24, 22, 38}, {32, 60, 38}, {40, 63, 63},
+                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 50}};
 
 // The 16 ANSI colours as the Linux console shows them (the VGA values).
 constexpr std::uint8_t kAnsi[16][3] = {
-    {0, 0, 0},      {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-    {0, 0, 170},    {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-    {85, 85, 85},   {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-    {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},   {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},  {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255}};
 
 std::uint8_t scale6(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); }
 
@@ -77,8 +75,8 @@ std::string trueColourSgr(std::uint8_t attr) {
   Rgb fg = paletteRgb(attr & 15);
   Rgb bg = paletteRgb(attr >> 4);
   return "\x1b[38;2;" + std::to_string(fg.r) + ";" + std::to_string(fg.g) + ";" +
-         std::to_string(fg.b) + ";48;2;" + std::to_string(bg.r) + ";" + std::to_string(bg.g) +
-         ";" + std::to_string(bg.b) + "m";
+         std::to_string(fg.b) + ";48;2;" + std::to_string(bg.r) + ";" + std::to_string(bg.g) + ";" +
+         std::to_string(bg.b) + "m";
 }
 
 }  // namespace dimoria::platform

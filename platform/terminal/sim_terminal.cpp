@@ -25,7 +25,8 @@ void SimTerminal::pushText(std::string_view bytes) {
 
 std::string SimTerminal::textAt(int x, int y, int n) const {
   std::string s;
-  for (int i = 0; i < n && x + i <= kColumns; ++i) s.push_back(static_cast<char>(cellAt(x + i, y).ch));
+  for (int i = 0; i < n && x + i <= kColumns; ++i)
+    s.push_back(static_cast<char>(cellAt(x + i, y).ch));
   return s;
 }
 

@@ -23,7 +23,8 @@ struct SimKeysExhausted : std::runtime_error {
 };
 
 struct SimExit : std::runtime_error {
-  SimExit(int c, std::string m) : std::runtime_error("program ended"), code(c), message(std::move(m)) {}
+  SimExit(int c, std::string m)
+      : std::runtime_error("program ended"), code(c), message(std::move(m)) {}
   int code;
   std::string message;
 };
@@ -41,7 +42,9 @@ class SimTerminal : public Terminal {
   std::size_t keysLeft() const { return keys_.size(); }
 
   const Cells& shown() const { return shown_; }
-  Cell cellAt(int x, int y) const { return shown_[static_cast<std::size_t>((y - 1) * kColumns + x - 1)]; }
+  Cell cellAt(int x, int y) const {
+    return shown_[static_cast<std::size_t>((y - 1) * kColumns + x - 1)];
+  }
   // The bytes of row y from column x, n cells long (1-based).
   std::string textAt(int x, int y, int n) const;
   int presents() const { return presents_; }

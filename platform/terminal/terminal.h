@@ -28,9 +28,9 @@ inline constexpr std::uint8_t kModCtrl = 2;
 inline constexpr std::uint8_t kModAlt = 4;
 
 struct KeyEvent {
-  std::uint16_t word = 0;       // BIOS word; 0 for a key that has none
-  std::uint8_t modifiers = 0;   // kMod* bits held with the key
-  bool unconvertible = false;   // typed text with no code page 932 form
+  std::uint16_t word = 0;      // BIOS word; 0 for a key that has none
+  std::uint8_t modifiers = 0;  // kMod* bits held with the key
+  bool unconvertible = false;  // typed text with no code page 932 form
   bool operator==(const KeyEvent&) const = default;
 };
 

@@ -23,8 +23,8 @@ bool countsOnFromF10(std::string_view term) {
 FunctionKey functionKeyOfCapability(int c, bool onFromF10) {
   if (c < 1 || c > 63) return {};
   if (!onFromF10) {
-    static constexpr std::uint8_t kGroups[] = {0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt,
-                                               kModAlt | kModShift};
+    static constexpr std::uint8_t kGroups[] = {
+        0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt, kModAlt | kModShift};
     return {(c - 1) % 12 + 1, kGroups[(c - 1) / 12]};
   }
   if (c <= 10) return {c, 0};

@@ -27,18 +27,28 @@ TEST(TerminfoKeys, CapabilitiesNumberTheKeysByTheTerminalsFamily) {
     bool onFromF10;
     FunctionKey key;
   } rows[] = {
-      {1, false, {1, 0}},          {12, false, {12, 0}},
-      {13, false, {1, kModShift}}, {25, false, {1, kModCtrl}},
-      {34, false, {10, kModCtrl}}, {37, false, {1, kModCtrl | kModShift}},
-      {58, false, {10, kModAlt}},  {63, false, {3, kModAlt | kModShift}},
-      {10, true, {10, 0}},         {11, true, {1, kModShift}},
-      {20, true, {10, kModShift}}, {22, true, {12, kModShift}},
-      {23, true, {1, kModCtrl}},   {32, true, {10, kModCtrl}},
+      {1, false, {1, 0}},
+      {12, false, {12, 0}},
+      {13, false, {1, kModShift}},
+      {25, false, {1, kModCtrl}},
+      {34, false, {10, kModCtrl}},
+      {37, false, {1, kModCtrl | kModShift}},
+      {58, false, {10, kModAlt}},
+      {63, false, {3, kModAlt | kModShift}},
+      {10, true, {10, 0}},
+      {11, true, {1, kModShift}},
+      {20, true, {10, kModShift}},
+      {22, true, {12, kModShift}},
+      {23, true, {1, kModCtrl}},
+      {32, true, {10, kModCtrl}},
       {33, true, {1, kModCtrl | kModShift}},
-      {45, true, {}},              {0, false, {}}, {64, false, {}},
+      {45, true, {}},
+      {0, false, {}},
+      {64, false, {}},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(functionKeyOfCapability(r.capability, r.onFromF10), r.key) << r.capability << " " << r.onFromF10;
+    EXPECT_EQ(functionKeyOfCapability(r.capability, r.onFromF10), r.key)
+        << r.capability << " " << r.onFromF10;
   }
   EXPECT_TRUE(countsOnFromF10("linux"));
   EXPECT_TRUE(countsOnFromF10("rxvt-unicode-256color"));

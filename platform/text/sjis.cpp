@@ -55,8 +55,8 @@ const std::string& sjis(std::string_view utf8) {
   std::lock_guard<std::mutex> hold(mutex);
   auto it = cache.find(utf8);
   if (it != cache.end()) return *it->second;
-  auto text = std::make_unique<std::string>(
-      convert("CP932", "UTF-8", utf8, true).value_or(std::string()));
+  auto text =
+      std::make_unique<std::string>(convert("CP932", "UTF-8", utf8, true).value_or(std::string()));
   auto& slot = cache[std::string(utf8)];
   slot = std::move(text);
   return *slot;

@@ -17,7 +17,9 @@ TEST(Sjis, ConvertsHalfAndFullWidthTexts) {
 TEST(Sjis, OutsideTextWithoutCounterpartIsRefused) {
   EXPECT_FALSE(utf8ToCp932("\xF0\x9F\x8E\xAD").has_value());  // an emoji
   EXPECT_EQ(cp932ToUtf8("\x8F\x49\x97\xB9").value(), "終了");
-  EXPECT_EQ(sjis("a\xF0\x9F\x8E\xAD" "b"), "a?b");
+  EXPECT_EQ(sjis("a\xF0\x9F\x8E\xAD"
+                 "b"),
+            "a?b");
 }
 
 }  // namespace

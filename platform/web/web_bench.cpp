@@ -32,7 +32,8 @@ WebFrame busyFrame(int seed, bool screenToo = true) {
                   static_cast<std::uint8_t>((i / 13 + screenSeed) & 0xFF)};
   }
   for (std::size_t i = 0; i < f.dmx.size(); ++i) f.dmx[i] = static_cast<std::uint8_t>(i + seed);
-  for (std::size_t i = 0; i < f.control.size(); ++i) f.control[i] = static_cast<std::uint8_t>(i * 3);
+  for (std::size_t i = 0; i < f.control.size(); ++i)
+    f.control[i] = static_cast<std::uint8_t>(i * 3);
   for (auto& p : f.players) p = {1, 12345, "  12.5"};
   return f;
 }

@@ -33,7 +33,7 @@ struct WebFrame {
   bool hold = false;
   bool outputFault = false;  // every send of the configured output fails
   bool percent = true;       // levels shown in percent (else 0-255), as the console shows them
-  int master = 100;  // the grand master in percent
+  int master = 100;          // the grand master in percent
   bool operator==(const WebFrame&) const = default;
 };
 

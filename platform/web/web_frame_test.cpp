@@ -12,7 +12,7 @@ namespace {
 void put(WebFrame& f, int x, int y, const std::string& bytes, std::uint8_t attr) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     f.cells[static_cast<std::size_t>(y * kColumns + x) + i] = {static_cast<std::uint8_t>(bytes[i]),
-                                                                attr};
+                                                               attr};
   }
 }
 
@@ -57,7 +57,8 @@ TEST(WebFrameJson, LevelsPlayersAndHold) {
 
 TEST(WebFrameJson, ControlBytesNeverReachTheTextRaw) {
   WebFrame f;
-  for (int i = 0; i < 32; ++i) f.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), 7};
+  for (int i = 0; i < 32; ++i)
+    f.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), 7};
   const std::string json = webFrameJson(f);
   for (const char c : json) EXPECT_GE(static_cast<unsigned char>(c), 0x20u);
 }

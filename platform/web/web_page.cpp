@@ -56,7 +56,8 @@ const char kWebPageHtml[] = R"dimoria(<!DOCTYPE html>
 </html>
 )dimoria";
 
-const char kWebPageCss[] = R"dimoria(body { margin: 0; background: #111; color: #ddd; font-family: sans-serif; }
+const char kWebPageCss[] =
+    R"dimoria(body { margin: 0; background: #111; color: #ddd; font-family: sans-serif; }
 header { display: flex; gap: 1em; align-items: center; padding: 4px 8px; background: #222; }
 #title { font-weight: bold; }
 #key-go { background: #2a2; font-weight: bold; min-width: 5em; }

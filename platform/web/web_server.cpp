@@ -43,9 +43,9 @@ const char kCsp[] =
     "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 std::uint64_t nowMs() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        SteadyClock::now().time_since_epoch())
-                                        .count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch())
+          .count());
 }
 
 std::string paletteJs() {
@@ -336,8 +336,8 @@ struct WebServerCallbacks {
                                  const char* url, const char* method, const char* version) {
     HeadFacts facts;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHead, &facts);
-    const std::size_t head = facts.bytes + pending.uriBytes + std::strlen(method) +
-                             std::strlen(version) + 4;
+    const std::size_t head =
+        facts.bytes + pending.uriBytes + std::strlen(method) + std::strlen(version) + 4;
     if (pending.uriBytes > WebServer::kMaxUrl) return refuse(server, connection, 414);
     if (head > WebServer::kMaxHead) return refuse(server, connection, 431);
     // A body whose end two parsers could see in different places.
@@ -546,8 +546,8 @@ std::vector<WebServer::Route> WebServer::routes() {
        [this](const Request& q, Response& r) {
          static const char* const kAccess[] = {"none", "view", "full"};
          r.type = "application/json";
-         r.body = std::string("{\"keys\":") + (config_.keys ? "true" : "false") +
-                  ",\"access\":\"" + kAccess[static_cast<int>(q.access)] + "\"}";
+         r.body = std::string("{\"keys\":") + (config_.keys ? "true" : "false") + ",\"access\":\"" +
+                  kAccess[static_cast<int>(q.access)] + "\"}";
        }},
       // Answered as a stream by the request handler itself.
       {"GET", "/events", Access::View, nullptr},
@@ -610,9 +610,9 @@ bool WebServer::start(std::string* error) {
   listenFd_ = openListener(config_.address, config_.port, &why);
   if (listenFd_ < 0) {
     if (error) {
-      *error = config_.port == 0 ? "web.listen: " + config_.address + ": cannot be bound (" + why + ")"
-                                 : "web.listen: " + config_.listen + ": the port cannot be had (" +
-                                       why + ")";
+      *error = config_.port == 0
+                   ? "web.listen: " + config_.address + ": cannot be bound (" + why + ")"
+                   : "web.listen: " + config_.listen + ": the port cannot be had (" + why + ")";
     }
     return false;
   }
@@ -623,15 +623,12 @@ bool WebServer::start(std::string* error) {
   }
   daemon_ = MHD_start_daemon(
       MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr,
-      &WebServerCallbacks::onRequest, this,
-      MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listenFd_),
-      MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
-      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+      &WebServerCallbacks::onRequest, this, MHD_OPTION_LISTEN_SOCKET,
+      static_cast<MHD_socket>(listenFd_), MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeout,
+      MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      kConnectionsPerAddress, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
       MHD_OPTION_NOTIFY_CONNECTION, &WebServerCallbacks::notifyConnection, this,
-      MHD_OPTION_URI_LOG_CALLBACK, &WebServerCallbacks::logUri, this,
-      MHD_OPTION_END);
+      MHD_OPTION_URI_LOG_CALLBACK, &WebServerCallbacks::logUri, this, MHD_OPTION_END);
   if (!daemon_) {
     ::close(listenFd_);
     listenFd_ = -1;
@@ -703,7 +700,8 @@ void WebServer::framesLoop() {
       previous = frame;
       // The screen is encoded only when it changed.
       if (screenChanged) screenJson = webScreenJson(frame.cells);
-      json = std::make_shared<const std::string>("data: " + webFrameJson(frame, screenJson) + "\n\n");
+      json =
+          std::make_shared<const std::string>("data: " + webFrameJson(frame, screenJson) + "\n\n");
       withoutScreen =
           std::make_shared<const std::string>("data: " + webFrameJson(frame, "null") + "\n\n");
       ++counters_.framesBuilt;

@@ -57,9 +57,9 @@ class WebServer {
   struct Counters {
     std::atomic<std::uint64_t> framesBuilt{0};
     std::atomic<std::uint64_t> eventsSent{0};
-    std::atomic<std::uint64_t> refused{0};    // every 4xx and 5xx answer
+    std::atomic<std::uint64_t> refused{0};  // every 4xx and 5xx answer
     std::atomic<std::uint64_t> keysSent{0};
-    std::atomic<std::uint64_t> headsCut{0};   // heads that missed the deadline
+    std::atomic<std::uint64_t> headsCut{0};  // heads that missed the deadline
     std::atomic<int> liveClients{0};
   };
 

@@ -248,8 +248,10 @@ TEST(WebServer, TheStreamFollowsTheSnapshotWithinATick) {
       c, {}, [](const std::string& s) { return s.find("\"dmx\":[200,") != std::string::npos; },
       &status);
   changer.join();
-  EXPECT_NE(got.find("data: {\"hold\":false,\"fault\":null,\"levels\":\"percent\",\"screen\":[[[0,1,31,\"D\"]"),
-            std::string::npos);
+  EXPECT_NE(
+      got.find(
+          "data: {\"hold\":false,\"fault\":null,\"levels\":\"percent\",\"screen\":[[[0,1,31,\"D\"]"),
+      std::string::npos);
   EXPECT_NE(got.find("\"dmx\":[200,"), std::string::npos);
 }
 
@@ -354,14 +356,17 @@ TEST(WebServer, RequestHeadsAreBoundedFramedAndNamed) {
       {"GET /?" + std::string(1500, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
       {"GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 421},
       {"GET /events HTTP/1.1\r\nHost: evil.example:" + std::to_string(f.server->port()) +
-           "\r\n\r\n", 421},
+           "\r\n\r\n",
+       421},
       {"GET / HTTP/1.1\r\nHost: 127.0.0.1.evil.example\r\n\r\n", 421},
       {"GET / HTTP/1.0\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\n" + host + host + "\r\n", 400},
       {"POST /key HTTP/1.1\r\n" + host + token +
-           "Content-Length: 7\r\nContent-Length: 8\r\n\r\nword=97", 400},
+           "Content-Length: 7\r\nContent-Length: 8\r\n\r\nword=97",
+       400},
       {"POST /key HTTP/1.1\r\n" + host + token +
-           "Transfer-Encoding: chunked\r\n\r\n7\r\nword=97\r\n0\r\n\r\n", 400},
+           "Transfer-Encoding: chunked\r\n\r\n7\r\nword=97\r\n0\r\n\r\n",
+       400},
       {"POST /key HTTP/1.1\r\n" + host + token + "Content-Length: 7\r\n\r\nword=97", 204},
       {"POST /key HTTP/1.1\r\n" + host + token + "Content-Length: 300\r\n\r\n", 413},
       {"GET / HTTP/1.1\r\n" + host + wrong + "\r\n", 401},
@@ -399,9 +404,9 @@ TEST(WebServer, HostNames) {
                          "console.local", "CONSOLE.LOCAL:8080"}) {
     EXPECT_TRUE(loopback.hostAllowed(ok, "127.0.0.1")) << ok;
   }
-  for (const char* bad : {"", ":80", "evil.example", "127.0.0.2", "127.0.0.1:", "127.0.0.1:0",
-                          "127.0.0.1:99999", "127.0.0.1:8o", "[127.0.0.1]x", "localhost.evil",
-                          "[::1"}) {
+  for (const char* bad :
+       {"", ":80", "evil.example", "127.0.0.2", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:99999",
+        "127.0.0.1:8o", "[127.0.0.1]x", "localhost.evil", "[::1"}) {
     EXPECT_FALSE(loopback.hostAllowed(bad, "127.0.0.1")) << bad;
   }
   // On every address, the address the connection came in on names it;
@@ -476,8 +481,9 @@ TEST(WebServer, SlowClientsNeitherShutTheViewNorStayForever) {
 TEST(WebServer, ATrickledBodyIsCutAtTheDeadline) {
   Fixture f(true);
   const int s = connectFrom(f.server->port());
-  const std::string head = std::string("POST /key HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Dimoria-Token: ") +
-                           kToken + "\r\nContent-Length: 20\r\n\r\n";
+  const std::string head =
+      std::string("POST /key HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Dimoria-Token: ") + kToken +
+      "\r\nContent-Length: 20\r\n\r\n";
   ::send(s, head.data(), head.size(), MSG_NOSIGNAL);
   const auto start = std::chrono::steady_clock::now();
   bool closed = false;
