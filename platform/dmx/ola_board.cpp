@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/dmx/net_log.h"
 #include "platform/system/log.h"
 #include "platform/protocols/dmx_slots.h"
 
@@ -104,6 +105,18 @@ struct OlaBoard::Worker {
     client->SendDMX(static_cast<unsigned>(options.outputUniverse), buffer,
                     ola::client::SendDMXArgs());
     board.output_.countSent();
+    // libola closes the channel within a write that fails, and the close
+    // handler sets `lost`: a send that leaves it clear went whole to olad.
+    noteOutput(!lost);
+  }
+
+  // The output reaches nobody from a lost connection until a frame goes to
+  // olad again; told once each way, as the network boards do.
+  void noteOutput(bool delivered) {
+    if (!options.output || delivered == !board.outputFailing_.load()) return;
+    board.outputFailing_.store(!delivered);
+    logLine(delivered ? "OLA: the output is sent again"
+                      : "OLA: the output reaches nobody: not connected to olad");
   }
 
   void run(std::promise<bool> firstAttempt) {
@@ -126,7 +139,11 @@ struct OlaBoard::Worker {
           if (connect()) {
             board.reconnects_.fetch_add(1);
             logNotice("OLA: reconnected to olad");
-            if (options.output && board.output_.lastFrame(frame)) send(frame);
+            if (options.output && board.output_.lastFrame(frame)) {
+              send(frame);
+            } else {
+              noteOutput(true);  // no frame waits to be sent
+            }
             continue;
           }
         }
@@ -141,6 +158,7 @@ struct OlaBoard::Worker {
         logWarning("OLA: the connection to olad was lost; retrying every " +
                    std::to_string(options.retryMs) + " ms");
         disconnect();
+        noteOutput(false);
         nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
       }
     }

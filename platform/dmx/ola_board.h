@@ -1,7 +1,8 @@
 // The Open Lighting Architecture daemon as a board: frames go to an output
 // universe, frames of an input universe come back, through libola on a
 // thread of the board's own. A daemon that goes away is tried again every
-// two seconds while the show runs on; the tick never waits for it.
+// two seconds while the show runs on; the tick never waits for it. While
+// the output is not connected to olad, outputFailing() says so.
 #pragma once
 
 #include <atomic>

@@ -108,6 +108,73 @@ TEST_F(OlaBoardTest, OladGoingAwayIsRetriedAndOutputResumes) {
   }));
 }
 
+// The output shows its fault while olad is away, through the retries, and
+// clears when frames reach olad again; the log tells each change once. An
+// input-only board has no output to fault.
+TEST_F(OlaBoardTest, OutputFaultShowsWhileOladIsAwayAndClearsWhenFramesReachIt) {
+  LogCapture log;
+  openLog(log.path());
+  OlaOptions quick = options();
+  quick.retryMs = 100;
+  OlaBoard board(quick);
+  OlaOptions inputOnly = quick;
+  inputOnly.output = false;
+  OlaBoard listener(inputOnly);
+  ASSERT_TRUE(board.open()) << board.error();
+  ASSERT_TRUE(listener.open()) << listener.error();
+  ASSERT_TRUE(frameReaches(board, 3, 10s));
+  EXPECT_FALSE(board.outputFailing());
+
+  olad.stop();
+  // The tick goes on writing frames, 50 times a second.
+  std::uint8_t frame[512] = {7};
+  auto tick = [&] {
+    board.writeOutputLevels(frame);
+    board.tickDone();
+    std::this_thread::sleep_for(20ms);
+  };
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tick();
+        return board.outputFailing();
+      },
+      10s));
+  ASSERT_TRUE(waitFor([&] { return !listener.connected(); }, 10s));
+  EXPECT_FALSE(listener.outputFailing());
+  // Several failed reconnections do not clear it.
+  for (int i = 0; i < 40; ++i) {
+    tick();
+    ASSERT_TRUE(board.outputFailing()) << "after " << i << " ticks without olad";
+  }
+  EXPECT_FALSE(board.connected());
+
+  ASSERT_TRUE(olad.start()) << olad.log();
+  ASSERT_TRUE(olad.patchDummyOutput(kOut)) << olad.log();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tick();
+        return !board.outputFailing();
+      },
+      10s));
+  EXPECT_TRUE(board.connected());
+  EXPECT_TRUE(frameReaches(board, 44, 10s));
+  EXPECT_FALSE(board.outputFailing());
+  board.close();
+  listener.close();
+
+  std::vector<std::string> lines;
+  EXPECT_TRUE(log.waitFor("OLA: the output is sent again", 1000, &lines));
+  for (const std::string& l : log.take(200)) lines.push_back(l);
+  closeLog();
+  auto count = [&lines](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&text](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(count("OLA: the output reaches nobody: not connected to olad"), 1);
+  EXPECT_EQ(count("OLA: the output is sent again"), 1);
+}
+
 // olad sends a level once; the console's tick counts the freshness down as
 // it does for every transport. The level stays while the connection lives,
 // goes when olad does, and comes again through the new connection.
