@@ -32,10 +32,14 @@ bool splitListen(const std::string& text, std::string& address, int& port) {
   return true;
 }
 
-// none | alsa:<port name> | raw:<path>, as a kind and its target.
+// A MIDI port as a kind and its target: the word for no port (`none`),
+// alsa:<port name> or raw:<path>; `rawWhat` says what a raw path may name.
 template <typename S>
-ConfigValue midiPort(ConfigField<S, MidiKind> kind, ConfigField<S, std::string> target) {
-  return {"none | alsa:<ALSA sequencer port name> | raw:<raw MIDI device or file path>", "\"none\"",
+ConfigValue midiPort(ConfigField<S, MidiKind> kind, ConfigField<S, std::string> target,
+                     const std::string& none, const std::string& rawWhat) {
+  const std::string noneText = "\"" + none + "\"";
+  const std::string shown = none.empty() ? noneText : none;
+  return {shown + " | alsa:<ALSA sequencer port name> | raw:<" + rawWhat + ">", noneText,
           [=](Config& c) {
             kind(c) = MidiKind::None;
             target(c).clear();
@@ -43,7 +47,7 @@ ConfigValue midiPort(ConfigField<S, MidiKind> kind, ConfigField<S, std::string> 
           [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
             const auto value = r.text(n, k);
             if (!value) return;
-            if (*value == "none") {
+            if (*value == none) {
               kind(c) = MidiKind::None;
               target(c).clear();
             } else if (value->rfind("alsa:", 0) == 0 && value->size() > 5) {
@@ -53,7 +57,7 @@ ConfigValue midiPort(ConfigField<S, MidiKind> kind, ConfigField<S, std::string> 
               kind(c) = MidiKind::Raw;
               target(c) = value->substr(4);
             } else {
-              r.fail(n, k, "must be none, alsa:<port name> or raw:<path>");
+              r.fail(n, k, "must be " + shown + ", alsa:<port name> or raw:<path>");
             }
           }};
 }
@@ -138,33 +142,6 @@ std::string hostNameCheck(const std::string& name) {
     if (!ok || ++label > 63) return why;
   }
   return "";
-}
-
-// "" (none), alsa:<port name> or raw:<path>: a timecode MIDI port.
-ConfigValue timecodeMidi(ConfigField<Config::Timecode, MidiKind> kind,
-                         ConfigField<Config::Timecode, std::string> target) {
-  return {"\"\" | alsa:<ALSA sequencer port name> | raw:<raw MIDI device, FIFO or file path>",
-          "\"\"",
-          [=](Config& c) {
-            kind(c) = MidiKind::None;
-            target(c).clear();
-          },
-          [=](ConfigReader& r, const toml::node& n, const std::string& k, Config& c) {
-            const auto value = r.text(n, k);
-            if (!value) return;
-            if (value->empty()) {
-              kind(c) = MidiKind::None;
-              target(c).clear();
-            } else if (value->rfind("alsa:", 0) == 0 && value->size() > 5) {
-              kind(c) = MidiKind::Alsa;
-              target(c) = value->substr(5);
-            } else if (value->rfind("raw:", 0) == 0 && value->size() > 4) {
-              kind(c) = MidiKind::Raw;
-              target(c) = value->substr(4);
-            } else {
-              r.fail(n, k, "must be \"\", alsa:<port name> or raw:<path>");
-            }
-          }};
 }
 
 // An ALSA capture device, or file:<path> for a WAV file.
@@ -367,7 +344,9 @@ const std::vector<ConfigKey>& configKeys() {
                "addresses or networks such as 192.168.1.0/24", ipNetworkCheck),
        "senders taken, or empty for anyone who can reach the port"},
 
-      {"midi", "output", midiPort(at(&C::midi, &C::Midi::kind), at(&C::midi, &C::Midi::target)),
+      {"midi", "output",
+       midiPort(at(&C::midi, &C::Midi::kind), at(&C::midi, &C::Midi::target), "none",
+                "raw MIDI device or file path"),
        "where the cue programs' MIDI goes"},
 
       {"serial", "ports",
@@ -413,8 +392,9 @@ const std::vector<ConfigKey>& configKeys() {
             TimecodeSourceKind::None),
        "the external clock of main menu F6"},
       {"timecode", "midi_input",
-       timecodeMidi(at(&C::timecode, &C::Timecode::midiInput),
-                    at(&C::timecode, &C::Timecode::midiInputTarget)),
+       midiPort(at(&C::timecode, &C::Timecode::midiInput),
+                at(&C::timecode, &C::Timecode::midiInputTarget), "",
+                "raw MIDI device, FIFO or file path"),
        "mtc: the MIDI input the code comes from"},
       {"timecode", "ltc_device", ltcDevice(), "ltc: where the audio comes from"},
       {"timecode", "fps", timecodeFps(), "the code's frame rate; auto: as the source says"},
@@ -430,8 +410,9 @@ const std::vector<ConfigKey>& configKeys() {
             TimecodeSendKind::None),
        "the internal-clock run sends its clock as timecode (artnet: to the Art-Net destinations)"},
       {"timecode", "send_midi_output",
-       timecodeMidi(at(&C::timecode, &C::Timecode::sendMidi),
-                    at(&C::timecode, &C::Timecode::sendMidiTarget)),
+       midiPort(at(&C::timecode, &C::Timecode::sendMidi),
+                at(&C::timecode, &C::Timecode::sendMidiTarget), "",
+                "raw MIDI device, FIFO or file path"),
        "mtc: where the sent code goes"},
   };
   return keys;
