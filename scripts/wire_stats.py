@@ -126,8 +126,8 @@ def cpu_in(cpu, pid, start, end):
 def report(argv):
     received, samples, marks_path = argv[0], argv[1], argv[2]
     sources = []
-    for spec in argv[3:]:
-        label, rest = spec.split("=", 1)
+    for source in argv[3:]:
+        label, rest = source.split("=", 1)
         cid, _, pid = rest.partition(":")
         sources.append((label, cid, int(pid) if pid else 0))
     packets = {}
