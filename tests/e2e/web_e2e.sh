@@ -54,7 +54,7 @@ case "$case_name" in
     tmx_start "$dimoria"
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     mkdir -p "$artefacts"
-    /usr/bin/python3 "$here/web_page_check.py" "http://127.0.0.1:$port/" "$token" \
+    /usr/bin/python3 -B "$here/web_page_check.py" "http://127.0.0.1:$port/" "$token" \
       "$artefacts/web-view.png" || tmx_fail "the page check failed"
     tmx_wait_for '内部クロック実行' || tmx_fail "the terminal does not show the run screen"
     awk '$2 == 255 { seen = 1 } END { exit seen ? 0 : 1 }' "$frames" ||
@@ -72,7 +72,7 @@ case "$case_name" in
     tmx_start "$dimoria"
     tmx_wait_for '編集メニュー' || tmx_fail "no main menu"
     mkdir -p "$artefacts"
-    /usr/bin/python3 "$here/web_go_check.py" "http://127.0.0.1:$port/" "$token" \
+    /usr/bin/python3 -B "$here/web_go_check.py" "http://127.0.0.1:$port/" "$token" \
       "$artefacts/web-go.png" || tmx_fail "the page check failed"
     tmx_wait_for 'GM: 50%' || tmx_fail "the terminal does not show the master at 50 %"
     [ "$(tail -n 1 "$frames" | cut -d' ' -f3-)" = "128 0" ] ||

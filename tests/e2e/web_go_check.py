@@ -10,45 +10,18 @@ again DMX 22, BACK goes back to DMX 21; the master slider at 50 % halves
 it and the header shows "GM 50%".
 """
 import sys
-import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-
-
-def wait(driver, what, test, seconds=10):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        try:
-            if test():
-                print("ok:", what, flush=True)
-                return
-        except Exception:
-            pass
-        time.sleep(0.1)
-    print("FAIL:", what, flush=True)
-    print(driver.execute_script(
-        "return Array.from(document.querySelectorAll('#screen .r')).map(r => r.textContent).join('\\n')"),
-        flush=True)
-    sys.exit(1)
+from web_driver import screen_text, start_chromium, wait
 
 
 def main():
     url, token, screenshot = sys.argv[1], sys.argv[2], sys.argv[3]
-    options = Options()
-    options.binary_location = "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1400,900",
-                "--no-first-run", "--disable-dev-shm-usage"):
-        options.add_argument(arg)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = start_chromium()
     try:
         driver.get(url)
-        screen = lambda: driver.execute_script(
-            "return Array.from(document.querySelectorAll('#screen .r'))"
-            ".map(r => r.textContent).join('\\n')")
+        screen = lambda: screen_text(driver)
         dmx = lambda channel: driver.find_element(
             By.CSS_SELECTOR, f'#levels td[data-ch="{channel}"]').get_attribute("data-level")
         press = lambda key: driver.find_element(By.ID, key).click()
