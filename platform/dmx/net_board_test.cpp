@@ -118,6 +118,10 @@ TEST(FrameSender, TheTickSendsItsOwnFrameWhenItFlushes) {
     std::lock_guard lock(m);
     if (f[0] == 5) senders.push_back(std::this_thread::get_id());
   });
+  // Until its first flush the thread sends due frames itself; the console's
+  // tick flushes from its first tick on, so the test starts as a flusher too
+  // (nothing is due yet, so nothing is sent).
+  s.flush();
   std::uint8_t frame[512] = {5};
   for (int tick = 0; tick < 20; ++tick) {
     s.writeOutput(frame);
