@@ -121,6 +121,7 @@ void CalledKeys::finishEntry(ui::Window& window, int n) {
       return;
     }
     s_.engine.grandMaster = engine::masterLevelOfPercent(*percent);
+    s_.engine.wakeTick();
     return;
   }
   const std::optional<std::int32_t> tenths = ui::scaledValue(text, 1);

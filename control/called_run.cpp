@@ -33,7 +33,7 @@ struct RunView {
 
 RunView viewOf(CueRunner& runner, int p) {
   engine::Engine& engine = runner.engine();
-  platform::GateHold gate(engine.show.gate);
+  platform::GateReadHold gate(engine.show.gate);
   const engine::Player& player = engine.players[p];
   return {player.topLine, player.endLine, player.currentLine, player.nextLine, player.baseTime};
 }
@@ -110,7 +110,7 @@ CallResult goBack(CueRunner& runner, int p, std::uint16_t backTicks) {
   std::int16_t chase = -1;
   std::int16_t stepping = 0;
   {
-    platform::GateHold gate(runner.engine().show.gate);
+    platform::GateReadHold gate(runner.engine().show.gate);
     chase = runner.engine().players[p].chase;
     stepping = runner.engine().players[p].stepping;
   }

@@ -22,7 +22,7 @@ int firstTriggered(data::Show& show, const std::function<void()>& beepOk) {
   int found = -1;
   {
     // The tick writes triggerState under the gate.
-    platform::GateHold hold(show.gate);
+    platform::GateReadHold hold(show.gate);
     for (int i = 0; i < data::kContacts; ++i) {
       if (show.contacts[i].triggerState == kTriggered) {
         found = i;
@@ -38,7 +38,7 @@ int fireContact(data::Show& show, ContactActions& actions, int i) {
   if (i < 0 || i >= data::kContacts) return 0;
   data::ContactInput entry;
   {
-    platform::GateHold hold(show.gate);
+    platform::GateReadHold hold(show.gate);
     entry = show.contacts[i];
   }
   const int program = entry.program;

@@ -35,7 +35,10 @@ class RunnerContactActions final : public ContactActions {
   void startRun(int program) override { runner_.startRun(program); }
   void stopAllCues() override { runner_.stopAllCues(); }
   void blackoutAll() override { runner_.blackoutAll(); }
-  void setTriggersArmed(bool armed) override { runner_.engine().triggersArmed = armed ? 1 : 0; }
+  void setTriggersArmed(bool armed) override {
+    runner_.engine().triggersArmed = armed ? 1 : 0;
+    runner_.engine().wakeTick();
+  }
   bool called(int program) override { return runner_.called(program); }
   void go(int program) override;
 

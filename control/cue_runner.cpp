@@ -133,7 +133,7 @@ int CueRunner::runStateLocked(const engine::Player& player) const {
 
 int CueRunner::runState(int p) {
   if (!validPlayer(p)) return StateReady;
-  platform::GateHold gate(show_.gate);
+  platform::GateReadHold gate(show_.gate);
   return runStateLocked(engine_.players[p]);
 }
 
@@ -141,7 +141,7 @@ std::uint32_t CueRunner::readTenths(int p) {
   if (!validPlayer(p)) return 0;
   // Under the mutex the count cannot change between reads, so one read is
   // the double read.
-  platform::GateHold gate(show_.gate);
+  platform::GateReadHold gate(show_.gate);
   return engine_.players[p].tickCount / 5;
 }
 
@@ -149,11 +149,15 @@ int CueRunner::advance(int p) {
   if (!validPlayer(p)) return StateReady;
   engine::Player& player = engine_.players[p];
   std::uint32_t showTime = 0;
+  bool newTime = false;
   {
-    platform::GateHold gate(show_.gate);
+    // Every pass comes here: a show time that did not move wakes nothing.
+    platform::GateReadHold gate(show_.gate);
     showTime = player.paused != 0 ? player.baseTime : player.baseTime + player.tickCount / 5;
-    player.showTime = showTime;
+    newTime = player.showTime != showTime;
+    if (newTime) player.showTime = showTime;
   }
+  if (newTime) engine_.wakeTick();
   if (!called(p)) fireDueLines(p, showTime);
 
   const int state = runState(p);

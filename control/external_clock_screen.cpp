@@ -78,6 +78,7 @@ void ExternalClockScreen::open() {
     c_.timecode->setWake([&terminal] { terminal.wake(); });
   }
   c_.engine.triggersArmed = 1;
+  c_.engine.wakeTick();
   n_ = 0;
 }
 
@@ -170,6 +171,7 @@ void ExternalClockScreen::close() {
   for (int p = 0; p < data::kPrograms; ++p) follower_->release(p);
   c_.runner.stopAllCues();
   c_.engine.triggersArmed = 0;
+  c_.engine.wakeTick();
   desk_->close();
   if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());
 }

@@ -185,7 +185,7 @@ void RunDesk::Impl::buildGrid() {
 }
 
 void RunDesk::Impl::snapshot() {
-  platform::GateHold hold(c_.show.gate);
+  platform::GateReadHold hold(c_.show.gate);
   for (int p = 0; p < data::kPrograms; ++p) {
     const engine::Player& pl = c_.engine.players[p];
     players_[p] = {pl.sceneSlots[0],   pl.chase,         pl.mode,     pl.currentLine,
@@ -199,7 +199,7 @@ void RunDesk::Impl::snapshot() {
 void RunDesk::Impl::pass(int n) {
   if (n != n_) drawDue_ = true;
   n_ = n;
-  const std::uint32_t ticks = c_.engine.freeTicks.load(std::memory_order_relaxed);
+  const std::uint32_t ticks = c_.engine.freeTicksNow();
   if (drawDue_ || redrawFixed_ || ticks != drawnTicks_) {
     platform::readClock(c_.clock, reading_);
     snapshot();
@@ -477,6 +477,7 @@ void RunScreen::open() {
     }
   }
   c_.engine.triggersArmed = 1;
+  c_.engine.wakeTick();
   n_ = 0;
   called_.open();
 }
@@ -504,7 +505,7 @@ void RunScreen::sendClock() {
   }
   std::uint64_t ms = 0;
   if (p >= 0) {
-    platform::GateHold hold(c_.show.gate);
+    platform::GateReadHold hold(c_.show.gate);
     const engine::Player& player = c_.engine.players[p];
     ms = std::uint64_t{player.baseTime} * 100 + std::uint64_t{player.tickCount} * 20;
   }
@@ -555,6 +556,7 @@ void RunScreen::close() {
   c_.runner.stopAllCues();
   if (c_.timecodeOut != nullptr) c_.timecodeOut->setClock(false, 0, 0);
   c_.engine.triggersArmed = 0;
+  c_.engine.wakeTick();
   called_.close();
   desk_->close();
   if (!c_.files.saveSettings()) ui::showSaveFailure(c_.screen, c_.files.files());

@@ -56,7 +56,7 @@ ScreenHarness::ScreenHarness()
   // start-up: saves in place then have their files.
   saveAll();
   screen.hooks.toggleHold = [this] { return engine::toggleHold(*engine) != 0; };
-  screen.hooks.freeTicks = &engine->freeTicks;
+  screen.hooks.freeTicks = [this] { return engine->freeTicksNow(); };
   screen.hooks.holdState = [this] { return engine->hold.load() != 0; };
   // A tick that changed what the screen shows ends its key wait, as in the
   // console.

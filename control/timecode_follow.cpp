@@ -194,7 +194,7 @@ void TimecodeFollower::onTimecode(const Timecode& source, bool fullFrame, std::u
     engine::Player& player = runner_.engine().players[p];
     std::uint64_t clock = 0;
     {
-      platform::GateHold gate(runner_.engine().show.gate);
+      platform::GateReadHold gate(runner_.engine().show.gate);
       clock = clockMs(player);
     }
     const std::int64_t diff = static_cast<std::int64_t>(ms) - static_cast<std::int64_t>(clock);

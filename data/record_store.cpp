@@ -8,17 +8,28 @@
 namespace dimoria::data {
 namespace {
 
-// Holds the gate and the store lock for one map-and-copy.
+// Holds the gate and the store lock for one map-and-copy. Only a section
+// that writes scenes (which chase steps read in the tick) rings the tick's
+// doorbell on release; cue lines and reads are the foreground's own.
 class LockedSection {
  public:
-  explicit LockedSection(RecordStore& store) : store_(store), hold_(store.gate()) {
+  enum Writes { Nothing, Scenes };
+  explicit LockedSection(RecordStore& store, Writes writes = Nothing)
+      : store_(store), writes_(writes) {
+    store_.gate().lock();
     store_.storeLock.store(1);
   }
-  ~LockedSection() { store_.storeLock.store(0); }
+  ~LockedSection() {
+    store_.storeLock.store(0);
+    if (writes_ == Scenes) store_.gate().unlock();
+    else store_.gate().unlockAfterReading();
+  }
+  LockedSection(const LockedSection&) = delete;
+  LockedSection& operator=(const LockedSection&) = delete;
 
  private:
   RecordStore& store_;
-  platform::GateHold hold_;
+  Writes writes_;
 };
 
 bool validSlot(int slot) { return slot >= 0 && slot < kSceneSlots; }
@@ -125,7 +136,7 @@ int RecordStore::getSceneRecord(int slot, Scene* record) {
 int RecordStore::putScene(int slot, const std::int16_t* number, const char* name,
                           const Level* levels) {
   if (!validSlot(slot)) return 0;
-  LockedSection section(*this);
+  LockedSection section(*this, LockedSection::Scenes);
   Scene* scene = mapScene(slot);
   if (!scene) return 0;
   if (number) scene->number = *number;
@@ -136,7 +147,7 @@ int RecordStore::putScene(int slot, const std::int16_t* number, const char* name
 
 int RecordStore::putSceneRecord(int slot, const Scene& record) {
   if (!validSlot(slot)) return 0;
-  LockedSection section(*this);
+  LockedSection section(*this, LockedSection::Scenes);
   Scene* scene = mapScene(slot);
   if (!scene) return 0;
   std::memcpy(static_cast<void*>(scene), &record, sizeof(Scene));

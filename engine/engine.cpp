@@ -20,6 +20,7 @@ Engine::Engine(data::Show& s) : show(s) {
 
 Engine::~Engine() {
   if (show.runRanges == this) show.runRanges = nullptr;
+  show.gate.setDoorbell(nullptr);
 }
 
 data::ProgramRun Engine::runRange(int program) const {
@@ -51,7 +52,8 @@ void Engine::levelWork() {
 }
 
 void Engine::tick(bool catchUp) {
-  platform::GateHold gate(show.gate);
+  // The tick's own release rings nothing: it is the one that would wake.
+  platform::GateReadHold gate(show.gate);
   for (auto& p : players) {
     if (p.clockRunning != 0) p.tickCount = p.tickCount + 1;
   }
@@ -60,7 +62,51 @@ void Engine::tick(bool catchUp) {
   if (show.store.storeLock.load() == 0 && hold.load() == 0) levelWork();
   if (!catchUp) scanContacts(*this);
   if (board != nullptr && boardPresent.load() != 0) board->tickDone();
-  if (onShownChange && shownChanged()) onShownChange();
+  lastTickChanged_ = stateChanged();
+  if (onShownChange && lastTickChanged_ && shownChanged()) onShownChange();
+}
+
+int Engine::quietTicks() const {
+  // Without a board nothing needs a keep-alive: wake once a second all the
+  // same, so the counters catch up.
+  constexpr int kQuietWithoutBoard = 50;
+  if (!sleepAllowed_ || lastTickChanged_ || inputFreshness.load() != 0) return 0;
+  if (board == nullptr || boardPresent.load() == 0) return kQuietWithoutBoard - 1;
+  return board->ticksUntilOutputDue() - 1;
+}
+
+void Engine::skipTicks(std::uint32_t ticks) {
+  platform::GateReadHold gate(show.gate);
+  freeTicks.fetch_add(ticks, std::memory_order_relaxed);
+  if (board != nullptr && boardPresent.load() != 0) board->ticksSkipped(ticks);
+}
+
+void Engine::connectDoorbell() {
+  show.gate.setDoorbell(&doorbell);
+  const bool boardRings = board == nullptr || board->ringOnInput(&doorbell);
+  const bool contactsRing = contacts == nullptr || contacts->ringOnChange(&doorbell);
+  sleepAllowed_ = boardRings && contactsRing;
+}
+
+std::uint32_t Engine::freeTicksNow() const {
+  const std::uint32_t asleep = tickThread != nullptr ? tickThread->ticksAsleep() : 0;
+  return freeTicks.load(std::memory_order_relaxed) + asleep;
+}
+
+bool Engine::stateChanged() {
+  Kept now;
+  for (int p = 0; p < kPlayers; ++p) {
+    std::memcpy(now.shown.players[p], &players[p], kShownPlayerBytes);
+  }
+  std::memcpy(now.shown.mix, mix, sizeof mix);
+  std::memcpy(now.shown.inputLevels, inputLevels, sizeof inputLevels);
+  std::memcpy(now.shown.frame, frame, sizeof frame);
+  for (int i = 0; i < data::kContacts; ++i) now.shown.triggers[i] = show.contacts[i].triggerState;
+  now.shown.grandMaster = grandMaster.load(std::memory_order_relaxed);
+  std::memcpy(now.contactCounter, contactCounter, sizeof contactCounter);
+  if (std::memcmp(&now, &kept_, sizeof now) == 0) return false;
+  kept_ = now;
+  return true;
 }
 
 void Engine::flushOutput() {

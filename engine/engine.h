@@ -20,6 +20,8 @@
 #include "data/show.h"
 #include "engine/player.h"
 #include "platform/dmx/board.h"
+#include "platform/system/doorbell.h"
+#include "platform/system/tick_thread.h"
 
 namespace dimoria::engine {
 
@@ -42,6 +44,26 @@ class Engine : public data::RunRanges {
   // after tick(), with the engine mutex released, so the frame leaves when
   // its tick ends.
   void flushOutput();
+
+  // The tick sleeps while nothing moves. After tick() and flushOutput(),
+  // on the tick thread: how many of the following ticks would change
+  // nothing but counters (0: the next one may). A tick is quiet when it
+  // left everything it keeps as it found it, no DMX input is fresh and
+  // the board sends no frame on every tick; then the next ticks would
+  // be the same until something rings the doorbell.
+  int quietTicks() const;
+  // `ticks` deadlines passed while the tick slept: they count as ticks
+  // that changed nothing.
+  void skipTicks(std::uint32_t ticks);
+  // Asks the board and the contact source to ring the doorbell on input
+  // and the show's gate to ring it on every release; the tick may sleep
+  // only when both can. Call after board and contacts are set.
+  void connectDoorbell();
+  // For writes the gate does not see (the atomics below): the next tick
+  // runs even when the tick sleeps.
+  void wakeTick() { doorbell.ring(); }
+  // freeTicks with the deadlines the sleeping tick has passed so far.
+  std::uint32_t freeTicksNow() const;
 
   // RunRanges: a program's run range lives in its player. Foreground only.
   data::ProgramRun runRange(int program) const override;
@@ -69,6 +91,11 @@ class Engine : public data::RunRanges {
   // The start-up switch K: wider probe, no contact scan.
   bool optionK = false;
 
+  // Rung by whatever changes what the tick reads.
+  platform::Doorbell doorbell;
+  // The thread that runs the tick, for freeTicksNow(); null: none.
+  const platform::TickThread* tickThread = nullptr;
+
   // Set before the tick starts; null means no board / no contacts.
   platform::Board* board = nullptr;
   platform::ContactSource* contacts = nullptr;
@@ -86,6 +113,9 @@ class Engine : public data::RunRanges {
   void levelWork();
   // True when the tick changed what a screen can show since the last one.
   bool shownChanged();
+  // Takes the tick's state after a tick; true when it differs from the
+  // state after the tick before.
+  bool stateChanged();
 
   // A player's fields before its level arrays: what the screens show of it.
   static constexpr std::size_t kShownPlayerBytes = offsetof(Player, sceneFrom);
@@ -98,6 +128,14 @@ class Engine : public data::RunRanges {
     std::int16_t grandMaster;  // 16 bits: the struct has no padding for memcmp
   };
   Shown shown_{};
+  // What the tick keeps, after the last tick (tick thread only).
+  struct Kept {
+    Shown shown;
+    std::int16_t contactCounter[data::kContacts];
+  };
+  Kept kept_{};
+  bool lastTickChanged_ = true;
+  bool sleepAllowed_ = false;
 };
 
 }  // namespace dimoria::engine

@@ -68,6 +68,7 @@ int toggleHold(Engine& engine) {
   std::int16_t expected = engine.hold.load();
   while (!engine.hold.compare_exchange_weak(expected, expected != 0 ? 0 : 1)) {
   }
+  engine.wakeTick();
   return expected != 0 ? 0 : 1;
 }
 

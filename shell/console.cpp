@@ -206,12 +206,19 @@ int Console::startTick() {
   screen_->hooks.outputFault = [this] {
     return environment_.board && environment_.board->outputFailing();
   };
-  screen_->hooks.freeTicks = &engine_->freeTicks;
+  screen_->hooks.freeTicks = [this] { return engine_->freeTicksNow(); };
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>([this](bool catchUp) {
       engine_->tick(catchUp);
       engine_->flushOutput();
     });
+    // While nothing moves the tick sleeps until a change rings it or a
+    // keep-alive is due.
+    engine_->connectDoorbell();
+    tick_->setQuiet(
+        &engine_->doorbell, [this] { return engine_->quietTicks(); },
+        [this](std::uint32_t ticks) { engine_->skipTicks(ticks); });
+    engine_->tickThread = tick_.get();
     tick_->start();
   }
   return 0;
@@ -261,6 +268,7 @@ int Console::loadData() {
                        [this] { disk::initialiseAllData(*show_, *dataFiles_); }, dialogs());
   if (loaded == LoadResult::Refused) return 1;
   show_->store.storeLock = 0;
+  engine_->wakeTick();
   return 0;
 }
 
@@ -300,6 +308,7 @@ int Console::makeServices() {
     osc->setRunHandler([this, &calls](const platform::RunMessage& m) {
       if (m.kind == platform::RunMessage::Master) {
         engine_->grandMaster = static_cast<std::uint8_t>(std::lround(m.master * 255.0f));
+        engine_->wakeTick();
         return;
       }
       const control::RemoteCall::Kind kind =
@@ -341,7 +350,7 @@ int Console::makeServices() {
 
 void Console::webSnapshot(platform::WebFrame& frame) {
   if (!ready_.load()) return;
-  platform::GateHold hold(show_->gate);
+  platform::GateReadHold hold(show_->gate);
   std::memcpy(frame.dmx.data(), engine_->frame, frame.dmx.size());
   std::memcpy(frame.control.data(), engine_->mix, frame.control.size());
   for (int p = 0; p < data::kPrograms; ++p) {
@@ -359,7 +368,9 @@ void Console::webSnapshot(platform::WebFrame& frame) {
 }
 
 void Console::setMaster(int percent) {
-  if (ready_.load()) engine_->grandMaster = engine::masterLevelOfPercent(percent);
+  if (!ready_.load()) return;
+  engine_->grandMaster = engine::masterLevelOfPercent(percent);
+  engine_->wakeTick();
 }
 
 void Console::autostart() {

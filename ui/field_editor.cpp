@@ -270,7 +270,7 @@ bool editStepTime(TextScreen& s, Window& w, std::string& buffer, int x, int y) {
   std::size_t p = startPoint(buffer, kWidth);
   // The tap counter counts engine ticks; without an engine, the screen's clock.
   auto ticksNow = [&s]() -> std::uint32_t {
-    return s.hooks.freeTicks ? s.hooks.freeTicks->load(std::memory_order_relaxed) : s.tickCount();
+    return s.hooks.freeTicks ? s.hooks.freeTicks() : s.tickCount();
   };
   std::optional<std::uint32_t> lastTap;
   selectWindow(s, w);

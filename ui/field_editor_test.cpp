@@ -218,7 +218,7 @@ TEST(DrawTimeParts, LayoutAndMark) {
 TEST(EditStepTime, TapsMeasureTheIntervalInEngineTicks) {
   FieldFixture f;
   std::atomic<std::uint32_t> ticks{1000};
-  f.screen.hooks.freeTicks = &ticks;
+  f.screen.hooks.freeTicks = [&ticks] { return ticks.load(); };
   f.term.onTimeAdvance = [&](std::uint64_t now) {
     ticks = static_cast<std::uint32_t>(1000 + now / 20);
   };
@@ -238,7 +238,7 @@ TEST(EditStepTime, LongIntervalsAndBadTextAreRejected) {
   {
     FieldFixture f;
     std::atomic<std::uint32_t> ticks{0};
-    f.screen.hooks.freeTicks = &ticks;
+    f.screen.hooks.freeTicks = [&ticks] { return ticks.load(); };
     f.term.onTimeAdvance = [&](std::uint64_t now) { ticks = static_cast<std::uint32_t>(now / 20); };
     f.term.pushKey(fKey(1));
     f.term.pushKey(fKey(1), 100000);

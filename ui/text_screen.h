@@ -63,7 +63,7 @@ struct EngineHooks {
   // the status cell then says so instead of the hold.
   std::function<bool()> outputFault;
   // The engine's free-running tick count (50 Hz), read by the tap key.
-  const std::atomic<std::uint32_t>* freeTicks = nullptr;
+  std::function<std::uint32_t()> freeTicks;
 };
 
 class TextScreen {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/protocols/dmx_slots.h"
+#include "platform/system/doorbell.h"
 
 namespace dimoria::platform {
 
@@ -54,6 +55,21 @@ class Board {
   // the wire); read by the screens' status cell and the web view from any
   // thread.
   virtual bool outputFailing() const { return false; }
+
+  // For a tick that sleeps while nothing moves. Ticks from the one just
+  // done to the next one whose frame must go out (a keep-alive): 1 or
+  // less while frames go out on every tick. A board that cannot tell
+  // answers 0, and the tick never sleeps for it.
+  virtual int ticksUntilOutputDue() { return 0; }
+  // `ticks` deadlines passed without a tick (under the engine mutex).
+  virtual void ticksSkipped(std::uint32_t ticks) { (void)ticks; }
+  // Asks the board to ring `bell` whenever input arrives or the freshness
+  // counter changes from outside, so a sleeping tick wakes for it; false
+  // when it cannot (the tick then never sleeps). Set before the tick starts.
+  virtual bool ringOnInput(Doorbell* bell) {
+    (void)bell;
+    return false;
+  }
 };
 
 // The 32 contact inputs: four bytes, input i in bit i mod 8 of byte i / 8,
@@ -62,6 +78,12 @@ class ContactSource {
  public:
   virtual ~ContactSource() = default;
   virtual void readContacts(std::uint8_t out[4]) = 0;
+  // Asks the source to ring `bell` whenever a contact changes; false when
+  // it cannot (the tick then never sleeps while contacts are scanned).
+  virtual bool ringOnChange(Doorbell* bell) {
+    (void)bell;
+    return false;
+  }
 };
 
 }  // namespace dimoria::platform

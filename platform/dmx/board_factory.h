@@ -53,6 +53,9 @@ class SplitBoard : public Board {
   void flushOutput() override { output_->flushOutput(); }
   void writeSendFlavour(std::uint8_t value) override { output_->writeSendFlavour(value); }
   bool outputFailing() const override { return output_->outputFailing(); }
+  int ticksUntilOutputDue() override { return output_->ticksUntilOutputDue(); }
+  void ticksSkipped(std::uint32_t ticks) override { output_->ticksSkipped(ticks); }
+  bool ringOnInput(Doorbell* bell) override { return input_->ringOnInput(bell); }
   std::string error() const override {
     const std::string e = output_->error();
     return e.empty() ? input_->error() : e;

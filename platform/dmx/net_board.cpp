@@ -18,6 +18,12 @@ void InputLevels::frameArrived(const std::uint8_t* slots, std::size_t count,
   std::memset(levels_ + count, 0, kDmxSlots - count);
   freshness_ = freshness;
   frames_.fetch_add(1, std::memory_order_relaxed);
+  if (Doorbell* bell = bell_.load()) bell->ring();
+}
+
+void InputLevels::freshnessFromReceiver(std::uint8_t value) {
+  writeFreshness(value);
+  if (Doorbell* bell = bell_.load()) bell->ring();
 }
 
 std::uint8_t InputLevels::readFreshness() {
@@ -67,6 +73,23 @@ void FrameSender::tickDone() {
     notify = due_ && !tickFlushes_;
   }
   if (notify) wake_.notify_one();
+}
+
+int FrameSender::ticksUntilDue() {
+  std::lock_guard lock(mutex_);
+  if (!hasFrame_) return kKeepAliveTicks;
+  if (due_ || changedThisTick_ || unchangedTicks_ < kKeepAliveTicks) return 0;
+  return std::max(kKeepAliveTicks - idleTicks_, 0);
+}
+
+void FrameSender::ticksSkipped(std::uint32_t ticks) {
+  std::lock_guard lock(mutex_);
+  if (!hasFrame_) return;
+  const auto add = [ticks](int& count) {
+    count = static_cast<int>(std::min<std::uint64_t>(std::uint64_t(count) + ticks, 1u << 30));
+  };
+  add(idleTicks_);
+  add(unchangedTicks_);
 }
 
 bool FrameSender::takeLocked(std::uint8_t out[kDmxSlots], Clock::time_point now,

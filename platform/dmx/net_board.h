@@ -35,6 +35,10 @@ class InputLevels {
 
   std::uint8_t readFreshness();
   void writeFreshness(std::uint8_t value);
+  // Rung by every frame that arrives and by a freshness the receiver sets.
+  void setDoorbell(Doorbell* bell) { bell_.store(bell); }
+  // The receiver's own freshness change (a stream that ended).
+  void freshnessFromReceiver(std::uint8_t value);
   void read(std::uint8_t out[kDmxSlots]);
   void zero();
 
@@ -46,6 +50,7 @@ class InputLevels {
   std::mutex mutex_;
   std::uint8_t levels_[kDmxSlots] = {};
   std::uint8_t freshness_ = 0;
+  std::atomic<Doorbell*> bell_{nullptr};
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> ignored_{0};
   std::atomic<std::uint64_t> own_{0};
@@ -81,6 +86,11 @@ class FrameSender {
   // Tick side: copy bytes only.
   void writeOutput(const std::uint8_t frame[kDmxSlots]);
   void tickDone();
+  // Ticks from the last tickDone() to the one whose frame is due (1 or
+  // less: frames go out on every tick now, or one is waiting).
+  int ticksUntilDue();
+  // Deadlines that passed without a tick count as unchanged ticks.
+  void ticksSkipped(std::uint32_t ticks);
   // Tick thread, after the tick: sends the due frame through the started
   // `send`. From the first call on, the thread leaves tick frames to it.
   void flush();
@@ -143,6 +153,12 @@ class NetworkBoard : public Board {
   }
   void tickDone() override { output_.tickDone(); }
   void flushOutput() override { output_.flush(); }
+  int ticksUntilOutputDue() override { return output_.ticksUntilDue(); }
+  void ticksSkipped(std::uint32_t ticks) override { output_.ticksSkipped(ticks); }
+  bool ringOnInput(Doorbell* bell) override {
+    input_.setDoorbell(bell);
+    return true;
+  }
   void writeSendFlavour(std::uint8_t value) override { flavour_.store(value); }
   bool outputFailing() const override { return outputFailing_.load(); }
 

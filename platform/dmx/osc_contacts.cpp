@@ -4,8 +4,9 @@ namespace dimoria::platform {
 
 void ContactBits::set(int input, bool closed) {
   std::uint32_t mask = 1u << input;
-  if (closed) bits_.fetch_or(mask);
-  else bits_.fetch_and(~mask);
+  const std::uint32_t before = closed ? bits_.fetch_or(mask) : bits_.fetch_and(~mask);
+  if (((before & mask) != 0) == closed) return;  // no change
+  if (Doorbell* bell = bell_.load()) bell->ring();
 }
 
 void ContactBits::read(std::uint8_t out[4]) const {

@@ -28,11 +28,14 @@ namespace dimoria::platform {
 // The contact states, settable from any thread.
 class ContactBits {
  public:
+  // Rings the doorbell set with setDoorbell().
   void set(int input, bool closed);
   void read(std::uint8_t out[4]) const;
+  void setDoorbell(Doorbell* bell) { bell_.store(bell); }
 
  private:
   std::atomic<std::uint32_t> bits_{0};
+  std::atomic<Doorbell*> bell_{nullptr};
 };
 
 struct OscContactOptions {
@@ -50,6 +53,10 @@ class OscContacts : public ContactSource {
   bool open();
   void close();
   void readContacts(std::uint8_t out[4]) override { bits_.read(out); }
+  bool ringOnChange(Doorbell* bell) override {
+    bits_.setDoorbell(bell);
+    return true;
+  }
   // Receives the run messages, on the receiving thread; without one they
   // are ignored and counted.
   void setRunHandler(std::function<void(const RunMessage&)> handler);
@@ -84,6 +91,7 @@ class OscContacts : public ContactSource {
 class NoContacts : public ContactSource {
  public:
   void readContacts(std::uint8_t out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
+  bool ringOnChange(Doorbell*) override { return true; }
 };
 
 // The configured contact source, started; nullptr with `error` set when it

@@ -245,7 +245,7 @@ void SacnBoard::receiveOnce() {
   }
   std::uint8_t levels[kDmxSlots];
   if (merger_.levels(levels, now)) input_.frameArrived(levels, kDmxSlots, kSacnFreshnessTicks);
-  else input_.writeFreshness(0);  // the last source ended its stream
+  else input_.freshnessFromReceiver(0);  // the last source ended its stream
 }
 
 }  // namespace dimoria::platform

@@ -85,6 +85,7 @@ void TickThread::pause() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) return;
   pauseRequested_ = true;
+  if (bell_ != nullptr) bell_->ring();
   cv_.wait(lock, [this] { return parked_ || stopRequested_; });
 }
 
@@ -105,7 +106,48 @@ void TickThread::stop() {
     stopRequested_ = true;
     cv_.notify_all();
   }
+  if (bell_ != nullptr) bell_->ring();
   if (thread_.joinable()) thread_.join();
+}
+
+std::uint32_t TickThread::ticksAsleep() const {
+  const std::int64_t from = asleepFrom_.load();
+  if (from == 0) return 0;
+  const std::int64_t now = monotonicNanos();
+  if (now < from) return 0;
+  const auto passed = static_cast<std::uint64_t>((now - from) / period_ + 1);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(passed, asleepAtMost_.load()));
+}
+
+void TickThread::sleepWhileQuiet(std::int64_t& next) {
+  if (bell_ == nullptr || !quiet_) return;
+  const int quiet = quiet_();
+  if (quiet <= 0) return;
+  // Deadlines next .. next + (quiet - 1) periods need no run; the run after
+  // them is due at `wakeAt`.
+  const std::int64_t wakeAt = next + static_cast<std::int64_t>(quiet) * period_;
+  asleepAtMost_.store(static_cast<std::uint32_t>(quiet));
+  asleepFrom_.store(next);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopRequested_ || pauseRequested_) {
+      asleepFrom_.store(0);
+      return;
+    }
+  }
+  const bool rung = bell_->sleepUntil(wakeAt);
+  // Rung: every deadline passed by now was slept through, and the next run
+  // is on the next deadline of the grid. Not rung: the quiet ticks passed
+  // and the run at wakeAt is due.
+  const std::int64_t last = rung ? monotonicNanos() : wakeAt - period_;
+  if (last >= next) {
+    const std::int64_t passed =
+        std::min<std::int64_t>((last - next) / period_ + 1, static_cast<std::int64_t>(quiet));
+    next += passed * period_;
+    pendingSkipped_ += static_cast<std::uint32_t>(passed);
+    skippedTotal_.fetch_add(static_cast<std::uint64_t>(passed));
+  }
+  if (pendingSkipped_ == 0) asleepFrom_.store(0);
 }
 
 void TickThread::run() {
@@ -145,6 +187,14 @@ void TickThread::run() {
     }
     std::int64_t now = monotonicNanos();
     for (int run = 0; run < kMaxCatchUp && next <= now; ++run) {
+      if (pendingSkipped_ > 0) {
+        skipped_(pendingSkipped_);
+        pendingSkipped_ = 0;
+        asleepFrom_.store(0);
+      }
+      // Cleared before the run looks at anything: a ring from now on keeps
+      // the thread awake for the next deadline.
+      if (bell_ != nullptr) bell_->clear();
       if (observer_) observer_(next, now);
       body_(run > 0);
       ticks_.fetch_add(1);
@@ -156,6 +206,7 @@ void TickThread::run() {
       next = now + period_;
       reanchors_.fetch_add(1);
     }
+    sleepWhileQuiet(next);
   }
 }
 

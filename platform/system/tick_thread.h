@@ -9,6 +9,12 @@
 // clock; that spin costs CPU every tick, so it is bounded by the spin limit
 // (default kDefaultSpinNs; 0: the kernel alone wakes the tick, with a timer
 // slack of 1 ns).
+//
+// With a quiet check the thread also sleeps while nothing moves: after a
+// wake-up's runs it asks how many of the following ticks need no run, and
+// sleeps through them on a doorbell that whoever changes something rings.
+// The deadlines it sleeps through are counted, never lost: the next run is
+// told how many passed, so counts kept in ticks stay on the grid.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +24,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/system/doorbell.h"
 
 namespace dimoria::platform {
 
@@ -34,6 +42,12 @@ class TickThread {
   // Called on the tick thread before each body run with the run's deadline
   // and the time it actually started (both monotonic ns).
   using Observer = std::function<void(std::int64_t deadline, std::int64_t started)>;
+  // How many of the ticks after the runs just made need no run (0: the
+  // next one does).
+  using QuietCheck = std::function<int()>;
+  // Called on the tick thread before a run with the number of deadlines
+  // slept through since the last run (never 0).
+  using Skipped = std::function<void(std::uint32_t deadlines)>;
 
   static constexpr std::int64_t kPeriodNs = 20'000'000;
   static constexpr int kMaxCatchUp = 5;
@@ -54,6 +68,14 @@ class TickThread {
   void setObserver(Observer observer) { observer_ = std::move(observer); }
   // The longest spin before a deadline (0 to kMaxLeadNs). Set before start().
   void setSpinLimit(std::int64_t ns) { spinLimit_ = std::clamp<std::int64_t>(ns, 0, kMaxLeadNs); }
+  // Lets the thread sleep through ticks that need no run; `bell` ends such
+  // a sleep (the next run is then on the next deadline of the grid). Set
+  // before start().
+  void setQuiet(Doorbell* bell, QuietCheck quiet, Skipped skipped) {
+    bell_ = bell;
+    quiet_ = std::move(quiet);
+    skipped_ = std::move(skipped);
+  }
 
   // Starts the thread; the first tick is one period from now. False when
   // it is already running or cannot be started.
@@ -72,12 +94,20 @@ class TickThread {
   bool realtime() const { return realtime_.load(); }
   std::uint64_t ticksRun() const { return ticks_.load(); }
   std::uint64_t reanchors() const { return reanchors_.load(); }
+  // Deadlines slept through without a run, in all.
+  std::uint64_t ticksSkipped() const { return skippedTotal_.load(); }
+  // Deadlines passed in the quiet sleep now in progress and not yet told to
+  // a run (0 while awake): what a reader of a tick count adds to it.
+  std::uint32_t ticksAsleep() const;
   // How long before each deadline the thread now asks to be woken (the
   // learned oversleep, within the spin limit).
   std::int64_t leadNs() const { return lead_.load(); }
 
  private:
   void run();
+  // The quiet sleep after a wake-up's runs; moves `next` past the
+  // deadlines slept through and adds them to pendingSkipped_.
+  void sleepWhileQuiet(std::int64_t& next);
 
   WakeBody body_;
   Observer observer_;
@@ -93,6 +123,15 @@ class TickThread {
   std::atomic<std::uint64_t> ticks_{0};
   std::atomic<std::uint64_t> reanchors_{0};
   std::atomic<std::int64_t> lead_{0};
+  Doorbell* bell_ = nullptr;
+  QuietCheck quiet_;
+  Skipped skipped_;
+  std::uint32_t pendingSkipped_ = 0;  // tick thread only
+  // The first deadline of the sleep in progress (0: awake) and how many
+  // deadlines it may count at most.
+  std::atomic<std::int64_t> asleepFrom_{0};
+  std::atomic<std::uint32_t> asleepAtMost_{0};
+  std::atomic<std::uint64_t> skippedTotal_{0};
 };
 
 // The early wake-up from recent oversleeps: the 90th percentile of the
