@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/output_stage.h"
+#include "platform/dmx/net_board.h"
 #include "platform/dmx/virtual_board.h"
 
 namespace dimoria::engine {
@@ -268,6 +269,83 @@ TEST(Engine, WakesTheScreenOnlyOnTicksThatChangeWhatItShows) {
   }
   EXPECT_EQ(markedAt, 3);
   EXPECT_EQ(calls, 1);
+}
+
+// A network board whose due frames the test takes, as the tick's flush does.
+class KeepAliveBoard : public platform::NetworkBoard {
+ public:
+  bool open() override { return true; }
+  void close() override {}
+  bool flushed() {
+    std::uint8_t frame[512];
+    return output_.takeDue(frame, platform::FrameSender::Clock::now());
+  }
+  void inputArrives(std::uint8_t level) {
+    std::uint8_t in[512] = {level};
+    input_.frameArrived(in, 512, 5);
+  }
+};
+
+TEST(Engine, TheTickIsQuietOnlyWhileNothingMovesAndNoFrameIsDue) {
+  Fixture f;
+  KeepAliveBoard board;
+  f.engine->board = &board;
+  f.engine->boardPresent = 1;
+  f.engine->connectDoorbell();
+  auto tick = [&] {
+    f.engine->tick();
+    board.flushed();
+    return f.engine->quietTicks();
+  };
+  auto ticksUntilQuiet = [&] {
+    for (int n = 1; n <= 500; ++n) {
+      if (tick() > 0) return n;
+    }
+    return -1;
+  };
+  ticksUntilQuiet();
+  // A 10-tick fade, then the frame streams 45 more ticks before the tick
+  // may sleep; then the keep-alive 45 ticks after the last send.
+  f.sceneFade(0, 0, 255, 10);
+  EXPECT_EQ(ticksUntilQuiet(), 10 + platform::FrameSender::kKeepAliveTicks);
+  EXPECT_EQ(f.engine->quietTicks(), platform::FrameSender::kKeepAliveTicks - 1);
+  const std::uint32_t before = f.engine->freeTicks.load();
+  f.engine->skipTicks(platform::FrameSender::kKeepAliveTicks - 1);
+  f.engine->tick();
+  EXPECT_TRUE(board.flushed()) << "the keep-alive goes out on the tick after the sleep";
+  EXPECT_EQ(f.engine->freeTicks.load(), before + platform::FrameSender::kKeepAliveTicks);
+  EXPECT_EQ(f.engine->quietTicks(), platform::FrameSender::kKeepAliveTicks - 1);
+
+  // A running clock is never quiet; input wakes the tick and keeps it up
+  // while it is fresh.
+  f.player(2).clockRunning = 1;
+  EXPECT_EQ(tick(), 0);
+  f.player(2).clockRunning = 0;
+  ticksUntilQuiet();
+  f.engine->doorbell.clear();
+  board.inputArrives(0);
+  EXPECT_TRUE(f.engine->doorbell.rung());
+  EXPECT_EQ(tick(), 0);
+  EXPECT_GT(ticksUntilQuiet(), 4);
+
+  // Writes under the gate ring; reads and the tick's own hold do not.
+  f.engine->doorbell.clear();
+  { platform::GateReadHold read(f.show->gate); }
+  f.engine->tick();
+  EXPECT_FALSE(f.engine->doorbell.rung());
+  { platform::GateHold write(f.show->gate); }
+  EXPECT_TRUE(f.engine->doorbell.rung());
+  f.engine->doorbell.clear();
+  toggleHold(*f.engine);
+  EXPECT_TRUE(f.engine->doorbell.rung());
+  toggleHold(*f.engine);
+
+  // A board that cannot ring on input keeps the tick awake.
+  platform::VirtualBoard plain;
+  f.engine->board = &plain;
+  f.engine->connectDoorbell();
+  f.ticks(100);
+  EXPECT_EQ(f.engine->quietTicks(), 0);
 }
 
 TEST(Engine, StoreLockAndBusySkipLevelWork) {

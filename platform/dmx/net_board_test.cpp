@@ -110,6 +110,46 @@ TEST(FrameSender, AFrameStreamsWhileItChangesAndForAKeepAliveSpanAfterThenRepeat
   EXPECT_TRUE(s.takeDue(out, t + 2000ms));
 }
 
+// The ticks (numbered from 1) whose frame goes out over `ticks` ticks: the
+// frame changes on the first `changing` ticks. With `sleep`, the ticks the
+// sender says need no run are skipped as a sleeping tick skips them.
+std::vector<int> sendTicks(int ticks, int changing, bool sleep) {
+  FrameSender s(60000ms);
+  const auto t = FrameSender::Clock::now();
+  std::uint8_t frame[512] = {}, out[512];
+  std::vector<int> sent;
+  for (int tick = 1; tick <= ticks; ++tick) {
+    if (tick <= changing) frame[0] = static_cast<std::uint8_t>(tick);
+    s.writeOutput(frame);
+    s.tickDone();
+    if (s.takeDue(out, t)) sent.push_back(tick);
+    const int due = s.ticksUntilDue();
+    if (sleep && due > 1) {
+      s.ticksSkipped(static_cast<std::uint32_t>(due - 1));
+      tick += due - 1;
+    }
+  }
+  return sent;
+}
+
+TEST(FrameSender, ATickThatSleepsThroughUnneededTicksSendsOnTheSameTicks) {
+  const std::vector<int> awake = sendTicks(400, 20, false);
+  EXPECT_EQ(sendTicks(400, 20, true), awake);
+  // 20 changing ticks, 45 unchanged ones at the tick rate, then a
+  // keep-alive every 45 ticks.
+  ASSERT_GE(awake.size(), 67u);
+  EXPECT_EQ(awake[64], 65);
+  EXPECT_EQ(awake[65], 110);
+  EXPECT_EQ(awake[66], 155);
+
+  FrameSender s;
+  EXPECT_EQ(s.ticksUntilDue(), FrameSender::kKeepAliveTicks) << "no frame: nothing to send";
+  const std::uint8_t frame[512] = {7};
+  s.writeOutput(frame);
+  s.tickDone();
+  EXPECT_EQ(s.ticksUntilDue(), 0) << "a frame waits to be taken";
+}
+
 TEST(FrameSender, TheTickSendsItsOwnFrameWhenItFlushes) {
   FrameSender s(60000ms);
   std::mutex m;
@@ -210,6 +250,22 @@ TEST(FrameSender, WithoutTicksTheLastFrameGoesOutAtLeastOnceASecond) {
   for (std::size_t i = 1; i < sends.size(); ++i) {
     EXPECT_LT(sends[i] - sends[i - 1], 1000ms) << "gap before send " << i;
   }
+}
+
+TEST(InputLevels, ArrivingFramesAndTheReceiversFreshnessRingTheDoorbell) {
+  InputLevels input;
+  Doorbell bell;
+  const std::uint8_t slots[4] = {1, 2, 3, 4};
+  input.frameArrived(slots, 4, 10);  // no bell yet
+  input.setDoorbell(&bell);
+  input.writeFreshness(3);  // the tick counting down rings nothing
+  EXPECT_FALSE(bell.rung());
+  input.frameArrived(slots, 4, 10);
+  EXPECT_TRUE(bell.rung());
+  bell.clear();
+  input.freshnessFromReceiver(0);
+  EXPECT_TRUE(bell.rung());
+  EXPECT_EQ(input.readFreshness(), 0);
 }
 
 TEST(InputLevels, AFrameRaisesFreshnessAndShortFramesReadDarkBeyondTheirEnd) {

@@ -24,6 +24,21 @@ TEST(ContactBits, InputIIsBitIMod8OfByteIDiv8) {
   EXPECT_EQ(out[3], 0x00);
 }
 
+TEST(ContactBits, OnlyAChangeRingsTheDoorbell) {
+  ContactBits bits;
+  Doorbell bell;
+  bits.setDoorbell(&bell);
+  bits.set(3, false);
+  EXPECT_FALSE(bell.rung()) << "already open";
+  bits.set(3, true);
+  EXPECT_TRUE(bell.rung());
+  bell.clear();
+  bits.set(3, true);
+  EXPECT_FALSE(bell.rung()) << "already closed";
+  bits.set(3, false);
+  EXPECT_TRUE(bell.rung());
+}
+
 TEST(ContactSourceFactory, NoneNeverCloses) {
   Config config;
   std::string error;

@@ -112,6 +112,83 @@ TEST(TickThread, OnlyTheFirstRunOfAWakeUpIsNotACatchUp) {
   EXPECT_TRUE(flags[4]);
 }
 
+// A quiet check that asks for `quiet` deadlines without a run after each
+// wake-up; the runs and the deadlines reported as slept through.
+struct QuietTicks {
+  Doorbell bell;
+  std::atomic<int> quiet{0};
+  std::atomic<int> runs{0};
+  std::atomic<std::uint64_t> skipped{0};
+  std::atomic<int> zeroSkips{0};
+  void attach(TickThread& thread) {
+    thread.setQuiet(
+        &bell, [this] { return quiet.load(); },
+        [this](std::uint32_t n) {
+          if (n == 0) zeroSkips.fetch_add(1);
+          skipped.fetch_add(n);
+        });
+  }
+};
+
+TEST(TickThread, QuietDeadlinesAreSleptThroughAndCountedOnTheGrid) {
+  constexpr std::int64_t kPeriod = 2'000'000;  // 2 ms
+  QuietTicks q;
+  q.quiet = 9;  // one run in ten deadlines
+  TickThread thread([&] { q.runs.fetch_add(1); }, kPeriod);
+  q.attach(thread);
+  const std::int64_t begin = monotonicNanos();
+  ASSERT_TRUE(thread.start());
+  std::this_thread::sleep_for(300ms);
+  thread.stop();
+  const std::int64_t deadlines = (monotonicNanos() - begin) / kPeriod;
+  const auto runs = static_cast<std::int64_t>(q.runs.load());
+  const auto counted = runs + static_cast<std::int64_t>(q.skipped.load());
+  EXPECT_EQ(q.zeroSkips.load(), 0);
+  EXPECT_LT(runs, deadlines / 3) << "the quiet deadlines ran";
+  EXPECT_GT(runs, 2);
+  // Every deadline is a run or a skipped one, never both; a reanchor (a
+  // very late wake-up) gives some up, and the last sleep is not told yet.
+  EXPECT_LE(counted, deadlines + 1);
+  if (thread.reanchors() == 0) {
+    EXPECT_GE(counted, deadlines - 12);
+  }
+  EXPECT_GE(thread.ticksSkipped(), q.skipped.load());
+}
+
+TEST(TickThread, ARingEndsTheQuietSleepAndStopAndPauseDoToo) {
+  constexpr std::int64_t kPeriod = 2'000'000;
+  QuietTicks q;
+  TickThread thread([&] { q.runs.fetch_add(1); }, kPeriod);
+  q.attach(thread);
+  ASSERT_TRUE(thread.start());
+  waitFor([&] { return q.runs.load() >= 2; });
+  q.quiet = 5000;  // ten seconds without a run unless rung
+  const int before = q.runs.load();
+  waitFor([&] { return thread.ticksAsleep() >= 20; });
+  EXPECT_GE(thread.ticksAsleep(), 20u) << "a reader sees the deadlines slept through";
+  EXPECT_LE(q.runs.load(), before + 1);
+
+  // A ring: the next run comes on the next deadline, and it is told how
+  // many deadlines passed asleep.
+  const std::uint64_t skippedBefore = q.skipped.load();
+  const int atRing = q.runs.load();
+  q.bell.ring();
+  waitFor([&] { return q.runs.load() > atRing; }, 2000ms);
+  EXPECT_GT(q.runs.load(), atRing);
+  EXPECT_GE(q.skipped.load(), skippedBefore + 20);
+
+  // Pause and stop end the sleep at once, far before its ten seconds.
+  waitFor([&] { return thread.ticksAsleep() >= 5; });
+  const auto t0 = std::chrono::steady_clock::now();
+  thread.pause();
+  EXPECT_TRUE(thread.paused());
+  thread.resume();
+  waitFor([&] { return thread.ticksAsleep() >= 5; });
+  thread.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+  EXPECT_FALSE(thread.running());
+}
+
 TEST(TickThread, StopWithoutStartAndWhilePaused) {
   TickThread idle([] {});
   idle.stop();
