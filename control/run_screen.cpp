@@ -230,12 +230,13 @@ void RunDesk::Impl::draw() {
     drawFixed();
     redrawFixed_ = false;
   }
+  // Steady redraws take turns between the grid and the texts; a pass for
+  // a change (a key, another program) draws both, so nothing waits for the
+  // next pass, which may be a while off on an idle desk.
   ++memory_.passCounter;
-  if (memory_.passCounter % 2 == 0) {
-    drawGrid(levels_);
-  } else {
-    drawTexts();
-  }
+  const bool both = drawDue_;
+  if (both || memory_.passCounter % 2 == 0) drawGrid(levels_);
+  if (both || memory_.passCounter % 2 != 0) drawTexts();
 }
 
 // Everything is drawn anew after it: the grid here, the fields at their

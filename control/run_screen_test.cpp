@@ -236,7 +236,9 @@ TEST(RunScreen, FieldsDrawnOverAreDrawnAgain) {
       covered.push_back(f.h.screen.textAt(s.x, s.y, s.n));
     }
   });
-  f.h.at(500, [&] {
+  // Two passes later, whatever their phase (an idle desk passes every
+  // 160 ms here), both halves of the desk have looked again.
+  f.h.at(640, [&] {
     for (const Span& s : spans) back.push_back(f.h.text(s.x, s.y, s.n));
   });
   f.h.key(kKeyEsc, 700);

@@ -207,6 +207,9 @@ int Console::startTick() {
     return environment_.board && environment_.board->outputFailing();
   };
   screen_->hooks.freeTicks = [this] { return engine_->freeTicksNow(); };
+  screen_->hooks.wallMsIntoSecond = [clock = environment_.clock] {
+    return clock ? clock->msIntoSecond() : -1;
+  };
   if (environment_.tickThread) {
     tick_ = std::make_unique<platform::TickThread>([this](bool catchUp) {
       engine_->tick(catchUp);

@@ -577,7 +577,12 @@ TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
   bool lit = false;
   h.at(2000, [&] {
     // Real time for the frames sent so far to reach the wire and the input.
-    lit = wire.waitForCount(board->framesSent()) && wire.channel1().back() == 255;
+    // Virtual time runs ahead of the sender's thread: wait for its first
+    // send before counting.
+    const bool sending = platform::testing::waitFor([&] { return board->framesSent() > 0; },
+                                                    std::chrono::seconds(5));
+    lit = sending && wire.waitForCount(board->framesSent()) && !wire.channel1().empty() &&
+          wire.channel1().back() == 255;
     const auto sent = wire.channel1().size();
     EXPECT_TRUE(platform::testing::waitFor(
         [&] { return board->framesReceived() + board->ownPacketsDropped() >= sent; },

@@ -17,6 +17,11 @@ namespace {
 // The longest key wait of the screen loops without a blink to follow; it
 // keeps a shown wall clock and the timer polls going.
 constexpr int kLongestKeyWaitMs = 160;
+// With the wall clock's second known: the wait ends this long after the
+// second turns (past the coarse system time's own update), and lasts at
+// most kLongestAlignedWaitMs.
+constexpr int kAfterSecondMs = 15;
+constexpr int kLongestAlignedWaitMs = 500;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -429,10 +434,20 @@ bool TextScreen::keyWaiting() {
   refreshStatusCell();
   flush();
   int wait = kLongestKeyWaitMs;
+  if (hooks.wallMsIntoSecond) {
+    const int into = hooks.wallMsIntoSecond();
+    if (into >= 0 && into < 1000) {
+      const int untilTurn =
+          into < kAfterSecondMs ? kAfterSecondMs - into : 1000 + kAfterSecondMs - into;
+      wait = std::min(std::max(untilTurn, 1), kLongestAlignedWaitMs);
+    }
+  }
   const auto mask = static_cast<std::uint32_t>(scheme.blinkMask);
-  if (mask != 0) {
-    const std::uint32_t step = mask & (~mask + 1);  // lowest set bit: ticks between turns
-    const std::uint64_t now = terminal_.nowMs();
+  const std::uint32_t step = mask & (~mask + 1);  // lowest set bit: ticks between turns
+  const std::uint64_t now = terminal_.nowMs();
+  // A draw skipped once still blinks: the turns are followed for two
+  // periods after the last ask.
+  if (mask != 0 && blinkAskedMs_ && now - *blinkAskedMs_ <= 2 * 20 * std::uint64_t{step}) {
     const std::uint64_t turn = (now / 20 / step + 1) * step * 20;
     wait = static_cast<int>(std::min<std::uint64_t>(turn - now, static_cast<std::uint64_t>(wait)));
   }
@@ -457,6 +472,7 @@ int TextScreen::shiftState() const {
 std::uint32_t TextScreen::tickCount() { return static_cast<std::uint32_t>(terminal_.nowMs() / 20); }
 
 bool TextScreen::blinkPhaseOn() {
+  blinkAskedMs_ = terminal_.nowMs();
   return (tickCount() & static_cast<std::uint32_t>(scheme.blinkMask)) == 0;
 }
 

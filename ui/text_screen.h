@@ -64,6 +64,9 @@ struct EngineHooks {
   std::function<bool()> outputFault;
   // The engine's free-running tick count (50 Hz), read by the tap key.
   std::function<std::uint32_t()> freeTicks;
+  // Milliseconds into the wall clock's current second (-1: not known): key
+  // waits then end just after the second turns instead of polling.
+  std::function<int()> wallMsIntoSecond;
 };
 
 class TextScreen {
@@ -187,6 +190,9 @@ class TextScreen {
   int curX_ = 1, curY_ = 1;
   std::uint8_t attr_ = 0x07;
   std::uint8_t lastModifiers_ = 0;
+  // When a draw last asked for the blink phase: key waits follow the
+  // blink's turns only while something on the screen blinks.
+  std::optional<std::uint64_t> blinkAskedMs_;
 };
 
 // 0 = single-byte character, 1 = Shift-JIS lead byte, 2 = trail byte, for

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "ui/keys.h"
@@ -241,9 +243,11 @@ TEST(TextScreen, BlinkPhaseFollowsTheTickCount) {
 TEST(TextScreen, AnIdleKeyWaitWakesOnlyAtBlinkTurnsOrAWakeUp) {
   Fixture f;
   f.term.idleLimitMs = 10'000;
-  // A screen loop without keys: each wait lasts to the next blink turn.
+  // A screen loop without keys whose draw blinks: each wait lasts to the
+  // next blink turn.
   std::vector<std::uint64_t> ends;
   while (f.term.nowMs() < 1000) {
+    f.screen.blinkPhaseOn();
     EXPECT_FALSE(f.screen.keyWaiting());
     ends.push_back(f.term.nowMs());
   }
@@ -260,6 +264,37 @@ TEST(TextScreen, AnIdleKeyWaitWakesOnlyAtBlinkTurnsOrAWakeUp) {
   EXPECT_TRUE(f.screen.keyWaiting());
   EXPECT_EQ(f.term.nowMs(), 1210u);
   EXPECT_EQ(f.screen.readKey(), 'a');
+}
+
+TEST(TextScreen, WithTheWallClocksSecondKnownAnIdleWaitEndsJustAfterEachTurn) {
+  Fixture f;
+  f.term.idleLimitMs = 10'000;
+  // The wall clock's seconds turn 663 ms into the run, then every second.
+  f.screen.hooks.wallMsIntoSecond = [&] { return static_cast<int>((f.term.nowMs() + 337) % 1000); };
+  std::vector<std::uint64_t> ends;
+  while (f.term.nowMs() < 3000) {
+    EXPECT_FALSE(f.screen.keyWaiting());
+    ends.push_back(f.term.nowMs());
+  }
+  EXPECT_LE(ends.size(), 7u) << "two waits a second, not one every 160 ms";
+  std::uint64_t last = 0;
+  for (const std::uint64_t end : ends) {
+    EXPECT_LE(end - last, 500u);
+    last = end;
+  }
+  for (const std::uint64_t turn : {663u, 1663u, 2663u}) {
+    const bool redrawn = std::any_of(ends.begin(), ends.end(), [turn](std::uint64_t end) {
+      return end >= turn + 15 && end < turn + 40;  // the sim's waits end on 20 ms steps
+    });
+    EXPECT_TRUE(redrawn) << "no wait ended just after the turn at " << turn;
+  }
+  // Something blinks again: the waits follow its turns.
+  for (int i = 0; i < 3; ++i) {
+    f.screen.blinkPhaseOn();
+    const std::uint64_t from = f.term.nowMs();
+    EXPECT_FALSE(f.screen.keyWaiting());
+    EXPECT_LE(f.term.nowMs() - from, 160u);
+  }
 }
 
 TEST(TextScreen, BigTextAdvance) {

@@ -43,6 +43,9 @@ class Clock {
   // a setting could not reach it (the program may not set the system
   // clock): the difference lasts only until the program ends.
   virtual bool offsetOnly() const { return false; }
+  // Milliseconds into the current second of the time shown, so a shown
+  // clock can be redrawn when its second turns; -1 when not known.
+  virtual int msIntoSecond() { return -1; }
 };
 
 // The weekday of a date by the console's rule (0 = Sunday).

@@ -13,6 +13,12 @@ CivilTime toCivil(time_t seconds) {
 
 }  // namespace
 
+int LinuxClock::msIntoSecond() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return -1;
+  return static_cast<int>(ts.tv_nsec / 1'000'000);
+}
+
 CivilTime LinuxClock::now() { return toCivil(time(nullptr) + static_cast<time_t>(offset_.load())); }
 
 bool LinuxClock::setTime(int hour, int minute, int second) {

@@ -23,6 +23,8 @@ class LinuxClock : public Clock {
   // Seconds added to the system clock's reading.
   std::int64_t offsetSeconds() const { return offset_.load(); }
   bool offsetOnly() const override { return offset_.load() != 0; }
+  // The offset is whole seconds: the system clock's fraction is the shown one.
+  int msIntoSecond() override;
 
  private:
   bool moveTo(const CivilTime& target);
