@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,17 @@ constexpr std::uint16_t kHoldKeyWord = 0x7100;
 
 volatile sig_atomic_t gStopSignal = 0;
 volatile sig_atomic_t gResized = 0;
+// Written by the signal handlers, polled by every key wait: a signal that
+// lands on another thread still ends the main thread's wait at once, so
+// the waits need no slices to notice it.
+int gSignalPipe[2] = {-1, -1};
+
+void noteSignal() {
+  if (gSignalPipe[1] < 0) return;
+  const char byte = 1;
+  ssize_t ignored = write(gSignalPipe[1], &byte, 1);  // async-signal-safe
+  (void)ignored;
+}
 termios gSaved{};
 bool gHaveSaved = false;
 volatile sig_atomic_t gActive = 0;
@@ -70,6 +82,7 @@ void onStopSignal(int sig) {
     gStopSignal = sig;
     if (gWatchdogReady) sem_post(&gStopPosted);  // async-signal-safe
   }
+  noteSignal();
 }
 
 void blockStopSignals() {
@@ -103,7 +116,10 @@ void startStopWatchdog() {
   }).detach();
   gWatchdogReady = 1;
 }
-void onWinch(int) { gResized = 1; }
+void onWinch(int) {
+  gResized = 1;
+  noteSignal();
+}
 
 // Async-signal-safe restore: terminal modes, colours, cursor and the main
 // screen.
@@ -266,6 +282,9 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   gDirect = t->mode_ == ColourMode::TrueColour;
 
   if (!gWatchdogReady) startStopWatchdog();
+  if (gSignalPipe[0] < 0 && pipe2(gSignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    gSignalPipe[0] = gSignalPipe[1] = -1;  // the waits then poll in slices
+  }
   install(SIGTERM, onStopSignal);
   install(SIGHUP, onStopSignal);
   install(SIGINT, onStopSignal);
@@ -457,16 +476,24 @@ bool NcursesTerminal::fill(int timeoutMs, bool wakeable) {
     } else if (timeoutMs >= 0 && now >= start + static_cast<std::uint64_t>(timeoutMs)) {
       return false;
     } else {
-      wait = timeoutMs < 0
-                 ? kPollSliceMs
-                 : static_cast<int>(std::min<std::uint64_t>(
-                       start + static_cast<std::uint64_t>(timeoutMs) - now, kPollSliceMs));
+      // With the signal pipe a signal ends the wait itself; without it the
+      // wait looks at the signal flags every slice.
+      const std::uint64_t slice = gSignalPipe[0] >= 0 ? ~std::uint64_t{0} : kPollSliceMs;
+      wait = timeoutMs < 0 ? (gSignalPipe[0] >= 0 ? -1 : kPollSliceMs)
+                           : static_cast<int>(std::min<std::uint64_t>(
+                                 start + static_cast<std::uint64_t>(timeoutMs) - now, slice));
     }
-    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const nfds_t count = wakeable && wakeFd_ >= 0 ? 2 : 1;
+    pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const nfds_t count = wakeable && wakeFd_ >= 0 ? 3 : 2;
     int r = poll(p, count, wait);
     if (r <= 0) continue;  // a signal (handled at the top) or the wait is over
-    if (count == 2 && (p[1].revents & POLLIN) != 0) {
+    if ((p[1].revents & POLLIN) != 0) {
+      char bytes[64];
+      while (read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+      }
+      continue;  // the flags are handled at the top
+    }
+    if (count == 3 && (p[2].revents & POLLIN) != 0) {
       std::uint64_t value = 0;
       ssize_t ignored = read(wakeFd_, &value, sizeof value);
       (void)ignored;
