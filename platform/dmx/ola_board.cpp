@@ -115,7 +115,7 @@ struct OlaBoard::Worker {
   }
   // Ends the event loop's wait, from any thread: Execute() is the select
   // server's one call that may come from another thread, and it wakes the
-  // loop. One wake-up at a time is outstanding; the loop clears the flag
+  // loop. At most one wake-up is outstanding; the loop clears the flag
   // before it looks at what there is to do.
   void kick() {
     if (!kickPending.exchange(true)) ss.Execute(ola::NewSingleCallback(&nothing));
@@ -185,10 +185,7 @@ struct OlaBoard::Worker {
     if (options.output) sendLast();
     std::uint8_t frame[kDmxSlots];
     auto nextRetry = Clock::now();
-    for (;;) {
-      // Cleared before stopping is read: a close() after this kicks again.
-      kickPending.store(false);
-      if (stopping.load()) break;
+    while (!stopping.load()) {
       if (!client) {
         {
           std::unique_lock lock(mutex);
@@ -203,6 +200,11 @@ struct OlaBoard::Worker {
         }
         continue;
       }
+      // Cleared before stopping is read again: a close() after this kicks
+      // again. While there is no connection the flag stays, so posts add no
+      // wake-ups to a select server that is not run.
+      kickPending.store(false);
+      if (stopping.load()) break;
       if (takePosted(frame)) send(frame);
       ss.RunOnce(sleepFor());
       holdInput();
