@@ -77,8 +77,9 @@ struct OlaBoard::Worker {
   }
 
   // olad's client API sends only changes, so the last frame stays fresh for
-  // as long as the connection lives.
-  static constexpr auto kHoldEvery = std::chrono::milliseconds(500);
+  // as long as the connection lives: once a second, well within the
+  // kOlaFreshnessTicks (5 s of ticks) the freshness lasts.
+  static constexpr auto kHoldEvery = std::chrono::seconds(1);
   void holdInput() {
     if (!holding) return;
     const auto now = Clock::now();
