@@ -72,7 +72,8 @@ bool ArtnetBoard::open() {
     output_.start([this](const std::uint8_t frame[kDmxSlots]) { sendFrame(frame); });
   }
   merger_ = ArtnetMerger{};
-  if (listening_) receiveThread_.start([this] { receiveOnce(); });
+  if (listening_)
+    receiveThread_.start("dmr-receive", [this](const WakeSignal& stop) { receiveOnce(stop); });
   open_ = true;
   return true;
 }
@@ -138,11 +139,15 @@ bool ArtnetBoard::fromOwnSender(const UdpEndpoint& from) const {
   return port != 0 && from.port() == port && isLocalAddress(from);
 }
 
-void ArtnetBoard::receiveOnce() {
+void ArtnetBoard::receiveOnce(const WakeSignal& stop) {
   std::uint8_t buffer[kArtDmxPacketSize + 1];
-  filter_.poll();
+  const auto before = DropReport::Clock::now();
+  filter_.poll(before);
+  // Between datagrams only the drop report can be due; the merger's
+  // senders time out when the next packet looks.
   UdpSource source;
-  long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
+  long n = receiver_.receive(buffer, sizeof buffer, waitMsUntil(filter_.nextReportDue(), before),
+                             &source, &stop);
   if (n == UdpReceiver::kNothing) return;
   if (!filter_.allows(source.from)) return;
   if (interface_.index != 0 && source.interfaceIndex != 0 &&

@@ -70,7 +70,7 @@ class ArtnetBoard : public NetworkBoard {
 
  private:
   void sendFrame(const std::uint8_t frame[kDmxSlots]);
-  void receiveOnce();
+  void receiveOnce(const WakeSignal& stop);
   void answerPoll(const UdpSource& source);
   bool fromOwnSender(const UdpEndpoint& from) const;
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/dmx/artnet.h"
 #include "platform/dmx/dmx_test_support.h"
@@ -623,6 +625,73 @@ TEST(AllowedSenders, EachInputTakesItsAllowedSendersOnlyAndTellsTheDropsOnce) {
                         "the last report), last from 127.0.0.2\n"),
               std::string::npos)
         << input << " in " << told;
+}
+
+// Each receiving thread sleeps while nothing arrives, also while a drop
+// report waits for its minute (the thread wakes for it, not before), and
+// close() ends its wait at once.
+TEST(ReceivingThreads, SleepWhileNothingArrivesAndCloseAtOnce) {
+  struct Receiver {
+    const char* thread;
+    std::function<bool()> open;
+    std::function<void()> close;
+    // A refused sender's two datagrams leave one drop for the next report;
+    // null for a thread that does not receive.
+    std::function<void()> refuseTwo;
+  };
+  const std::uint8_t junk[4] = {1, 2, 3, 4};
+  auto refuseTwo = [&junk](auto* board, auto port) {
+    return [&junk, board, port] {
+      Wire foreign(port(), "127.0.0.2");
+      foreign.send(junk, sizeof junk);
+      foreign.send(junk, sizeof junk);
+      ASSERT_TRUE(waitFor([&] { return board->sendersRefused() == 2; }, 5s));
+    };
+  };
+  SacnOptions in;
+  in.input = true;
+  in.inputAddress = "127.0.0.1";
+  in.inputPort = 0;
+  in.inputAllow = {"127.0.0.1"};
+  SacnBoard sacnIn(in);
+  SacnOptions out;
+  out.output = true;
+  out.destinations = {"127.0.0.1"};
+  out.destinationPort = static_cast<std::uint16_t>(freeUdpPort());
+  SacnBoard sacnOut(out);
+  ArtnetOptions art;
+  art.input = true;
+  art.inputAddress = "127.0.0.1";
+  art.inputPort = 0;
+  art.inputAllow = {"127.0.0.1"};
+  ArtnetBoard artnet(art);
+  OscContacts osc(OscContactOptions{0, "127.0.0.1", {"127.0.0.1"}});
+  ::testing::internal::CaptureStderr();  // the drop reports
+  const Receiver receivers[] = {
+      {"dmr-receive", [&] { return sacnIn.open(); }, [&] { sacnIn.close(); },
+       refuseTwo(&sacnIn, [&] { return sacnIn.inputPort(); })},
+      {"dmr-discovery", [&] { return sacnOut.open(); }, [&] { sacnOut.close(); }, nullptr},
+      {"dmr-receive", [&] { return artnet.open(); }, [&] { artnet.close(); },
+       refuseTwo(&artnet, [&] { return artnet.inputPort(); })},
+      {"dmr-contacts", [&] { return osc.open(); }, [&] { osc.close(); },
+       refuseTwo(&osc, [&] { return osc.port(); })},
+  };
+  for (const Receiver& r : receivers) {
+    SCOPED_TRACE(r.thread);
+    ASSERT_TRUE(r.open());
+    if (r.refuseTwo) r.refuseTwo();
+    std::this_thread::sleep_for(50ms);
+    const auto wakeUps = wakeUpsOver(r.thread, 500ms);
+    ASSERT_TRUE(wakeUps) << "no thread named " << r.thread;
+    EXPECT_LE(*wakeUps, 1) << "woke without a datagram";
+    const auto before = std::chrono::steady_clock::now();
+    r.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "the close waited";
+    EXPECT_FALSE(wakeUpsOver(r.thread, 0ms)) << "the thread still runs";
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sacnOut.discoveriesSent(), 1u)
+      << "the first discovery goes out at once, the next in 10 s";
 }
 
 TEST(SacnInput, SixteenLowPriorityFakesGiveWayToARealSource) {

@@ -69,6 +69,36 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
   return true;
 }
 
+namespace {
+
+// The voluntary context switches of the threads named `name`, summed.
+std::optional<long> voluntarySwitches(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::optional<long> total;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      const std::string key = "voluntary_ctxt_switches:";
+      if (line.rfind(key, 0) == 0) total = total.value_or(0) + std::stol(line.substr(key.size()));
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+std::optional<long> wakeUpsOver(const std::string& name, std::chrono::milliseconds span) {
+  const auto before = voluntarySwitches(name);
+  std::this_thread::sleep_for(span);
+  const auto after = voluntarySwitches(name);
+  if (!before || !after) return std::nullopt;
+  return *after - *before;
+}
+
 bool Child::start(const std::vector<std::string>& argv, const std::string& outFile,
                   const std::string& errFile) {
   posix_spawn_file_actions_t actions;

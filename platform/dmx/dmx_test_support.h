@@ -1,12 +1,14 @@
 // Helpers for the transport tests: free loopback ports, child processes
-// with bounded waits, a tshark capture on lo, olad as an unprivileged user
-// with its HTTP interface, and plain HTTP requests to it.
+// with bounded waits, the wake-ups of a thread, a tshark capture on lo,
+// olad as an unprivileged user with its HTTP interface, and plain HTTP
+// requests to it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ bool haveProgram(const std::string& name);
 
 // Polls `done` every few milliseconds until it holds or `timeout` passes.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// How often the threads of this process named `name` woke from a wait
+// during the next `span` (their voluntary context switches, counted by the
+// kernel); nullopt when no thread has that name.
+std::optional<long> wakeUpsOver(const std::string& name, std::chrono::milliseconds span);
 
 class Child {
  public:

@@ -187,17 +187,19 @@ void FrameSender::run() {
 
 void NetworkBoard::readSignature(char out[8]) { std::memcpy(out, kNetworkBoardSignature, 8); }
 
-void ReceiverThread::start(std::function<void()> receiveOnce) {
+void ReceiverThread::start(const char* name, Turn turn) {
   stop();
+  stop_.lower();
   stopping_ = false;
-  thread_ = std::thread([this, receiveOnce = std::move(receiveOnce)] {
-    pthread_setname_np(pthread_self(), "dmr-receive");
-    while (!stopping_.load()) receiveOnce();
+  thread_ = std::thread([this, name, turn = std::move(turn)] {
+    pthread_setname_np(pthread_self(), name);
+    while (!stopping_.load()) turn(stop_);
   });
 }
 
 void ReceiverThread::stop() {
   stopping_ = true;
+  stop_.raise();
   if (thread_.joinable()) thread_.join();
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/dmx/board.h"
+#include "platform/dmx/wake_signal.h"
 #include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
@@ -59,8 +60,8 @@ class InputLevels {
 // The output frame and when it is due to go out. The tick writes frames and
 // calls tickDone(); the frame then leaves from the tick thread itself: flush(),
 // called right after the tick outside the engine mutex, sends it at once
-// (a non-blocking send). A transport with an event loop of its own (OLA)
-// takes what is due with takeDue() instead.
+// (a non-blocking send). A consumer that looks for frames itself takes
+// what is due with takeDue() instead.
 //
 // Keep-alive as E1.31 allows: a frame goes out on every tick while it
 // changes and for kKeepAliveTicks ticks after its last change (so a slow
@@ -181,15 +182,19 @@ class NetworkBoard : public Board {
   std::atomic<bool> outputFailing_{false};
 };
 
-// Runs `receiveOnce` on a thread until stop(); receiveOnce waits a bounded
-// time so that the stop is noticed.
+// Runs `turn` again and again on a thread named `name` (at most 15
+// characters) until stop(). A turn waits for its work (a datagram, its next
+// deadline) beside the WakeSignal it is given, which stop() raises: so a
+// thread with nothing to do sleeps without waking, and still stops at once.
 class ReceiverThread {
  public:
+  using Turn = std::function<void(const WakeSignal& stop)>;
   ~ReceiverThread() { stop(); }
-  void start(std::function<void()> receiveOnce);
+  void start(const char* name, Turn turn);
   void stop();
 
  private:
+  WakeSignal stop_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

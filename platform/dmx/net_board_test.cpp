@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/dmx/sacn.h"
 #include "platform/dmx/udp_socket.h"
+#include "platform/dmx/wake_signal.h"
 #include "platform/system/log.h"
 #include "platform/system/log_capture.h"
 
@@ -321,18 +324,95 @@ TEST(DropReport, TellsTheFirstDropAtOnceThenOnceAMinuteWhileTheCountGrows) {
   const auto t = DropReport::Clock::now();
   r.poll(t);
   EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(r.nextDue()) << "nothing to tell: a receiver may sleep until a datagram";
   r.drop("10.0.0.1", t);
+  EXPECT_FALSE(r.nextDue()) << "the first drop was told at once";
   r.drop("10.0.0.2", t + 1s);
   r.drop("10.0.0.3", t + 59s);
+  // The drops stop here; the receiver sleeps until the report is due.
+  EXPECT_EQ(r.nextDue(), t + 60s);
   r.poll(t + 59s);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "x: 1 (+1 since the last report), last from 10.0.0.1");
-  r.poll(t + 60s);
+  r.poll(*r.nextDue());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "x: 3 (+2 since the last report), last from 10.0.0.3");
+  EXPECT_FALSE(r.nextDue());
   r.poll(t + 200s);  // no new drops: nothing to say
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(r.count(), 3u);
+}
+
+TEST(WakeSignal, WaitsEndAtTheirDeadlineNeverBeforeAndAtOnceWhileRaised) {
+  using Clock = WakeSignal::Clock;
+  const auto t = Clock::now();
+  // Rounded up, so a loop that waits for `due` never spins on a 0 ms wait.
+  const struct {
+    std::optional<Clock::time_point> due;
+    int ms;
+  } cases[] = {{std::nullopt, -1}, {t - 1s, 0},     {t, 0},
+               {t + 1us, 1},       {t + 1200us, 2}, {t + 60s, 60000}};
+  for (const auto& c : cases) EXPECT_EQ(waitMsUntil(c.due, t), c.ms) << c.ms;
+  EXPECT_EQ(earliest({std::nullopt, t + 2s, t + 1s}), t + 1s);
+  EXPECT_EQ(earliest({std::nullopt, std::nullopt}), std::nullopt);
+
+  WakeSignal s;
+  ASSERT_GE(s.fd(), 0);
+  EXPECT_FALSE(s.raised());
+  auto start = Clock::now();
+  s.waitUntil(start + 30ms);
+  EXPECT_GE(Clock::now() - start, 30ms) << "the wait ended before its deadline";
+  s.raise();
+  s.raise();
+  EXPECT_TRUE(s.raised());
+  start = Clock::now();
+  s.waitUntil(start + 10s);
+  EXPECT_LT(Clock::now() - start, 1s) << "a raised signal ends the wait";
+  s.lower();
+  EXPECT_FALSE(s.raised()) << "one lower takes back every raise";
+}
+
+// A turn that waits for its datagram does not turn again until one comes;
+// stop() ends a long wait at once, and a thread started again waits again
+// instead of seeing the old stop.
+TEST(ReceiverThread, ATurnWaitsForItsDatagramAndStopEndsTheWaitAtOnce) {
+  UdpReceiver socket;
+  ASSERT_TRUE(socket.open(*udpEndpoint("127.0.0.1", 0), "test"));
+  UdpSender sender;
+  ASSERT_TRUE(sender.open({*udpEndpoint("127.0.0.1", socket.boundPort())}));
+  std::atomic<int> turns{0};
+  std::atomic<int> datagrams{0};
+  auto turn = [&](const WakeSignal& stop) {
+    ++turns;
+    std::uint8_t buffer[16];
+    if (socket.receive(buffer, sizeof buffer, 10000, nullptr, &stop) != UdpReceiver::kNothing)
+      ++datagrams;
+  };
+  auto waitFor = [](const std::atomic<int>& value, int want) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (value.load() < want && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(5ms);
+    return value.load() == want;
+  };
+  ReceiverThread thread;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run == 1 ? "first start" : "started again after a stop");
+    turns = 0;
+    thread.start("dmr-test", turn);
+    ASSERT_TRUE(waitFor(turns, 1));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(turns.load(), 1) << "the thread turned without a datagram";
+    const std::uint8_t byte = 1;
+    ASSERT_EQ(sender.sendToAll(&byte, 1), 1);
+    ASSERT_TRUE(waitFor(datagrams, run));
+    ASSERT_TRUE(waitFor(turns, 2));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(turns.load(), 2);
+    const auto before = std::chrono::steady_clock::now();
+    thread.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s)
+        << "stop waited for the receive's time-out";
+  }
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ void DropReport::poll(Clock::time_point now) {
   log_(line);
 }
 
+std::optional<DropReport::Clock::time_point> DropReport::nextDue() const {
+  std::lock_guard lock(mutex_);
+  if (count_ == reported_) return std::nullopt;
+  return everReported_ ? lastReport_ + kInterval : Clock::time_point{};
+}
+
 std::uint64_t DropReport::count() const {
   std::lock_guard lock(mutex_);
   return count_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace dimoria::platform {
@@ -30,6 +31,11 @@ class DropReport {
   void drop(const std::string& from, Clock::time_point now = Clock::now());
   // Writes the line when the count grew and the interval has passed.
   void poll(Clock::time_point now = Clock::now());
+  // When poll() will write the next line: while drops wait to be told, the
+  // end of the interval; unset while there are none (a drop is told at
+  // once, or sets this). A receiver that sleeps until then tells the last
+  // drops of a burst on time.
+  std::optional<Clock::time_point> nextDue() const;
   std::uint64_t count() const;
 
  private:

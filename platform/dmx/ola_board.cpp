@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,10 @@
 #include "platform/protocols/dmx_slots.h"
 
 namespace dimoria::platform {
+
+namespace {
+void nothing() {}
+}  // namespace
 
 // Owns every libola object; they are only touched on its thread.
 struct OlaBoard::Worker {
@@ -72,13 +77,49 @@ struct OlaBoard::Worker {
   }
 
   // olad's client API sends only changes, so the last frame stays fresh for
-  // as long as the connection lives.
+  // as long as the connection lives: once a second, well within the
+  // kOlaFreshnessTicks (5 s of ticks) the freshness lasts.
+  static constexpr auto kHoldEvery = std::chrono::seconds(1);
   void holdInput() {
     if (!holding) return;
     const auto now = Clock::now();
-    if (now - lastHold < std::chrono::milliseconds(500)) return;
+    if (now - lastHold < kHoldEvery) return;
     lastHold = now;
     board.input_.writeFreshness(kOlaFreshnessTicks);
+  }
+
+  // How long the event loop may sleep: until the next hold of the input;
+  // otherwise only olad, a posted frame or close() has anything for it.
+  ola::TimeInterval sleepFor() const {
+    if (!holding) return ola::TimeInterval(60, 0);
+    const auto left = lastHold + kHoldEvery - Clock::now();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+    return ola::TimeInterval(static_cast<std::int64_t>(us > 0 ? us : 0));
+  }
+
+  // The frame sender's send (the tick's flush, the keep-alive thread): the
+  // latest frame waits here for this thread, which is woken for it.
+  void post(const std::uint8_t frame[kDmxSlots]) {
+    {
+      std::lock_guard lock(postMutex);
+      std::memcpy(posted, frame, kDmxSlots);
+      hasPosted = true;
+    }
+    kick();
+  }
+  bool takePosted(std::uint8_t out[kDmxSlots]) {
+    std::lock_guard lock(postMutex);
+    if (!hasPosted) return false;
+    std::memcpy(out, posted, kDmxSlots);
+    hasPosted = false;
+    return true;
+  }
+  // Ends the event loop's wait, from any thread: Execute() is the select
+  // server's one call that may come from another thread, and it wakes the
+  // loop. At most one wake-up is outstanding; the loop clears the flag
+  // before it looks at what there is to do.
+  void kick() {
+    if (!kickPending.exchange(true)) ss.Execute(ola::NewSingleCallback(&nothing));
   }
 
   void onClosed() {
@@ -104,7 +145,6 @@ struct OlaBoard::Worker {
     ola::DmxBuffer buffer(frame, kDmxSlots);
     client->SendDMX(static_cast<unsigned>(options.outputUniverse), buffer,
                     ola::client::SendDMXArgs());
-    board.output_.countSent();
     // libola closes the channel within a write that fails, and the close
     // handler sets `lost`: a send that leaves it clear went whole to olad.
     noteOutput(!lost);
@@ -119,7 +159,21 @@ struct OlaBoard::Worker {
                       : "OLA: the output reaches nobody: not connected to olad");
   }
 
+  // The last frame written, on a new connection (the frame sender counts
+  // the frames it posts itself).
+  void sendLast() {
+    std::uint8_t frame[kDmxSlots];
+    takePosted(frame);  // older than the last frame, or the same
+    if (!board.output_.lastFrame(frame)) {
+      noteOutput(true);  // no frame waits to be sent
+      return;
+    }
+    board.output_.countSent();
+    send(frame);
+  }
+
   void run(std::promise<bool> firstAttempt) {
+    pthread_setname_np(pthread_self(), "dmr-ola");
     // A write to a daemon that just died must fail with EPIPE, not kill us.
     sigset_t pipe;
     sigemptyset(&pipe);
@@ -129,30 +183,31 @@ struct OlaBoard::Worker {
     bool up = connect();
     firstAttempt.set_value(up);
     if (!up) return;
+    if (options.output) sendLast();
     std::uint8_t frame[kDmxSlots];
-    if (options.output && board.output_.lastFrame(frame)) send(frame);
     auto nextRetry = Clock::now();
     while (!stopping.load()) {
       if (!client) {
-        if (Clock::now() >= nextRetry) {
-          nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
-          if (connect()) {
-            board.reconnects_.fetch_add(1);
-            logNotice("OLA: reconnected to olad");
-            if (options.output && board.output_.lastFrame(frame)) {
-              send(frame);
-            } else {
-              noteOutput(true);  // no frame waits to be sent
-            }
-            continue;
-          }
+        {
+          std::unique_lock lock(mutex);
+          wake.wait_until(lock, nextRetry, [this] { return stopping.load(); });
         }
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping.load(); });
+        if (stopping.load()) break;
+        nextRetry = Clock::now() + std::chrono::milliseconds(options.retryMs);
+        if (connect()) {
+          board.reconnects_.fetch_add(1);
+          logNotice("OLA: reconnected to olad");
+          if (options.output) sendLast();
+        }
         continue;
       }
-      if (options.output && board.output_.takeDue(frame, Clock::now())) send(frame);
-      ss.RunOnce(ola::TimeInterval(0, 5000));
+      // Cleared before stopping is read again: a close() after this kicks
+      // again. While there is no connection the flag stays, so posts add no
+      // wake-ups to a select server that is not run.
+      kickPending.store(false);
+      if (stopping.load()) break;
+      if (takePosted(frame)) send(frame);
+      ss.RunOnce(sleepFor());
       holdInput();
       if (lost) {
         logWarning("OLA: the connection to olad was lost; retrying every " +
@@ -175,6 +230,10 @@ struct OlaBoard::Worker {
   bool holding = false;  // a frame came on this connection
   Clock::time_point lastHold{};
   std::atomic<bool> stopping{false};
+  std::atomic<bool> kickPending{false};
+  std::mutex postMutex;
+  std::uint8_t posted[kDmxSlots] = {};
+  bool hasPosted = false;
   std::mutex mutex;
   std::condition_variable wake;
   std::thread thread;
@@ -201,16 +260,24 @@ bool OlaBoard::open() {
     error_ = "olad does not answer on 127.0.0.1:" + std::to_string(options_.rpcPort);
     return false;
   }
+  // The tick's frames (and the keep-alive's while it pauses) go to the
+  // worker as they come, so its thread sleeps until there is one.
+  if (options_.output) {
+    output_.start([w = worker_.get()](const std::uint8_t frame[kDmxSlots]) { w->post(frame); });
+  }
   return true;
 }
 
 void OlaBoard::close() {
   if (!worker_) return;
+  // No frame is posted to the worker after this.
+  output_.stop();
   {
     std::lock_guard lock(worker_->mutex);
     worker_->stopping = true;
   }
   worker_->wake.notify_one();
+  worker_->kick();
   worker_->thread.join();
   worker_.reset();
 }

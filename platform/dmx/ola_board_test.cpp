@@ -229,6 +229,28 @@ TEST_F(OlaBoardTest, InputHoldsWhileTheConnectionLives) {
   board.close();
 }
 
+// Connected with nothing to send or take, and waiting to reconnect, the
+// worker sleeps; close() wakes it at once.
+TEST_F(OlaBoardTest, TheWorkerSleepsWhileNothingHappens) {
+  OlaBoard board(options());
+  ASSERT_TRUE(board.open()) << board.error();
+  ASSERT_TRUE(frameReaches(board, 9, 10s));
+  std::this_thread::sleep_for(100ms);
+  auto wakeUps = wakeUpsOver("dmr-ola", 1s);
+  ASSERT_TRUE(wakeUps);
+  EXPECT_LE(*wakeUps, 1) << "connected";
+
+  olad.stop();
+  ASSERT_TRUE(waitFor([&] { return !board.connected(); }, 10s));
+  std::this_thread::sleep_for(100ms);
+  wakeUps = wakeUpsOver("dmr-ola", 1s);
+  ASSERT_TRUE(wakeUps);
+  EXPECT_LE(*wakeUps, 1) << "waiting to reconnect every 2 s";
+  const auto before = std::chrono::steady_clock::now();
+  board.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+}
+
 TEST(OlaBoardAlone, OpenFailsWhenOladIsNotRunning) {
   OlaOptions o;
   o.output = true;

@@ -36,7 +36,7 @@ bool OscContacts::open() {
     return false;
   }
   boundPort_ = receiver_.boundPort();
-  thread_.start([this] { receiveOnce(); });
+  thread_.start("dmr-contacts", [this](const WakeSignal& stop) { receiveOnce(stop); });
   return true;
 }
 
@@ -45,10 +45,12 @@ void OscContacts::close() {
   receiver_.close();
 }
 
-void OscContacts::receiveOnce() {
-  filter_.poll();
+void OscContacts::receiveOnce(const WakeSignal& stop) {
+  const auto before = DropReport::Clock::now();
+  filter_.poll(before);
   UdpSource source;
-  const long n = receiver_.receive(buffer_.data(), buffer_.size(), 100, &source);
+  const long n = receiver_.receive(buffer_.data(), buffer_.size(),
+                                   waitMsUntil(filter_.nextReportDue(), before), &source, &stop);
   if (n == UdpReceiver::kNothing) return;
   if (!filter_.allows(source.from)) return;
   if (static_cast<std::size_t>(n) > buffer_.size()) {

@@ -69,7 +69,7 @@ class OscContacts : public ContactSource {
   const std::string& error() const { return error_; }
 
  private:
-  void receiveOnce();
+  void receiveOnce(const WakeSignal& stop);
 
   OscContactOptions options_;
   int boundPort_ = 0;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 
 #include "platform/system/log.h"
 #include "platform/protocols/dmx_slots.h"
@@ -125,7 +124,8 @@ bool SacnBoard::openOutput(const std::string& interfaceAddress) {
       return false;
     }
     nextDiscovery_ = {};
-    discoveryThread_.start([this] { discoveryOnce(); });
+    discoveryThread_.start("dmr-discovery",
+                           [this](const WakeSignal& stop) { discoveryOnce(stop); });
   }
   sequence_ = 0;
   output_.start([this](const std::uint8_t frame[kDmxSlots]) { sendFrame(frame, 0); });
@@ -162,7 +162,7 @@ bool SacnBoard::openInput(const std::string& interfaceAddress) {
     if (warning) logWarning("sACN input: " + text);
     else logNotice("sACN input: " + text);
   };
-  receiveThread_.start([this] { receiveOnce(); });
+  receiveThread_.start("dmr-receive", [this](const WakeSignal& stop) { receiveOnce(stop); });
   return true;
 }
 
@@ -182,11 +182,10 @@ void SacnBoard::close() {
   }
 }
 
-void SacnBoard::discoveryOnce() {
+void SacnBoard::discoveryOnce(const WakeSignal& stop) {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextDiscovery_) {
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        nextDiscovery_ - now, std::chrono::milliseconds(100)));
+    stop.waitUntil(nextDiscovery_);
     return;
   }
   nextDiscovery_ = now + std::chrono::milliseconds(options_.discoveryIntervalMs);
@@ -212,13 +211,19 @@ void SacnBoard::sendFrame(const std::uint8_t frame[kDmxSlots], std::uint8_t opti
   noteOutputSent(delivered, "sACN", sender_.lastSendError());
 }
 
-void SacnBoard::receiveOnce() {
+void SacnBoard::receiveOnce(const WakeSignal& stop) {
   std::uint8_t buffer[kSacnPacketSize + 1];
-  filter_.poll();
-  tableReplaced_.poll();
-  tableRefused_.poll();
+  const auto before = DropReport::Clock::now();
+  filter_.poll(before);
+  tableReplaced_.poll(before);
+  tableRefused_.poll(before);
+  // Nothing else needs this thread between datagrams: the merger's sources
+  // time out when the next packet or levels() looks, the input's freshness
+  // runs down in the tick.
+  const auto reportDue =
+      earliest({filter_.nextReportDue(), tableReplaced_.nextDue(), tableRefused_.nextDue()});
   UdpSource source;
-  long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
+  long n = receiver_.receive(buffer, sizeof buffer, waitMsUntil(reportDue, before), &source, &stop);
   if (n == UdpReceiver::kNothing) return;
   if (!filter_.allows(source.from)) return;
   auto packet = parseSacnPacket(buffer, static_cast<std::size_t>(n));

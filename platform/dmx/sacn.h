@@ -74,8 +74,8 @@ class SacnBoard : public NetworkBoard {
   bool openOutput(const std::string& interfaceAddress);
   bool openInput(const std::string& interfaceAddress);
   void sendFrame(const std::uint8_t frame[kDmxSlots], std::uint8_t options);
-  void receiveOnce();
-  void discoveryOnce();
+  void receiveOnce(const WakeSignal& stop);
+  void discoveryOnce(const WakeSignal& stop);
 
   SacnOptions options_;
   UdpSender sender_;

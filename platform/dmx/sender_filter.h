@@ -30,9 +30,11 @@ class SenderFilter {
     report_.drop(from.address());
     return false;
   }
-  // Called from the receiver's loop, so the minute's report goes out even
-  // when the drops have stopped.
-  void poll() { report_.poll(); }
+  // Called from the receiver's loop, which waits no longer than
+  // nextReportDue(), so the minute's report goes out even when the drops
+  // have stopped.
+  void poll(DropReport::Clock::time_point now = DropReport::Clock::now()) { report_.poll(now); }
+  std::optional<DropReport::Clock::time_point> nextReportDue() const { return report_.nextDue(); }
   std::uint64_t dropped() const { return report_.count(); }
 
  private:

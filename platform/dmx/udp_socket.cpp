@@ -289,10 +289,17 @@ void UdpReceiver::close() {
 }
 
 long UdpReceiver::receive(std::uint8_t* buffer, std::size_t capacity, int timeoutMs,
-                          UdpSource* source) {
-  if (fd_ < 0) return kNothing;
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, timeoutMs) <= 0) return kNothing;
+                          UdpSource* source, const WakeSignal* wake) {
+  if (wake == nullptr) {
+    if (fd_ < 0 || timeoutMs < 0) return kNothing;
+  } else {
+    timeoutMs = wake->pollTimeout(timeoutMs);
+  }
+  // A closed socket (fd_ -1) is left out by poll: the wait is for the wake.
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wake != nullptr ? wake->fd() : -1, POLLIN, 0}};
+  // An error on the socket (POLLERR) is taken by the recvmsg below, so the
+  // next wait does not end at once again.
+  if (::poll(p, 2, timeoutMs) <= 0 || p[1].revents != 0 || p[0].revents == 0) return kNothing;
   sockaddr_storage from{};
   iovec io{buffer, capacity};
   alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))];

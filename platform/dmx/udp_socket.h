@@ -1,8 +1,8 @@
 // Small UDP sockets for the network DMX transports and the contact input:
 // numeric IPv4 or IPv6 addresses, a sender that reaches a list of
 // destinations from a known local port, and a receiver bound to one address
-// and port that waits with a time-out, so its thread can notice a stop
-// request, and tells where each datagram came from.
+// and port that waits for a datagram, a time-out or a WakeSignal (its
+// thread's stop), and tells where each datagram came from.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/dmx/wake_signal.h"
 
 namespace dimoria::platform {
 
@@ -122,13 +124,14 @@ class UdpReceiver {
   // (empty: the kernel's choice).
   bool joinMulticast(const std::string& group, const std::string& interfaceAddress);
   void close();
-  // Waits up to `timeoutMs` for one datagram; its size (0 for an empty one),
-  // or kNothing on time-out or error. Datagrams longer than `capacity` come
+  // Waits up to `timeoutMs` (-1: no limit, only with `wake`) for one
+  // datagram; its size (0 for an empty one), or kNothing on time-out, on
+  // error and when `wake` is raised. Datagrams longer than `capacity` come
   // back with a size above `capacity` (the excess is cut off), so callers
   // can reject them.
   static constexpr long kNothing = -1;
   long receive(std::uint8_t* buffer, std::size_t capacity, int timeoutMs,
-               UdpSource* source = nullptr);
+               UdpSource* source = nullptr, const WakeSignal* wake = nullptr);
   // Sends one datagram from this socket (an answer to a request).
   bool sendTo(const UdpEndpoint& to, const std::uint8_t* data, std::size_t size);
   // The port actually bound (useful after binding port 0).

@@ -29,7 +29,7 @@ bool ArtnetTimecodeInput::open() {
     error_ = receiver_.error();
     return false;
   }
-  thread_.start([this] { receiveOnce(); });
+  thread_.start("dmr-timecode", [this](const WakeSignal& stop) { receiveOnce(stop); });
   open_ = true;
   return true;
 }
@@ -46,11 +46,13 @@ std::string ArtnetTimecodeInput::describe() const {
          (options_.viaBoard ? " (through the Art-Net input)" : "");
 }
 
-void ArtnetTimecodeInput::receiveOnce() {
+void ArtnetTimecodeInput::receiveOnce(const WakeSignal& stop) {
   std::uint8_t buffer[64];
-  filter_.poll();
+  const auto before = DropReport::Clock::now();
+  filter_.poll(before);
   UdpSource source;
-  const long n = receiver_.receive(buffer, sizeof buffer, 100, &source);
+  const long n = receiver_.receive(buffer, sizeof buffer,
+                                   waitMsUntil(filter_.nextReportDue(), before), &source, &stop);
   if (n == UdpReceiver::kNothing || n > static_cast<long>(sizeof buffer)) return;
   if (!filter_.allows(source.from)) return;
   if (interface_.index != 0 && source.interfaceIndex != 0 &&

@@ -37,7 +37,7 @@ class ArtnetTimecodeInput final : public TimecodeInput, public ArtnetTimecodeTap
   std::uint16_t boundPort() const { return receiver_.boundPort(); }
 
  private:
-  void receiveOnce();
+  void receiveOnce(const WakeSignal& stop);
 
   ArtnetTimecodeOptions options_;
   SenderFilter filter_;

@@ -3,6 +3,8 @@
 #include <RtMidi.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,14 @@ struct MtcInput::Alsa {
 };
 
 namespace {
+
+// A device that went away is looked for again this often.
+constexpr int kReopenPauseMs = 1000;
+
+bool isFifo(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 void alsaMessage(double, std::vector<unsigned char>* message, void* self) {
   if (message != nullptr && !message->empty()) {
@@ -96,12 +106,15 @@ bool MtcInput::open() {
 }
 
 // Reads until close() writes to the stop pipe. A FIFO whose writer went
-// away is opened again, so the next writer is heard.
+// away is opened again at once: the new descriptor waits, without waking,
+// for the next writer. Anything else that ended (a file, a device that went
+// away) is opened again after kReopenPauseMs, without busy waiting.
 void MtcInput::readRaw() {
+  pthread_setname_np(pthread_self(), "dmr-mtc");
   std::uint8_t buffer[256];
   for (;;) {
     pollfd fds[2] = {{stopPipe_[0], POLLIN, 0}, {fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, fd_ >= 0 ? -1 : 100);
+    const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, fd_ >= 0 ? -1 : kReopenPauseMs);
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) return;
     if (fd_ < 0) {
@@ -113,10 +126,10 @@ void MtcInput::readRaw() {
     if (n > 0) {
       bytes(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      // End of a FIFO's writer or of a file, or a device gone: reopened
-      // after a pause, without busy waiting.
+      const bool writerLeft = n == 0 && isFifo(fd_);
       ::close(fd_);
       fd_ = -1;
+      if (writerLeft) openRaw();
     }
   }
 }

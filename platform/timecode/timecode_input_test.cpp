@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/dmx/dmx_test_support.h"
 #include "platform/dmx/udp_socket.h"
 #include "platform/timecode/artnet_timecode_input.h"
 #include "platform/timecode/ltc_input.h"
@@ -91,6 +92,13 @@ TEST(ArtnetTimecodeInput, SendersOutsideTheAllowListAreNotHeard) {
   const auto packet = encodeArtTimeCode(tc(0, 0, 1, 0));
   for (int i = 0; i < 3; ++i) sender.sendToAll(packet.data(), packet.size());
   EXPECT_TRUE(collect(input, 1, 300ms).empty());
+  // Two drops wait for the minute's report; the thread sleeps until then.
+  const auto wakeUps = testing::wakeUpsOver("dmr-timecode", 500ms);
+  ASSERT_TRUE(wakeUps);
+  EXPECT_LE(*wakeUps, 1);
+  const auto before = std::chrono::steady_clock::now();
+  input.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 }
 
 // With the Art-Net input on the port, the code comes through the board's
@@ -170,8 +178,11 @@ TEST(MtcInput, QuarterFramesAndFullFramesThroughAFifoWhoseWriterComesAndGoes) {
   EXPECT_EQ(got[3].tc, tc(0, 0, 10, 5));
   EXPECT_FALSE(got[0].fullFrame);
 
-  // A new writer after the first went away is heard too.
-  std::this_thread::sleep_for(150ms);
+  // A new writer after the first went away is heard too; meanwhile the
+  // FIFO, opened again, waits for it without waking.
+  const auto wakeUps = testing::wakeUpsOver("dmr-mtc", 300ms);
+  ASSERT_TRUE(wakeUps);
+  EXPECT_LE(*wakeUps, 1);
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const auto full = encodeMtcFullFrame(tc(0, 5, 0, 0));
@@ -181,6 +192,42 @@ TEST(MtcInput, QuarterFramesAndFullFramesThroughAFifoWhoseWriterComesAndGoes) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].fullFrame);
   EXPECT_EQ(got[0].tc, tc(0, 5, 0, 0));
+  input.close();
+}
+
+// A device that goes away is looked for again once a second, and heard
+// again when it is back.
+TEST(MtcInput, AVanishedDeviceIsLookedForOnceASecond) {
+  TempDir dir;
+  const std::string path = dir.file("mtc");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  MtcInput input(MidiKind::Raw, path);
+  ASSERT_TRUE(input.open()) << input.error();
+  auto writeFullFrame = [&](const Timecode& code) {
+    // Non-blocking, tried again until the reader has the FIFO open.
+    int fd = -1;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
+    if (fd < 0) return false;
+    const auto full = encodeMtcFullFrame(code);
+    const bool written = ::write(fd, full.data(), full.size()) == static_cast<ssize_t>(full.size());
+    ::unlink(path.c_str());  // gone before the reader sees the writer leave
+    ::close(fd);
+    return written;
+  };
+  ASSERT_TRUE(writeFullFrame(tc(0, 1, 0, 0)));
+  ASSERT_EQ(collect(input, 1).size(), 1u);
+  const auto wakeUps = testing::wakeUpsOver("dmr-mtc", 500ms);
+  ASSERT_TRUE(wakeUps);
+  EXPECT_LE(*wakeUps, 1) << "looked for the device more than once a second";
+
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  ASSERT_TRUE(writeFullFrame(tc(0, 2, 0, 0)));
+  const auto got = collect(input, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].tc, tc(0, 2, 0, 0));
   input.close();
 }
 

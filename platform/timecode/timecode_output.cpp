@@ -2,6 +2,7 @@
 
 #include <RtMidi.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,16 +39,25 @@ bool TimecodeOutput::open() {
 
 void TimecodeOutput::close() {
   if (!thread_.joinable()) return;
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
   thread_.join();
   closeDestination();
 }
 
 void TimecodeOutput::setClock(bool running, std::uint64_t clockMs, std::uint64_t nowMs) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  running_ = running;
-  clockMs_ = clockMs;
-  stampMs_ = nowMs;
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started = running && !running_;
+    running_ = running;
+    clockMs_ = clockMs;
+    stampMs_ = nowMs;
+  }
+  if (started) changed_.notify_all();
 }
 
 bool TimecodeOutput::running() {
@@ -61,8 +71,10 @@ std::uint64_t TimecodeOutput::clockMs() {
 }
 
 // Wakes at each frame's start of the running clock (at most 50 ms apart,
-// so a stop or start is seen at once) and sends that frame.
+// so a stop or jump is seen at once) and sends that frame; while the clock
+// stands it sleeps until setClock() starts it.
 void TimecodeOutput::run() {
+  pthread_setname_np(pthread_self(), "dmr-tc-out");
   const std::uint64_t frameMs = static_cast<std::uint64_t>(frameMilliseconds(rate_));
   std::int64_t lastFrame = -2;
   while (!stopping_.load()) {
@@ -77,7 +89,8 @@ void TimecodeOutput::run() {
     const std::uint64_t now = monotonicMs();
     if (!running) {
       lastFrame = -2;
-      sleepUntilMs(now + 10);
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return running_ || stopping_.load(); });
       continue;
     }
     const std::uint64_t program = clockMs + (now > stampMs ? now - stampMs : 0);

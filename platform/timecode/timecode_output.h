@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,8 @@ class TimecodeOutput {
   void run();
 
   std::mutex mutex_;
+  // Wakes the thread that waits for a stopped clock to run, and for close().
+  std::condition_variable changed_;
   bool running_ = false;
   std::uint64_t clockMs_ = 0, stampMs_ = 0;
   std::atomic<bool> stopping_{false};

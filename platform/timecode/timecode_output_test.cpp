@@ -57,11 +57,16 @@ TEST(TimecodeOutput, ArtnetFramesDecodeBackAndTsharkKnowsThem) {
   for (std::size_t i = 1; i < got.size(); ++i) {
     EXPECT_EQ(frameNumber(got[i].tc), frameNumber(got[i - 1].tc) + 1) << i;
   }
-  // Stopped: nothing more goes out.
+  // Stopped: nothing more goes out, and the thread sleeps until a start.
   std::this_thread::sleep_for(100ms);
   const auto sent = output.framesSent();
-  std::this_thread::sleep_for(200ms);
+  const auto wakeUps = testing::wakeUpsOver("dmr-tc-out", 300ms);
   EXPECT_EQ(output.framesSent(), sent);
+  ASSERT_TRUE(wakeUps);
+  EXPECT_LE(*wakeUps, 1);
+  const auto before = std::chrono::steady_clock::now();
+  output.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "the stopped thread missed the close";
   if (tshark) {
     const auto lines = capture.finish(5s);
     ASSERT_EQ(lines.size(), 5u) << capture.errors();

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -414,13 +416,14 @@ struct WebServerCallbacks {
       const auto now = SteadyClock::now();
       std::lock_guard<std::mutex> lock(server.mutex_);
       if (server.stopping_) return MHD_CONTENT_READER_END_OF_STREAM;
-      if (server.sequence_ != s->sent) {
+      const bool current = !server.idle_;
+      if (current && server.sequence_ != s->sent) {
         // A stream that has every screen since the last change gets the
         // frame without it.
         const bool screenKnown = s->sent != 0 && s->sent >= server.screenSequence_;
         s->sent = server.sequence_;
         s->pending = screenKnown ? server.latestWithoutScreen_ : server.latest_;
-      } else if (now - s->lastWrite >= kKeepAlive) {
+      } else if (current && now - s->lastWrite >= kKeepAlive) {
         static const auto keepAlive = std::make_shared<const std::string>(": keep-alive\n\n");
         s->pending = keepAlive;
       } else {
@@ -637,26 +640,43 @@ bool WebServer::start(std::string* error) {
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
   epollFd_ = info ? info->epoll_fd : -1;
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   framesThread_ = std::thread([this] { framesLoop(); });
   return true;
 }
 
-bool WebServer::serveUntil(SteadyClock::time_point until) {
+bool WebServer::serveUntil(std::optional<SteadyClock::time_point> until) {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return false;
     }
     const auto now = SteadyClock::now();
-    if (now >= until) return true;
-    auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    long long waitMs = -1;  // no limit
+    if (until) {
+      if (now >= *until) return true;
+      waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(*until - now).count() + 1;
+    } else {
+      if (counters_.liveClients.load() > 0) return true;
+      // Heads that must come whole by their deadline are looked at as often
+      // as between frames; without the eventfd stop() is seen as often.
+      bool opening = wakeFd_ < 0;
+      {
+        std::lock_guard<std::mutex> lock(openingMutex_);
+        opening = opening || !opening_.empty();
+      }
+      if (opening) waitMs = kHeadSweep.count();
+    }
     MHD_UNSIGNED_LONG_LONG timeout = 0;
     if (MHD_get_timeout(daemon_, &timeout) == MHD_YES) {
-      waitMs = std::min<long long>(waitMs, static_cast<long long>(timeout));
+      const auto libraryMs =
+          static_cast<long long>(std::min<MHD_UNSIGNED_LONG_LONG>(timeout, INT_MAX));
+      waitMs = waitMs < 0 ? libraryMs : std::min(waitMs, libraryMs);
     }
-    pollfd ready{epollFd_, POLLIN, 0};
-    ::poll(&ready, 1, static_cast<int>(waitMs));
+    pollfd ready[2] = {{epollFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    ::poll(ready, 2, static_cast<int>(waitMs));
     MHD_run(daemon_);
+    if (!until) cutLateHeads();
   }
 }
 
@@ -680,6 +700,17 @@ void WebServer::framesLoop() {
   auto lastWake = next;
   auto lastSweep = next;
   for (;;) {
+    if (counters_.liveClients.load() == 0) {
+      // Nobody watches: no frames until a view opens, and then its first
+      // one at once, whatever the last one was.
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_ = true;
+      }
+      if (!serveUntil(std::nullopt)) return;
+      first = true;
+      next = SteadyClock::now();
+    }
     // The connections are served on this thread between frames.
     if (!serveUntil(next)) return;
     next += kFramePeriod;
@@ -710,6 +741,7 @@ void WebServer::framesLoop() {
     lastWake = now;
     std::lock_guard<std::mutex> lock(mutex_);
     if (changed) {
+      idle_ = false;
       latest_ = std::move(json);
       latestWithoutScreen_ = std::move(withoutScreen);
       ++sequence_;
@@ -727,7 +759,15 @@ void WebServer::stop() {
     for (Stream* s : parked_) MHD_resume_connection(s->connection);
     parked_.clear();
   }
+  if (wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) < 0) {
+      // Only a counter at its end fails, and that is readable already.
+    }
+  }
   if (framesThread_.joinable()) framesThread_.join();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
   if (daemon_) {
     // The library closes the listening socket it was given.
     MHD_stop_daemon(daemon_);

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,8 @@ class WebServer {
 
   struct Sources {
     // Fills the frame; called on the server's own thread about 50 times a
-    // second, so it copies under the engine mutex and returns.
+    // second while a live view is open (never while none is), so it copies
+    // under the engine mutex and returns.
     std::function<void(WebFrame&)> snapshot;
     // A key for the console's key queue; false when the queue is full.
     std::function<bool(const KeyEvent&)> sendKey;
@@ -119,9 +121,10 @@ class WebServer {
   // `keys = true` and the rate limit; false with the refusal's status set.
   bool mayChange(Response& response);
   // One thread serves the connections and builds the frames: it runs the
-  // library's event loop until `until`; false once stop() was asked.
+  // library's event loop until `until`, or, without one, until a live view
+  // opens (sleeping while nothing happens); false once stop() was asked.
   void framesLoop();
-  bool serveUntil(std::chrono::steady_clock::time_point until);
+  bool serveUntil(std::optional<std::chrono::steady_clock::time_point> until);
   void cutLateHeads();
 
   Config::Web config_;
@@ -130,6 +133,7 @@ class WebServer {
   MHD_Daemon* daemon_ = nullptr;
   int listenFd_ = -1;
   int epollFd_ = -1;
+  int wakeFd_ = -1;  // an eventfd that stop() writes, ending the thread's wait
   std::thread framesThread_;
   int port_ = 0;
   bool loopback_ = false;
@@ -146,6 +150,9 @@ class WebServer {
   std::uint64_t sequence_ = 0;
   std::uint64_t screenSequence_ = 0;
   bool stopping_ = false;
+  // No frame was built since the last view closed: a new view waits parked
+  // for the one built when it opens, not the stale latest_.
+  bool idle_ = false;
   std::vector<Stream*> parked_;
 
   // Connections whose request head has not arrived yet, with their socket

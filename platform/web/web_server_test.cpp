@@ -29,6 +29,7 @@ struct Fixture {
   std::vector<KeyEvent> keys;
   std::atomic<int> level{0};
   std::atomic<int> master{-1};
+  std::atomic<int> snapshots{0};
   std::unique_ptr<WebServer> server;
 
   explicit Fixture(bool keysAllowed, int maxClients = 4) {
@@ -41,6 +42,7 @@ struct Fixture {
     web.maxClients = maxClients;
     WebServer::Sources sources;
     sources.snapshot = [this](WebFrame& f) {
+      ++snapshots;
       f.dmx[0] = static_cast<std::uint8_t>(level.load());
       f.cells[0] = {'D', 0x1F};
     };
@@ -253,6 +255,39 @@ TEST(WebServer, TheStreamFollowsTheSnapshotWithinATick) {
           "data: {\"hold\":false,\"fault\":null,\"levels\":\"percent\",\"screen\":[[[0,1,31,\"D\"]"),
       std::string::npos);
   EXPECT_NE(got.find("\"dmx\":[200,"), std::string::npos);
+}
+
+// While no view is open the server builds no frames (its thread sleeps); a
+// view that opens later gets the screen as it is now, not the last view's.
+TEST(WebServer, NoFramesAreBuiltWhileNoViewIsOpen) {
+  Fixture f(false);
+  f.level = 10;
+  int status = 0;
+  auto hasLevel = [](int level) {
+    return [level](const std::string& s) {
+      return s.find("\"dmx\":[" + std::to_string(level) + ",") != std::string::npos;
+    };
+  };
+  {
+    auto c = f.client();
+    readEvents(c, {}, hasLevel(10), &status);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (f.server->counters().liveClients.load() != 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(f.server->counters().liveClients.load(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int snapshots = f.snapshots.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(f.snapshots.load(), snapshots) << "frames were built for nobody";
+
+  f.level = 20;
+  auto c = f.client();
+  const std::string got = readEvents(
+      c, {}, [](const std::string& s) { return s.find("data: ") != std::string::npos; }, &status);
+  EXPECT_TRUE(hasLevel(20)(got)) << "the first frame of the new view: " << got;
 }
 
 TEST(WebServer, AWrongTokenGetsNoView) {
