@@ -60,14 +60,18 @@ void Engine::tick(bool catchUp) {
   if (show.store.storeLock.load() == 0 && hold.load() == 0) levelWork();
   if (!catchUp) scanContacts(*this);
   if (board != nullptr && boardPresent.load() != 0) board->tickDone();
-  if (onShownChange && shownChanged()) onShownChange();
+  if (onShownChange) {
+    const ShownChange change = shownChange();
+    if (shownWakes_.due(++ticksRun_, change != ShownChange::None, change == ShownChange::Urgent))
+      onShownChange();
+  }
 }
 
 void Engine::flushOutput() {
   if (board != nullptr && boardPresent.load() != 0) board->flushOutput();
 }
 
-bool Engine::shownChanged() {
+Engine::ShownChange Engine::shownChange() {
   Shown now;
   for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);
   std::memcpy(now.mix, mix, sizeof mix);
@@ -75,9 +79,17 @@ bool Engine::shownChanged() {
   std::memcpy(now.frame, frame, sizeof frame);
   for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
   now.grandMaster = grandMaster.load(std::memory_order_relaxed);
-  if (std::memcmp(&now, &shown_, sizeof now) == 0) return false;
+  bool urgent = std::memcmp(now.triggers, shown_.triggers, sizeof now.triggers) != 0;
+  for (int p = 0; p < kPlayers; ++p) {
+    const Player& player = players[p];
+    const RunMark mark{player.tickCount / 5,
+                       player.fadeRemaining != 0 || player.chaseFadeRemaining != 0};
+    urgent = urgent || !(mark == runMarks_[p]);
+    runMarks_[p] = mark;
+  }
+  if (std::memcmp(&now, &shown_, sizeof now) == 0) return ShownChange::None;
   shown_ = now;
-  return true;
+  return urgent ? ShownChange::Urgent : ShownChange::Changed;
 }
 
 }  // namespace dimoria::engine
