@@ -113,6 +113,7 @@ void TextScreen::writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   // change brings the terminal up to date.
   if (cell.ch == ch && cell.attr == attr) return;
   cell = {ch, attr};
+  ++cellChanges_;
   dirty_ = true;
 }
 
@@ -186,6 +187,7 @@ void TextScreen::saveScreen() {
 
 void TextScreen::restoreScreen() {
   std::copy(saved_.begin(), saved_.begin() + 24 * platform::kColumns, cells_.begin());
+  ++cellChanges_;
   // The hold may have changed while the copy was away (Alt+F10 in a help
   // page): a status cell comes back showing it as it is.
   if (statusShown()) {
@@ -368,7 +370,9 @@ void TextScreen::drawStatusIndicator() {
 }
 
 bool TextScreen::statusShown() const {
-  const std::string shown = textAt(77, 24, 3);
+  const char text[] = {static_cast<char>(cell(77, 24).ch), static_cast<char>(cell(78, 24).ch),
+                       static_cast<char>(cell(79, 24).ch)};
+  const std::string_view shown(text, sizeof text);
   return shown == "HLD" || shown == "OK " || shown == "DMX";
 }
 

@@ -112,6 +112,10 @@ class TextScreen {
   // Cell writes since the screen was made, changed cells or not: what the
   // drawing of the screens costs, for the tests that keep it small.
   std::uint64_t cellWrites() const { return cellWrites_; }
+  // Changes of the cells since the screen was made (a write that changed a
+  // cell, a restored screen): a screen that keeps what it drew knows that
+  // nothing drew over it while this count stands where it left it.
+  std::uint64_t cellChanges() const { return cellChanges_; }
 
   // --- keys and timing ------------------------------------------------
   std::uint16_t readKey();
@@ -183,6 +187,7 @@ class TextScreen {
   platform::Cells saved_{};
   bool dirty_ = true;
   std::uint64_t cellWrites_ = 0;
+  std::uint64_t cellChanges_ = 0;
   int winLeft_ = 1, winTop_ = 1, winRight_ = 80, winBottom_ = 24;
   int curX_ = 1, curY_ = 1;
   std::uint8_t attr_ = 0x07;
