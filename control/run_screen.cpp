@@ -66,26 +66,33 @@ struct DrawnField {
 
 // What a field is drawn from, as bytes to compare: the numbers and texts
 // its pieces are made of. A field's pieces are made only when its key
-// changed, and the key is built in one buffer that keeps its room, so a
-// pass that finds nothing changed neither formats nor allocates.
+// changed, and the key is built in place, so a pass that finds nothing
+// changed neither formats nor allocates. A key too long for the room
+// never matches: its field is then drawn on every pass.
 class FieldKey {
  public:
   FieldKey& clear() {
-    bytes_.clear();
+    size_ = 0;
+    whole_ = true;
     return *this;
   }
-  FieldKey& operator<<(int n) {
-    bytes_.append(reinterpret_cast<const char*>(&n), sizeof n);
-    return *this;
-  }
+  FieldKey& operator<<(int n) { return bytes(&n, sizeof n); }
   FieldKey& bytes(const void* data, std::size_t size) {
-    bytes_.append(static_cast<const char*>(data), size);
+    if (size > bytes_.size() - size_) {
+      whole_ = false;
+      return *this;
+    }
+    std::memcpy(bytes_.data() + size_, data, size);
+    size_ += size;
     return *this;
   }
-  const std::string& text() const { return bytes_; }
+  bool matches(const std::string& drawn) const { return whole_ && text() == drawn; }
+  std::string_view text() const { return {bytes_.data(), size_}; }
 
  private:
-  std::string bytes_;
+  std::array<char, 128> bytes_;
+  std::size_t size_ = 0;
+  bool whole_ = true;
 };
 
 // The glyph step of a bar cell: what the cell shows of its value.
@@ -327,8 +334,8 @@ void RunDesk::Impl::drawTexts() {
 void RunDesk::Impl::drawCueRows() {
   const PlayerView& p = players_[n_];
   key_.clear() << n_ << p.currentLine << p.nextLine << p.endLine << dueCount_;
-  if (key_.text() != cueLinesKey_) {
-    cueLinesKey_ = key_.text();
+  if (!key_.matches(cueLinesKey_)) {
+    cueLinesKey_.assign(key_.text());
     cueLines_[0] = p.currentLine;
     cueLines_[1] = p.nextLine;
     cueLines_[2] = p.nextLine < 0 ? -1 : c_.runner.lineAfter(n_, p.nextLine);
@@ -415,9 +422,9 @@ void RunDesk::Impl::buildGridCursor(int rows, int channels) {
 template <typename Make>
 void RunDesk::Impl::field(DeskField id, int x, int y, Make&& make) {
   DrawnField& drawn = fields_[static_cast<std::size_t>(id)];
-  if (key_.text() == drawn.key && shown(drawn)) return;
+  if (key_.matches(drawn.key) && shown(drawn)) return;
   drawField(drawn, x, y, make());
-  drawn.key = key_.text();
+  drawn.key.assign(key_.text());
 }
 
 void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces) {
@@ -482,14 +489,14 @@ void RunDesk::Impl::drawGrid(const data::Level* values) {
     const int cursor = grid_.active && grid_.row == r ? grid_.col : -1;
     key_.clear() << first << shownCells << cursor << c_.screen.scheme.selectionColour;
     if (shownCells > 0) key_.bytes(values + first, static_cast<std::size_t>(shownCells));
-    if (key_.text() == field.key && shown(field)) continue;
+    if (key_.matches(field.key) && shown(field)) continue;
     ui::ListCursor one = grid_;
     one.originY = static_cast<std::int16_t>(grid_.originY + r);
     one.top = static_cast<std::int16_t>(grid_.top + r);
     one.pageRows = 1;
     one.row = static_cast<std::int16_t>(cursor >= 0 ? 0 : -1);
     ui::drawLevelGrid(c_.screen, one, values, false);
-    field.key = key_.text();
+    field.key.assign(key_.text());
     field.cells.clear();
     // The row label and each channel's cell; the gaps between are not the
     // grid's to draw.
