@@ -17,6 +17,10 @@ namespace {
 // The longest key wait of the screen loops without a blink to follow; it
 // keeps a shown wall clock and the timer polls going.
 constexpr int kLongestKeyWaitMs = 160;
+// A screen that draws something blinking asks for the phase at every
+// drawing; this long after it last asked, its waits no longer end at the
+// turns of the phase.
+constexpr std::uint64_t kBlinkAskedMs = 1000;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -427,14 +431,17 @@ std::uint16_t TextScreen::readCommandKey() {
 }
 
 // Sleeps until a key arrives, the tick changed what the screen shows (it
-// wakes the terminal) or the blink phase turns, so a waiting screen wakes a
-// few times a second and a running show's cues still fire within a tick.
+// wakes the terminal), the blink phase turns while something blinks, or
+// 160 ms passed, so a waiting screen wakes a few times a second and a
+// running show's cues still fire within a tick. Only a screen that draws
+// a blink is woken at its turns: one that follows a fade is woken by the
+// tick anyway, and an extra wake-up at each turn would only cost.
 bool TextScreen::keyWaiting() {
   refreshStatusCell();
   flush();
   int wait = kLongestKeyWaitMs;
   const auto mask = static_cast<std::uint32_t>(scheme.blinkMask);
-  if (mask != 0) {
+  if (mask != 0 && blinkAskedMs_ && terminal_.nowMs() < *blinkAskedMs_ + kBlinkAskedMs) {
     const std::uint32_t step = mask & (~mask + 1);  // lowest set bit: ticks between turns
     const std::uint64_t now = terminal_.nowMs();
     const std::uint64_t turn = (now / 20 / step + 1) * step * 20;
@@ -461,6 +468,7 @@ int TextScreen::shiftState() const {
 std::uint32_t TextScreen::tickCount() { return static_cast<std::uint32_t>(terminal_.nowMs() / 20); }
 
 bool TextScreen::blinkPhaseOn() {
+  blinkAskedMs_ = terminal_.nowMs();
   return (tickCount() & static_cast<std::uint32_t>(scheme.blinkMask)) == 0;
 }
 

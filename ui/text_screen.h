@@ -121,13 +121,16 @@ class TextScreen {
   std::uint16_t readKey();
   std::uint16_t readCommandKey();
   // True when a key is waiting. Otherwise waits for one until the tick
-  // wakes the terminal (it changed what a screen shows) or the blink phase
-  // turns (at most 160 ms), then returns false: loops redraw and wait again.
+  // wakes the terminal (it changed what a screen shows), the blink phase
+  // turns (while a screen asked for it within the last second) or 160 ms
+  // passed, then returns false: loops redraw and wait again.
   bool keyWaiting();
   // Whether a key can be read now, without waiting (work loops that check
   // for Esc between their steps).
   bool keyReady();
   int shiftState() const;
+  // The blink phase, for something drawn blinking: asking for it makes
+  // the key waits end at its turns for a while.
   bool blinkPhaseOn();
   void pauseMs(int n);
   void beepClick();
@@ -192,6 +195,7 @@ class TextScreen {
   int curX_ = 1, curY_ = 1;
   std::uint8_t attr_ = 0x07;
   std::uint8_t lastModifiers_ = 0;
+  std::optional<std::uint64_t> blinkAskedMs_;  // when blinkPhaseOn was last asked
 };
 
 // 0 = single-byte character, 1 = Shift-JIS lead byte, 2 = trail byte, for
