@@ -219,9 +219,8 @@ TEST(RunScreen, OnlyChangedFieldsAreWritten) {
   EXPECT_GT(running[1] - running[0], 0u);
 }
 
-// A fade redraws the desk on every other tick at most (and at the show
-// clock's tenths), and its last step is on the screen within 40 ms of the
-// tick that made it.
+// A fade redraws the desk on every other tick at most, and its last step
+// is on the screen within 40 ms of the tick that made it.
 TEST(RunScreen, AFadeIsDrawnPacedAndItsLastStepOnTime) {
   Fixture f;
   f.h.show->store.loadProgram(0, 0);
@@ -250,12 +249,12 @@ TEST(RunScreen, AFadeIsDrawnPacedAndItsLastStepOnTime) {
                                   [](const Moment& m) { return m.shown == data::levelText(200); });
   ASSERT_NE(drawn, moments.end());
   EXPECT_LE(drawn->ms - end->ms, 40u);
-  // The grid's cell changes on each of the fade's 50 ticks; the screen
-  // follows on three of every five ticks at most (every other tick and the
-  // clock's tenths), and at the key wait's own turns every 160 ms.
+  // The grid's cells change on each of the fade's 50 ticks; the screen
+  // follows on every other tick (no cue comes due meanwhile, nothing
+  // blinks) and at the last step.
   EXPECT_GE(end->ms - start->ms, 960u);
   const int presents = drawn->presents - start->presents;
-  EXPECT_LE(presents, 36);
+  EXPECT_LE(presents, 27);
   EXPECT_GE(presents, 20);
 }
 

@@ -84,12 +84,26 @@ Engine::ShownChange Engine::shownChange() {
     const Player& player = players[p];
     const RunMark mark{player.tickCount / 5,
                        player.fadeRemaining != 0 || player.chaseFadeRemaining != 0};
-    urgent = urgent || !(mark == runMarks_[p]);
+    const RunMark before = runMarks_[p];
     runMarks_[p] = mark;
+    if (mark == before) continue;
+    urgent = urgent || mark.fading != before.fading || nextCueDue(p);
   }
   if (std::memcmp(&now, &shown_, sizeof now) == 0) return ShownChange::None;
   shown_ = now;
   return urgent ? ShownChange::Urgent : ShownChange::Changed;
+}
+
+bool Engine::nextCueDue(int p) const {
+  const Player& player = players[p];
+  const int line = player.nextLine;
+  if (line < 0 || line >= data::kProgramLines) return false;
+  const data::CueLine* cue = show.store.cueLineInTick(p, line);
+  if (cue == nullptr) return true;
+  if (cue->type == data::CueEmpty) return false;
+  const std::uint32_t time =
+      player.paused != 0 ? player.baseTime : player.baseTime + player.tickCount / 5;
+  return static_cast<std::uint32_t>(cue->startTime) <= time;
 }
 
 }  // namespace dimoria::engine

@@ -92,11 +92,14 @@ class Engine : public data::RunRanges {
  private:
   void levelWork();
   // What the tick changed of what a screen can show since the last one.
-  // Urgent is what a screen's pass acts on at once: a running clock that
-  // reached its next tenth (a cue may be due), a fade that ended (the run
-  // state moves on) or a contact's trigger mark.
+  // Urgent is what a screen's pass acts on at once: a clock whose tenth
+  // brought its next cue due, a fade that ended (the run state moves on)
+  // or a contact's trigger mark.
   enum class ShownChange { None, Changed, Urgent };
   ShownChange shownChange();
+  // Whether the next cue line of player p is due at its clock's time, as
+  // the cue runner's pass finds it (a store that cannot tell counts as due).
+  bool nextCueDue(int p) const;
 
   // A player's fields before its level arrays: what the screens show of it.
   static constexpr std::size_t kShownPlayerBytes = offsetof(Player, sceneFrom);

@@ -291,12 +291,30 @@ TEST(Engine, PacesTheWakeUpsWhileThingsMove) {
     }
   };
 
-  // A running clock: its tenths at ticks 5 and 10.
-  run(12, [&](int t) {
-    if (t == 1) f.player(3).clockRunning = 1;
+  // A running clock (tenths at ticks 2, 7 and 12) with no cue due: paced.
+  run(14, [&](int t) {
+    if (t > 1) return;
+    f.player(3).tickCount = 3;
+    f.player(3).clockRunning = 1;
   });
-  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 10, 12}));
+  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
   f.player(3).clockRunning = 0;
+  // Its next cue due at 0.3 s: the tenths before it are paced, the one at
+  // tick 12 brings it due and wakes the screen at once, for the pass that
+  // fires it.
+  f.show->store.loadProgram(3, 0);
+  f.show->cueBuffer.halves[0].lines[4].type = data::CueBlank;
+  f.show->cueBuffer.halves[0].lines[4].startTime = 3;
+  f.show->store.storeProgram(3);
+  run(14, [&](int t) {
+    if (t > 1) return;
+    f.player(3).tickCount = 3;
+    f.player(3).nextLine = 4;
+    f.player(3).clockRunning = 1;
+  });
+  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 11, 12, 14}));
+  f.player(3).clockRunning = 0;
+  f.player(3).nextLine = -1;
 
   // A fade that ends at tick 10.
   run(14, [&](int t) {
