@@ -179,7 +179,26 @@ void initPairs(ColourMode mode) {
   }
 }
 
+// The character of one UTF-8 sequence. The glyphs' texts are well formed:
+// they are decoded here, and anything else goes to the C library.
 wchar_t toWide(const std::string& utf8) {
+  const auto lead = utf8.empty() ? 0u : static_cast<unsigned char>(utf8[0]);
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                           : 0;
+  if (length != 0 && utf8.size() == length) {
+    char32_t cp = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+    bool ok = true;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto b = static_cast<unsigned char>(utf8[i]);
+      ok = ok && (b & 0xC0) == 0x80;
+      cp = cp << 6 | (b & 0x3F);
+    }
+    // Three bytes for what two would hold, or a surrogate, are not well formed.
+    if (ok && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) && cp != 0)
+      return static_cast<wchar_t>(cp);
+  }
   std::mbstate_t st{};
   wchar_t wc = 0;
   std::size_t n = std::mbrtowc(&wc, utf8.data(), utf8.size(), &st);
@@ -550,8 +569,12 @@ void NcursesTerminal::drawCurses(bool force) {
     }
     changed = true;
     Handed* handed = &handed_[base];
-    int previous = -1;
-    for (const Glyph& g : rowGlyphs(&last_[base], kColumns)) {
+    // The glyphs from the one that covers `from`, after the colours the
+    // glyph before it was drawn with.
+    const int start = glyphStart(&last_[base], kColumns, from);
+    int previous = start > 0 ? handed[start - 1].drawnAttr : -1;
+    for (Glyph& g : rowGlyphs(&last_[base + static_cast<std::size_t>(start)], kColumns - start)) {
+      g.column += start;
       attr_t a = A_NORMAL;
       short pair = 0;
       int attr = -1;
