@@ -1,9 +1,9 @@
 #include "control/run_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -44,62 +44,73 @@ const StateLook& stateLook(int state) { return kStates[(state >= 0 && state <= 4
 
 // What the screen reads of one player, copied under the engine mutex.
 struct PlayerView {
-  std::int16_t sceneSlotA, chase, mode, currentLine, nextLine;
+  std::int16_t sceneSlotA, chase, mode, currentLine, nextLine, endLine;
   std::int16_t fromWeight, toWeight, master, crossFromWeight, crossToWeight;
   std::uint32_t showTime;
+  int state;
 };
 
-// One field of the desk as it was drawn last: what it was drawn from and
-// the cells it wrote. A field is written again only when that changes or
-// the screen no longer shows its cells (a dialog, a restored screen or
-// another window drew over them), so a desk that waits writes nothing.
+// One field of the desk as it was drawn last: what it was drawn from (its
+// key) and the cells it wrote. A field is written again only when that
+// changes or the screen no longer shows its cells (a dialog, a restored
+// screen or another window drew over them), so a desk that waits writes
+// nothing.
 struct DrawnField {
   struct Kept {
     std::uint8_t x, y;
     platform::Cell cell;
   };
-  std::string text;
+  std::string key;
   std::vector<Kept> cells;  // empty: to be drawn
 };
 
-// The text, colours and underscoring of pieces, in one string to compare.
-std::string fieldText(const TextPieces& pieces) {
-  std::string text;
-  text.reserve(64);
-  for (const TextPiece& piece : pieces) {
-    const std::size_t size = piece.text.size();
-    const char head[] = {static_cast<char>(piece.fg), static_cast<char>(piece.bg),
-                         piece.underscored ? '_' : ' ', static_cast<char>(size & 0xFF),
-                         static_cast<char>(size >> 8)};
-    text.append(head, sizeof head);
-    text += piece.text;
+// What a field is drawn from, as bytes to compare: the numbers and texts
+// its pieces are made of. A field's pieces are made only when its key
+// changed, and the key is built in place, so a pass that finds nothing
+// changed neither formats nor allocates. A key too long for the room
+// never matches: its field is then drawn on every pass.
+class FieldKey {
+ public:
+  FieldKey& clear() {
+    size_ = 0;
+    whole_ = true;
+    return *this;
   }
-  return text;
-}
+  FieldKey& operator<<(int n) { return bytes(&n, sizeof n); }
+  FieldKey& bytes(const void* data, std::size_t size) {
+    if (size > bytes_.size() - size_) {
+      whole_ = false;
+      return *this;
+    }
+    std::memcpy(bytes_.data() + size_, data, size);
+    size_ += size;
+    return *this;
+  }
+  bool matches(const std::string& drawn) const { return whole_ && text() == drawn; }
+  std::string_view text() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 128> bytes_;
+  std::size_t size_ = 0;
+  bool whole_ = true;
+};
 
 // The glyph step of a bar cell: what the cell shows of its value.
 int barStep(int value) { return (value & 0xFF) / 16; }
 
-// What a player row is drawn from, in one string to compare: the bar
-// cells by their glyph, so a fade redraws a row only when a bar moves.
-std::string playerRowKey(bool selected, const PlayerRow& row) {
-  const int numbers[] = {selected,
-                         row.mode,
-                         row.called,
-                         row.state,
-                         row.sceneFromCueLine,
-                         barStep(row.fromWeight),
-                         barStep(row.toWeight),
-                         row.chase,
-                         barStep(row.master),
-                         barStep(row.crossFromWeight),
-                         barStep(row.crossToWeight)};
-  std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  key += row.cueNumber;
-  key += '\0';
-  key += row.sceneCell;
-  return key;
-}
+// The desk's put fields.
+enum DeskField : int {
+  kShowTimeField,
+  kRunModeField,
+  kCalledField,
+  kMasterField,
+  kCueRowFields,  // three: the current, next and following cue
+  kViewLabelField = kCueRowFields + 3,
+  kProgramField,
+  kWallClockField,
+  kPlayerRowFields,  // one a player
+  kDeskFields = kPlayerRowFields + data::kPrograms,
+};
 
 }  // namespace
 
@@ -110,11 +121,16 @@ struct RunDesk::Impl {
   void draw();
   void drawFixed();
   void drawTexts();
+  void drawCueRows();
   void drawPlayerTable();
   void snapshot();
   void put(int x, int y, const TextPieces& pieces);
-  void putField(int x, int y, const TextPieces& pieces);
-  void drawField(DrawnField& field, int x, int y, const TextPieces& pieces, std::string text);
+  // Draws the field at (x, y) from the pieces `make` returns when key_ is
+  // not what it was drawn from or its cells no longer show it.
+  template <typename Make>
+  void field(DeskField id, int x, int y, Make&& make);
+  void drawField(DrawnField& field, int x, int y, const TextPieces& pieces);
+  bool shown(const DrawnField& field) const;
   bool stillShown(const DrawnField& field) const;
   void keepCell(DrawnField& field, int x, int y) const;
   void forgetDrawn();
@@ -133,12 +149,23 @@ struct RunDesk::Impl {
   // skip the drawing, so a waiting screen costs almost nothing.
   bool drawDue_ = true;
   std::uint32_t drawnTicks_ = 0;
+  // Counts the keys and other calls that made the desk due: the show's
+  // data (cue lines, scene and cue numbers) changes only then, so the cue
+  // rows are made again only when it moved or their lines changed.
+  int dueCount_ = 0;
+  // The screen's cell changes when the desk last drew, and whether the
+  // count still stands there: then every kept field is still shown.
+  std::uint64_t drawnChanges_ = 0;
+  bool untouched_ = false;
   PlayerView players_[data::kPrograms] = {};
   data::Level levels_[data::kDmxChannels] = {};
   platform::ClockReading reading_{};
-  // The put fields by their window position (y * 256 + x), the grid by row.
-  std::map<int, DrawnField> fields_;
+  FieldKey key_;
+  std::array<DrawnField, kDeskFields> fields_;
   std::vector<DrawnField> gridRows_;
+  // The lines of the cue rows and what they were found from.
+  std::string cueLinesKey_;
+  int cueLines_[3] = {-1, -1, -1};
 };
 
 RunDesk::RunDesk(ScreenServices& s, std::string_view title, std::uint16_t style,
@@ -156,7 +183,10 @@ RunDesk::RunDesk(ScreenServices& s, std::string_view title, std::uint16_t style,
 RunDesk::~RunDesk() { close(); }
 
 void RunDesk::pass(int n) { impl_->pass(n); }
-void RunDesk::markDue() { impl_->drawDue_ = true; }
+void RunDesk::markDue() {
+  impl_->drawDue_ = true;
+  ++impl_->dueCount_;
+}
 void RunDesk::switchView() {
   impl_->memory_.dmxView = impl_->memory_.dmxView ? 0 : 1;
   impl_->buildGrid();
@@ -188,9 +218,19 @@ void RunDesk::Impl::snapshot() {
   platform::GateReadHold hold(c_.show.gate);
   for (int p = 0; p < data::kPrograms; ++p) {
     const engine::Player& pl = c_.engine.players[p];
-    players_[p] = {pl.sceneSlots[0],   pl.chase,         pl.mode,     pl.currentLine,
-                   pl.nextLine,        pl.fromWeight,    pl.toWeight, pl.master,
-                   pl.crossFromWeight, pl.crossToWeight, pl.showTime};
+    players_[p] = {pl.sceneSlots[0],
+                   pl.chase,
+                   pl.mode,
+                   pl.currentLine,
+                   pl.nextLine,
+                   pl.endLine,
+                   pl.fromWeight,
+                   pl.toWeight,
+                   pl.master,
+                   pl.crossFromWeight,
+                   pl.crossToWeight,
+                   pl.showTime,
+                   c_.runner.runStateLocked(pl)};
   }
   std::memcpy(levels_, memory_.dmxView ? c_.engine.frame : c_.engine.mix,
               memory_.dmxView ? data::kDmxChannels : data::kControlChannels);
@@ -215,28 +255,33 @@ void RunDesk::Impl::draw() {
   // drawn over and paints its frame again.
   if (!window_.isCurrent) forgetDrawn();
   ui::selectWindow(c_.screen, window_);
+  untouched_ = c_.screen.cellChanges() == drawnChanges_;
   const PlayerView& p = players_[n_];
   const bool holdOn = c_.engine.hold.load() != 0;
-  putField(20, 4,
-           showTimePieces(p.showTime, c_.runner.runState(n_), holdOn,
-                          holdOn && c_.screen.blinkPhaseOn()));
-  const char* mode = p.mode == data::RunOnce     ? "一回  "
-                     : p.mode == data::RunRepeat ? "繰返し"
-                                                 : "      ";
-  putField(37, 4, {{sjis(mode), 15, 9}});
-  putField(44, 4, {{sjis(c_.runner.called(n_) ? "手動" : "    "), 14, 9}});
-  putField(50, 4, {masterPiece(c_.engine.grandMaster.load(), 9)});
+  const bool blinkOn = holdOn && c_.screen.blinkPhaseOn();
+  key_.clear() << static_cast<int>(p.showTime) << p.state << holdOn << blinkOn;
+  field(kShowTimeField, 20, 4,
+        [&] { return showTimePieces(p.showTime, p.state, holdOn, blinkOn); });
+  key_.clear() << p.mode;
+  field(kRunModeField, 37, 4, [&] {
+    const char* mode = p.mode == data::RunOnce     ? "一回  "
+                       : p.mode == data::RunRepeat ? "繰返し"
+                                                   : "      ";
+    return TextPieces{{sjis(mode), 15, 9}};
+  });
+  const bool called = c_.runner.called(n_);
+  key_.clear() << called;
+  field(kCalledField, 44, 4, [&] { return TextPieces{{sjis(called ? "手動" : "    "), 14, 9}}; });
+  const std::uint8_t master = c_.engine.grandMaster.load();
+  key_.clear() << master;
+  field(kMasterField, 50, 4, [&] { return TextPieces{masterPiece(master, 9)}; });
   if (redrawFixed_) {
     drawFixed();
     redrawFixed_ = false;
   }
-  // Steady redraws take turns between the grid and the texts; a pass for
-  // a change (a key, another program) draws both, so nothing waits for the
-  // next pass, which may be a while off on an idle desk.
-  ++memory_.passCounter;
-  const bool both = drawDue_;
-  if (both || memory_.passCounter % 2 == 0) drawGrid(levels_);
-  if (both || memory_.passCounter % 2 != 0) drawTexts();
+  drawGrid(levels_);
+  drawTexts();
+  drawnChanges_ = c_.screen.cellChanges();
 }
 
 // Everything is drawn anew after it: the grid here, the fields at their
@@ -255,72 +300,102 @@ void RunDesk::Impl::drawFixed() {
 }
 
 void RunDesk::Impl::drawTexts() {
-  const PlayerView& p = players_[n_];
-  // The cue lines of program n: the buffer is loaded with it first, since
-  // the scheduler left another program there.
-  const int current = p.currentLine;
-  const int next = p.nextLine;
-  const int after = next < 0 ? -1 : c_.runner.lineAfter(n_, next);
-  c_.show.store.loadProgram(n_, 0);
-  const int lines[3] = {current, next, after};
-  for (int row = 0; row < 3; ++row) {
-    TextPieces pieces = c_.cueLine ? c_.cueLine(n_, lines[row]) : TextPieces{};
-    if (row == 0) {
-      for (auto& piece : pieces) {
-        if (piece.bg < 0) piece.bg = 6;
-      }
-    }
-    putField(13, 1 + row, pieces);
-  }
-
-  TextPieces label{{sjis(memory_.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
-                   {"     Ch.:", 11, kWindowBg}};
+  drawCueRows();
   const int channel = gridChannel();
   const int channels = memory_.dmxView ? data::kDmxChannels : data::kControlChannels;
-  if (channel >= 0 && channel < channels) {
-    label.push_back({ui::formatText("%3d", channel + 1), 14, kWindowBg});
-    label.push_back({ui::formatText(":%s", data::levelText(levels_[channel])), 10, kWindowBg});
-  } else {
-    label.push_back({"       ", 11, kWindowBg});
-  }
-  putField(2, 5, label);
-  putField(2, 2, {{fullWidth(ui::formatText("%2d", n_ + 1)), 14, 9}});
-  putField(
-      65, 4,
-      {{ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second), 10, 9}});
+  const bool onChannel = channel >= 0 && channel < channels;
+  key_.clear() << memory_.dmxView << (onChannel ? channel : -1)
+               << (onChannel ? int{levels_[channel]} : -1);
+  field(kViewLabelField, 2, 5, [&] {
+    TextPieces label{{sjis(memory_.dmxView ? "DMX512出力表示" : "ｺﾝﾄﾛｰﾙ出力表示"), 11, kWindowBg},
+                     {"     Ch.:", 11, kWindowBg}};
+    if (onChannel) {
+      label.push_back({ui::formatText("%3d", channel + 1), 14, kWindowBg});
+      label.push_back({ui::formatText(":%s", data::levelText(levels_[channel])), 10, kWindowBg});
+    } else {
+      label.push_back({"       ", 11, kWindowBg});
+    }
+    return label;
+  });
+  key_.clear() << n_;
+  field(kProgramField, 2, 2, [&] {
+    return TextPieces{{fullWidth(ui::formatText("%2d", n_ + 1)), 14, 9}};
+  });
+  key_.clear() << reading_.hour << reading_.minute << reading_.second;
+  field(kWallClockField, 65, 4, [&] {
+    return TextPieces{
+        {ui::formatText("%02d:%02d:%02d", reading_.hour, reading_.minute, reading_.second), 10, 9}};
+  });
   drawPlayerTable();
+}
+
+// The current, next and following cue of program n. Their lines follow
+// the player; their texts change with the show's data, that is with a key.
+void RunDesk::Impl::drawCueRows() {
+  const PlayerView& p = players_[n_];
+  key_.clear() << n_ << p.currentLine << p.nextLine << p.endLine << dueCount_;
+  if (!key_.matches(cueLinesKey_)) {
+    cueLinesKey_.assign(key_.text());
+    cueLines_[0] = p.currentLine;
+    cueLines_[1] = p.nextLine;
+    cueLines_[2] = p.nextLine < 0 ? -1 : c_.runner.lineAfter(n_, p.nextLine);
+  }
+  bool loaded = false;
+  for (int row = 0; row < 3; ++row) {
+    key_.clear() << n_ << cueLines_[row] << dueCount_;
+    field(static_cast<DeskField>(kCueRowFields + row), 13, 1 + row, [&] {
+      // The buffer is loaded with program n first, since the scheduler
+      // left another program there.
+      if (!loaded) c_.show.store.loadProgram(n_, 0);
+      loaded = true;
+      TextPieces pieces = c_.cueLine ? c_.cueLine(n_, cueLines_[row]) : TextPieces{};
+      if (row == 0) {
+        for (auto& piece : pieces) {
+          if (piece.bg < 0) piece.bg = 6;
+        }
+      }
+      return pieces;
+    });
+  }
 }
 
 void RunDesk::Impl::drawPlayerTable() {
   for (int i = 0; i < data::kPrograms; ++i) {
     const PlayerView& p = players_[i];
-    PlayerRow row{};
-    row.mode = p.mode;
-    row.called = c_.runner.called(i);
-    row.state = c_.runner.runState(i);
-    row.cueNumber =
-        p.currentLine == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, p.currentLine);
-    row.sceneCell = "    ";
-    row.sceneFromCueLine = false;
+    const bool called = c_.runner.called(i);
+    // The cue number is drawn from the line and the number the table keeps
+    // for it.
+    const int line = p.currentLine;
+    const int cueNumber =
+        line >= 0 && line < data::kProgramLines ? int{c_.show.cueNumbers.numbers[i][line]} : -1;
+    std::int16_t scene = -1;
+    bool sceneFromCueLine = false;
     if (p.sceneSlotA >= 0 && p.sceneSlotA < data::kSceneSlots) {
-      std::int16_t number = -1;
       char name[21] = {};
-      c_.show.store.getScene(p.sceneSlotA, &number, name, nullptr);
-      if (number != -1) {
-        row.sceneCell = ui::formatText("%4d", number);
-        row.sceneFromCueLine = name[0] == 0x01;
-      }
+      c_.show.store.getScene(p.sceneSlotA, &scene, name, nullptr);
+      sceneFromCueLine = scene != -1 && name[0] == 0x01;
     }
-    row.fromWeight = p.fromWeight;
-    row.toWeight = p.toWeight;
-    row.chase = p.chase;
-    row.master = p.master;
-    row.crossFromWeight = p.crossFromWeight;
-    row.crossToWeight = p.crossToWeight;
-    DrawnField& field = fields_[(6 + i) * 256 + 37];
-    std::string key = playerRowKey(i == n_, row);
-    if (key == field.text && stillShown(field)) continue;
-    drawField(field, 37, 6 + i, playerRowPieces(i, n_, row), std::move(key));
+    // The bar cells by their glyph, so a fade redraws a row only when a
+    // bar moves.
+    key_.clear() << (i == n_) << p.mode << called << p.state << line << cueNumber << scene
+                 << sceneFromCueLine << barStep(p.fromWeight) << barStep(p.toWeight) << p.chase
+                 << barStep(p.master) << barStep(p.crossFromWeight) << barStep(p.crossToWeight);
+    field(static_cast<DeskField>(kPlayerRowFields + i), 37, 6 + i, [&] {
+      PlayerRow row{};
+      row.mode = p.mode;
+      row.called = called;
+      row.state = p.state;
+      row.cueNumber = line == -1 ? "" : data::cueNumberText(c_.show.cueNumbers, i, line);
+      row.sceneCell = scene != -1 ? ui::formatText("%4d", scene) : "    ";
+      row.sceneFromCueLine = sceneFromCueLine;
+      row.fromWeight = p.fromWeight;
+      row.toWeight = p.toWeight;
+      row.chase = p.chase;
+      row.master = p.master;
+      row.crossFromWeight = p.crossFromWeight;
+      row.crossToWeight = p.crossToWeight;
+      return playerRowPieces(i, n_, row);
+    });
   }
 }
 
@@ -344,17 +419,16 @@ void RunDesk::Impl::buildGridCursor(int rows, int channels) {
   ui::drawLevelGrid(c_.screen, grid_, kDark, false);
 }
 
-void RunDesk::Impl::putField(int x, int y, const TextPieces& pieces) {
-  DrawnField& field = fields_[y * 256 + x];
-  std::string text = fieldText(pieces);
-  if (text == field.text && stillShown(field)) return;
-  drawField(field, x, y, pieces, std::move(text));
+template <typename Make>
+void RunDesk::Impl::field(DeskField id, int x, int y, Make&& make) {
+  DrawnField& drawn = fields_[static_cast<std::size_t>(id)];
+  if (key_.matches(drawn.key) && shown(drawn)) return;
+  drawField(drawn, x, y, make());
+  drawn.key.assign(key_.text());
 }
 
-void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces,
-                              std::string text) {
+void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces& pieces) {
   put(x, y, pieces);
-  field.text = std::move(text);
   field.cells.clear();
   // The cells the pieces wrote, wrapped at the window's edge as putChar
   // wraps them. A text that moves the cursor itself is not kept: it is
@@ -380,8 +454,13 @@ void RunDesk::Impl::drawField(DrawnField& field, int x, int y, const TextPieces&
   }
 }
 
+// A kept field is still shown when no cell of the screen changed since the
+// desk drew, or else when each of its cells is as it left it.
+bool RunDesk::Impl::shown(const DrawnField& field) const {
+  return !field.cells.empty() && (untouched_ || stillShown(field));
+}
+
 bool RunDesk::Impl::stillShown(const DrawnField& field) const {
-  if (field.cells.empty()) return false;
   for (const DrawnField::Kept& kept : field.cells) {
     if (!(c_.screen.cell(kept.x, kept.y) == kept.cell)) return false;
   }
@@ -395,7 +474,7 @@ void RunDesk::Impl::keepCell(DrawnField& field, int x, int y) const {
 }
 
 void RunDesk::Impl::forgetDrawn() {
-  fields_.clear();
+  for (DrawnField& field : fields_) field.cells.clear();
   gridRows_.clear();
 }
 
@@ -406,20 +485,18 @@ void RunDesk::Impl::drawGrid(const data::Level* values) {
   for (int r = 0; r < grid_.pageRows; ++r) {
     DrawnField& field = gridRows_[static_cast<std::size_t>(r)];
     const int first = (grid_.top + r) * grid_.cols;
-    const int shown = std::clamp(grid_.items - first, 0, int{grid_.cols});
+    const int shownCells = std::clamp(grid_.items - first, 0, int{grid_.cols});
     const int cursor = grid_.active && grid_.row == r ? grid_.col : -1;
-    const int numbers[] = {first, shown, cursor, c_.screen.scheme.selectionColour};
-    std::string text(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    if (shown > 0)
-      text.append(reinterpret_cast<const char*>(values + first), static_cast<std::size_t>(shown));
-    if (text == field.text && stillShown(field)) continue;
+    key_.clear() << first << shownCells << cursor << c_.screen.scheme.selectionColour;
+    if (shownCells > 0) key_.bytes(values + first, static_cast<std::size_t>(shownCells));
+    if (key_.matches(field.key) && shown(field)) continue;
     ui::ListCursor one = grid_;
     one.originY = static_cast<std::int16_t>(grid_.originY + r);
     one.top = static_cast<std::int16_t>(grid_.top + r);
     one.pageRows = 1;
     one.row = static_cast<std::int16_t>(cursor >= 0 ? 0 : -1);
     ui::drawLevelGrid(c_.screen, one, values, false);
-    field.text = std::move(text);
+    field.key.assign(key_.text());
     field.cells.clear();
     // The row label and each channel's cell; the gaps between are not the
     // grid's to draw.

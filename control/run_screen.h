@@ -20,11 +20,9 @@ namespace dimoria::control {
 using ui::TextPiece;
 using ui::TextPieces;
 
-// What outlives one visit: the level view (0 control, 1 DMX) and the pass
-// counter that alternates the drawing work.
+// What outlives one visit: the level view (0 control, 1 DMX).
 struct RunScreenMemory {
   int dmxView = 0;
-  std::uint8_t passCounter = 0;
 };
 
 // How the run screen is entered: from the menu, or by a contact input or
@@ -44,8 +42,10 @@ class RunDesk {
   RunDesk& operator=(const RunDesk&) = delete;
 
   // One drawing pass for program n: draws when a tick, a key or another
-  // program made it due.
+  // program made it due, and then only the fields whose values changed.
   void pass(int n);
+  // A key came: the next pass draws, and what the show's data shows (the
+  // cue rows) is made again, since the key may have changed it.
   void markDue();
   // Control levels <-> DMX output levels; the grid is built anew.
   void switchView();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -216,6 +217,74 @@ TEST(RunScreen, OnlyChangedFieldsAreWritten) {
   // show time and status: nothing else was written.
   EXPECT_LE(running[1] - running[0], 11u * 16u);
   EXPECT_GT(running[1] - running[0], 0u);
+}
+
+// A fade redraws the desk on every other tick at most, and its last step
+// is on the screen within 40 ms of the tick that made it.
+TEST(RunScreen, AFadeIsDrawnPacedAndItsLastStepOnTime) {
+  Fixture f;
+  f.h.show->store.loadProgram(0, 0);
+  f.h.show->cueBuffer.halves[0].lines[1].body.scene.crossTicks = 50;  // 0 to 200 in 1 s
+  f.h.show->store.storeProgram(0);
+  struct Moment {
+    std::uint64_t ms;
+    int mix;
+    std::string shown;
+    int presents;
+  };
+  std::vector<Moment> moments;
+  f.h.afterEveryMoment([&](std::uint64_t now) {
+    moments.push_back({now, f.mix(0), f.channel1(), f.h.terminal.presents()});
+  });
+  f.h.key(fKey(5), 100);
+  f.leaveRunning(3000);
+  f.run();
+  auto firstWith = [&](auto&& wanted) {
+    return std::find_if(moments.begin(), moments.end(), wanted);
+  };
+  const auto start = firstWith([](const Moment& m) { return m.mix > 0; });
+  const auto end = firstWith([](const Moment& m) { return m.mix == 200; });
+  ASSERT_NE(end, moments.end());
+  const auto drawn = std::find_if(end, moments.end(),
+                                  [](const Moment& m) { return m.shown == data::levelText(200); });
+  ASSERT_NE(drawn, moments.end());
+  EXPECT_LE(drawn->ms - end->ms, 40u);
+  // The grid's cells change on each of the fade's 50 ticks; the screen
+  // follows on every other tick (no cue comes due meanwhile, nothing
+  // blinks) and at the last step.
+  EXPECT_GE(end->ms - start->ms, 960u);
+  const int presents = drawn->presents - start->presents;
+  EXPECT_LE(presents, 27);
+  EXPECT_GE(presents, 20);
+}
+
+// The cue rows are made from the show's data only when their lines change
+// or a key came (keys are what change the data), and then show it as it is.
+TEST(RunScreen, CueRowsAreMadeAgainAfterAKey) {
+  Fixture f;
+  std::string word = "old";
+  int made = 0;
+  f.h.services.cueLine = [&](int, int line) {
+    ++made;
+    return ui::TextPieces{{word + std::to_string(line)}};
+  };
+  int madeAt[2] = {};
+  std::string rows[2];
+  f.h.at(300, [&] {
+    madeAt[0] = made;
+    word = "new";
+  });
+  f.h.at(800, [&] {
+    madeAt[1] = made;
+    rows[0] = f.h.text(16, 2, 5);
+  });
+  f.h.key(fKey(1), 900);  // the run mode it already has: only a key
+  f.h.at(1200, [&] { rows[1] = f.h.text(16, 2, 5); });
+  f.h.key(kKeyEsc, 400);
+  f.run();
+  EXPECT_EQ(madeAt[1], madeAt[0]);
+  EXPECT_EQ(rows[0], "old-1");
+  EXPECT_EQ(rows[1], "new-1");
 }
 
 // Cells drawn over (a window in front, a restored screen) are drawn again

@@ -281,6 +281,13 @@ const Scene* RecordStore::sceneInTick(int slot) const {
   return &scenes_[handle];
 }
 
+const CueLine* RecordStore::cueLineInTick(int p, int line) const {
+  if (p < 0 || p >= kPrograms || line < 0 || line >= kProgramLines || !cueLines_) return nullptr;
+  const std::uint32_t handle = cueBlocks_[5 * p + line / kLinesPerBlock];
+  if (handle >= static_cast<std::uint32_t>(kCueBlocks)) return nullptr;
+  return &cueLines_[handle * kLinesPerBlock + static_cast<std::uint32_t>(line % kLinesPerBlock)];
+}
+
 int findSceneInChases(const Chase* chases, int slot) {
   if (slot < 0) return -1;
   for (int c = 0; c < kChases; ++c) {

@@ -69,6 +69,9 @@ class RecordStore {
   // ---- For the engine tick, which already holds the gate ----
   // The scene in a slot, or null for a slot out of range or a free pool.
   const Scene* sceneInTick(int slot) const;
+  // Line `line` of program p as stored, or null for one out of range or a
+  // store that is not open.
+  const CueLine* cueLineInTick(int p, int line) const;
 
   // The store lock: while not 0 the tick does no level work. It reads 1
   // until the store is opened.

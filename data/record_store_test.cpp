@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "data/show.h"
 
@@ -99,6 +100,16 @@ TEST_F(RecordStoreTest, ProgramsRoundTripThroughTheBuffer) {
   EXPECT_EQ(store.loadProgram(-1, 0), 0);
   EXPECT_EQ(store.storeProgram(16), 0);
   EXPECT_EQ(store.countProgramLines(5), 0);  // zeroed blocks: type 0 first
+
+  // The tick's look at one stored line: the line itself, in every block.
+  for (int i : {0, 99, 100, 120, 249, 300, 499}) {
+    const CueLine* line = store.cueLineInTick(4, i);
+    ASSERT_NE(line, nullptr) << i;
+    EXPECT_EQ(std::memcmp(line, &half0.lines[i], sizeof *line), 0) << i;
+  }
+  for (auto [p, i] : {std::pair{4, 500}, {4, -1}, {16, 0}, {-1, 0}}) {
+    EXPECT_EQ(store.cueLineInTick(p, i), nullptr) << p << " " << i;
+  }
 }
 
 // The fatal path of an unmappable cue block: the handler runs after the

@@ -63,7 +63,14 @@ void Engine::tick(bool catchUp) {
   if (!catchUp) scanContacts(*this);
   if (board != nullptr && boardPresent.load() != 0) board->tickDone();
   lastTickChanged_ = stateChanged();
-  if (onShownChange && lastTickChanged_ && shownChanged()) onShownChange();
+  if (onShownChange) {
+    // Counted in free ticks, so the ticks a sleep skipped count too.
+    const ShownChange change = lastTickChanged_ ? shownChange() : ShownChange::None;
+    if (shownWakes_.due(freeTicks.load(std::memory_order_relaxed), change != ShownChange::None,
+                        change == ShownChange::Urgent)) {
+      onShownChange();
+    }
+  }
 }
 
 int Engine::quietTicks() const {
@@ -71,6 +78,7 @@ int Engine::quietTicks() const {
   // same, so the counters catch up.
   constexpr int kQuietWithoutBoard = 50;
   if (!sleepAllowed_ || lastTickChanged_ || inputFreshness.load() != 0) return 0;
+  if (shownWakes_.pending()) return 0;  // a held-back screen wake-up goes out next tick
   if (board == nullptr || boardPresent.load() == 0) return kQuietWithoutBoard - 1;
   return board->ticksUntilOutputDue() - 1;
 }
@@ -113,7 +121,7 @@ void Engine::flushOutput() {
   if (board != nullptr && boardPresent.load() != 0) board->flushOutput();
 }
 
-bool Engine::shownChanged() {
+Engine::ShownChange Engine::shownChange() {
   Shown now;
   for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);
   std::memcpy(now.mix, mix, sizeof mix);
@@ -121,9 +129,31 @@ bool Engine::shownChanged() {
   std::memcpy(now.frame, frame, sizeof frame);
   for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
   now.grandMaster = grandMaster.load(std::memory_order_relaxed);
-  if (std::memcmp(&now, &shown_, sizeof now) == 0) return false;
+  bool urgent = std::memcmp(now.triggers, shown_.triggers, sizeof now.triggers) != 0;
+  for (int p = 0; p < kPlayers; ++p) {
+    const Player& player = players[p];
+    const RunMark mark{player.tickCount / 5,
+                       player.fadeRemaining != 0 || player.chaseFadeRemaining != 0};
+    const RunMark before = runMarks_[p];
+    runMarks_[p] = mark;
+    if (mark == before) continue;
+    urgent = urgent || mark.fading != before.fading || nextCueDue(p);
+  }
+  if (std::memcmp(&now, &shown_, sizeof now) == 0) return ShownChange::None;
   shown_ = now;
-  return true;
+  return urgent ? ShownChange::Urgent : ShownChange::Changed;
+}
+
+bool Engine::nextCueDue(int p) const {
+  const Player& player = players[p];
+  const int line = player.nextLine;
+  if (line < 0 || line >= data::kProgramLines) return false;
+  const data::CueLine* cue = show.store.cueLineInTick(p, line);
+  if (cue == nullptr) return true;
+  if (cue->type == data::CueEmpty) return false;
+  const std::uint32_t time =
+      player.paused != 0 ? player.baseTime : player.baseTime + player.tickCount / 5;
+  return static_cast<std::uint32_t>(cue->startTime) <= time;
 }
 
 }  // namespace dimoria::engine

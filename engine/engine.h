@@ -19,6 +19,7 @@
 #include "data/records.h"
 #include "data/show.h"
 #include "engine/player.h"
+#include "engine/wake_throttle.h"
 #include "platform/dmx/board.h"
 #include "platform/system/doorbell.h"
 #include "platform/system/tick_thread.h"
@@ -106,16 +107,29 @@ class Engine : public data::RunRanges {
   // Called at the end of a tick (under the mutex) that changed what a
   // screen can show: a player (a running clock, a fade, a chase step), the
   // levels or a contact's trigger mark. The console wakes the screen's key
-  // wait with it, so an idle console sleeps. Set before the tick starts.
+  // wait with it, so an idle console sleeps. While changes go on tick after
+  // tick it is called on every other tick at most; a change held back is
+  // reported at the next tick, changed or not (WakeThrottle). Set before
+  // the tick starts.
   std::function<void()> onShownChange;
+  // A change is held back for the next tick: a tick that sleeps while
+  // nothing moves runs that one tick more first.
+  bool shownChangePending() const { return shownWakes_.pending(); }
 
  private:
   void levelWork();
-  // True when the tick changed what a screen can show since the last one.
-  bool shownChanged();
   // Takes the tick's state after a tick; true when it differs from the
   // state after the tick before.
   bool stateChanged();
+  // What the tick changed of what a screen can show since the last one.
+  // Urgent is what a screen's pass acts on at once: a clock whose tenth
+  // brought its next cue due, a fade that ended (the run state moves on)
+  // or a contact's trigger mark.
+  enum class ShownChange { None, Changed, Urgent };
+  ShownChange shownChange();
+  // Whether the next cue line of player p is due at its clock's time, as
+  // the cue runner's pass finds it (a store that cannot tell counts as due).
+  bool nextCueDue(int p) const;
 
   // A player's fields before its level arrays: what the screens show of it.
   static constexpr std::size_t kShownPlayerBytes = offsetof(Player, sceneFrom);
@@ -136,6 +150,15 @@ class Engine : public data::RunRanges {
   Kept kept_{};
   bool lastTickChanged_ = true;
   bool sleepAllowed_ = false;
+  // Of each player as the last tick left it: its clock's tenths and
+  // whether a fade was under way.
+  struct RunMark {
+    std::uint32_t tenths = 0;
+    bool fading = false;
+    bool operator==(const RunMark&) const = default;
+  };
+  RunMark runMarks_[kPlayers] = {};
+  WakeThrottle shownWakes_;
 };
 
 }  // namespace dimoria::engine

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/output_stage.h"
 #include "platform/dmx/net_board.h"
@@ -239,16 +241,6 @@ TEST(Engine, WakesTheScreenOnlyOnTicksThatChangeWhatItShows) {
   calls = 0;
   f.ticks(100);
   EXPECT_EQ(calls, 0);  // an idle show sleeps
-  // Every tick of a running clock, of a fade and of a changed input.
-  f.player(3).clockRunning = 1;
-  f.ticks(5);
-  EXPECT_EQ(calls, 5);
-  f.player(3).clockRunning = 0;
-  calls = 0;
-  f.sceneFade(1, 0, 255, 10);
-  f.ticks(20);
-  EXPECT_EQ(calls, 10);
-  calls = 0;
   platform::VirtualBoard board;
   f.engine->board = &board;
   f.engine->boardPresent = 1;
@@ -263,11 +255,14 @@ TEST(Engine, WakesTheScreenOnlyOnTicksThatChangeWhatItShows) {
   calls = 0;
   contacts.set(4, true);
   int markedAt = -1;
+  int wokenAt = -1;
   for (int t = 1; t <= 5; ++t) {
     f.ticks(1);
     if (markedAt < 0 && f.show->contacts[4].triggerState == 2) markedAt = t;
+    if (wokenAt < 0 && calls > 0) wokenAt = t;
   }
   EXPECT_EQ(markedAt, 3);
+  EXPECT_EQ(wokenAt, 3);
   EXPECT_EQ(calls, 1);
 }
 
@@ -346,6 +341,78 @@ TEST(Engine, TheTickIsQuietOnlyWhileNothingMovesAndNoFrameIsDue) {
   f.engine->connectDoorbell();
   f.ticks(100);
   EXPECT_EQ(f.engine->quietTicks(), 0);
+}
+
+// While something changes on every tick the screen wakes on every other
+// one; what its pass acts on (a running clock's tenth, a fade's end) wakes
+// it at once, and the last change is never lost.
+TEST(Engine, PacesTheWakeUpsWhileThingsMove) {
+  Fixture f;
+  platform::VirtualBoard board;
+  f.engine->board = &board;
+  f.engine->boardPresent = 1;
+  std::vector<int> woken;
+  std::vector<int> seen;  // channel 0 of the mix, or the input of channel 7
+  int tick = 0;
+  f.engine->onShownChange = [&] {
+    woken.push_back(tick);
+    seen.push_back(f.engine->mix[0] + f.engine->inputLevels[7]);
+  };
+  // Ticks 1 to `ticks` after a quiet spell, `before(t)` ahead of tick t.
+  auto run = [&](int ticks, const std::function<void(int)>& before) {
+    f.ticks(3);
+    woken.clear();
+    seen.clear();
+    for (tick = 1; tick <= ticks; ++tick) {
+      before(tick);
+      f.engine->tick();
+    }
+  };
+
+  // A running clock (tenths at ticks 2, 7 and 12) with no cue due: paced.
+  run(14, [&](int t) {
+    if (t > 1) return;
+    f.player(3).tickCount = 3;
+    f.player(3).clockRunning = 1;
+  });
+  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
+  f.player(3).clockRunning = 0;
+  // Its next cue due at 0.3 s: the tenths before it are paced, the one at
+  // tick 12 brings it due and wakes the screen at once, for the pass that
+  // fires it.
+  f.show->store.loadProgram(3, 0);
+  f.show->cueBuffer.halves[0].lines[4].type = data::CueBlank;
+  f.show->cueBuffer.halves[0].lines[4].startTime = 3;
+  f.show->store.storeProgram(3);
+  run(14, [&](int t) {
+    if (t > 1) return;
+    f.player(3).tickCount = 3;
+    f.player(3).nextLine = 4;
+    f.player(3).clockRunning = 1;
+  });
+  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 11, 12, 14}));
+  f.player(3).clockRunning = 0;
+  f.player(3).nextLine = -1;
+
+  // A fade that ends at tick 10.
+  run(14, [&](int t) {
+    if (t == 1) f.sceneFade(1, 0, 255, 10);
+  });
+  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 10}));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 255);
+
+  // DMX input that changes on ticks 1 to 10: the tenth change one tick late.
+  std::uint8_t input[512] = {};
+  run(14, [&](int t) {
+    if (t > 10) return;
+    input[7] = static_cast<std::uint8_t>(t);
+    board.feedInput(input, 100);
+  });
+  EXPECT_EQ(woken, (std::vector<int>{1, 3, 5, 7, 9, 11}));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 255 + 10);
+  EXPECT_FALSE(f.engine->shownChangePending());
 }
 
 TEST(Engine, StoreLockAndBusySkipLevelWork) {

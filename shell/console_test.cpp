@@ -534,11 +534,6 @@ class WireListener {
     std::lock_guard lock(mutex_);
     return channel1_;
   }
-  // Waits (real time) until `n` frames have arrived in all.
-  bool waitForCount(std::uint64_t n) {
-    return platform::testing::waitFor([&] { return channel1().size() >= n; },
-                                      std::chrono::seconds(5));
-  }
 
  private:
   platform::UdpReceiver socket_;
@@ -575,14 +570,19 @@ TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
   h.key(ui::fKey(5));
   h.key(ui::fKey(5), 200);  // program 1: channel 1 at full from about 1.3 s
   bool lit = false;
+  // Virtual time runs ahead of the board's sending thread: each check gives
+  // it real time to put the frame of the moment on the wire.
+  auto wireShows = [&](int level) {
+    return platform::testing::waitFor(
+        [&] {
+          const auto frames = wire.channel1();
+          return !frames.empty() && frames.back() == level;
+        },
+        std::chrono::seconds(5));
+  };
   h.at(2000, [&] {
     // Real time for the frames sent so far to reach the wire and the input.
-    // Virtual time runs ahead of the sender's thread: wait for its first
-    // send before counting.
-    const bool sending = platform::testing::waitFor([&] { return board->framesSent() > 0; },
-                                                    std::chrono::seconds(5));
-    lit = sending && wire.waitForCount(board->framesSent()) && !wire.channel1().empty() &&
-          wire.channel1().back() == 255;
+    lit = wireShows(255);
     const auto sent = wire.channel1().size();
     EXPECT_TRUE(platform::testing::waitFor(
         [&] { return board->framesReceived() + board->ownPacketsDropped() >= sent; },
@@ -593,7 +593,7 @@ TEST(Console, BlackoutDarkensTheWireWithSacnInputAndOutputOnOneUniverse) {
   data::Level mixAfter = 1;
   h.at(2600, [&] {
     mixAfter = h.console->engine().mix[0];
-    wire.waitForCount(board->framesSent());
+    wireShows(0);
   });
   h.key(ui::kKeyEsc, 3000);
   h.quit();

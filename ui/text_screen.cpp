@@ -22,6 +22,10 @@ constexpr int kLongestKeyWaitMs = 160;
 // most kLongestAlignedWaitMs.
 constexpr int kAfterSecondMs = 15;
 constexpr int kLongestAlignedWaitMs = 500;
+// A screen that draws something blinking asks for the phase at every
+// drawing; this long after it last asked, its waits no longer end at the
+// turns of the phase.
+constexpr std::uint64_t kBlinkAskedMs = 1000;
 
 bool isLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -118,6 +122,7 @@ void TextScreen::writeCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
   // change brings the terminal up to date.
   if (cell.ch == ch && cell.attr == attr) return;
   cell = {ch, attr};
+  ++cellChanges_;
   dirty_ = true;
 }
 
@@ -191,6 +196,7 @@ void TextScreen::saveScreen() {
 
 void TextScreen::restoreScreen() {
   std::copy(saved_.begin(), saved_.begin() + 24 * platform::kColumns, cells_.begin());
+  ++cellChanges_;
   // The hold may have changed while the copy was away (Alt+F10 in a help
   // page): a status cell comes back showing it as it is.
   if (statusShown()) {
@@ -373,7 +379,9 @@ void TextScreen::drawStatusIndicator() {
 }
 
 bool TextScreen::statusShown() const {
-  const std::string shown = textAt(77, 24, 3);
+  const char text[] = {static_cast<char>(cell(77, 24).ch), static_cast<char>(cell(78, 24).ch),
+                       static_cast<char>(cell(79, 24).ch)};
+  const std::string_view shown(text, sizeof text);
   return shown == "HLD" || shown == "OK " || shown == "DMX";
 }
 
@@ -428,8 +436,11 @@ std::uint16_t TextScreen::readCommandKey() {
 }
 
 // Sleeps until a key arrives, the tick changed what the screen shows (it
-// wakes the terminal) or the blink phase turns, so a waiting screen wakes a
-// few times a second and a running show's cues still fire within a tick.
+// wakes the terminal), the blink phase turns while something blinks, or
+// 160 ms passed, so a waiting screen wakes a few times a second and a
+// running show's cues still fire within a tick. Only a screen that draws
+// a blink is woken at its turns: one that follows a fade is woken by the
+// tick anyway, and an extra wake-up at each turn would only cost.
 bool TextScreen::keyWaiting() {
   refreshStatusCell();
   flush();
@@ -445,9 +456,7 @@ bool TextScreen::keyWaiting() {
   const auto mask = static_cast<std::uint32_t>(scheme.blinkMask);
   const std::uint32_t step = mask & (~mask + 1);  // lowest set bit: ticks between turns
   const std::uint64_t now = terminal_.nowMs();
-  // A draw skipped once still blinks: the turns are followed for two
-  // periods after the last ask.
-  if (mask != 0 && blinkAskedMs_ && now - *blinkAskedMs_ <= 2 * 20 * std::uint64_t{step}) {
+  if (mask != 0 && blinkAskedMs_ && now < *blinkAskedMs_ + kBlinkAskedMs) {
     const std::uint64_t turn = (now / 20 / step + 1) * step * 20;
     wait = static_cast<int>(std::min<std::uint64_t>(turn - now, static_cast<std::uint64_t>(wait)));
   }

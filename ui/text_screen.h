@@ -115,18 +115,25 @@ class TextScreen {
   // Cell writes since the screen was made, changed cells or not: what the
   // drawing of the screens costs, for the tests that keep it small.
   std::uint64_t cellWrites() const { return cellWrites_; }
+  // Changes of the cells since the screen was made (a write that changed a
+  // cell, a restored screen): a screen that keeps what it drew knows that
+  // nothing drew over it while this count stands where it left it.
+  std::uint64_t cellChanges() const { return cellChanges_; }
 
   // --- keys and timing ------------------------------------------------
   std::uint16_t readKey();
   std::uint16_t readCommandKey();
   // True when a key is waiting. Otherwise waits for one until the tick
-  // wakes the terminal (it changed what a screen shows) or the blink phase
-  // turns (at most 160 ms), then returns false: loops redraw and wait again.
+  // wakes the terminal (it changed what a screen shows), the blink phase
+  // turns (while a screen asked for it within the last second) or 160 ms
+  // passed, then returns false: loops redraw and wait again.
   bool keyWaiting();
   // Whether a key can be read now, without waiting (work loops that check
   // for Esc between their steps).
   bool keyReady();
   int shiftState() const;
+  // The blink phase, for something drawn blinking: asking for it makes
+  // the key waits end at its turns for a while.
   bool blinkPhaseOn();
   void pauseMs(int n);
   void beepClick();
@@ -186,6 +193,7 @@ class TextScreen {
   platform::Cells saved_{};
   bool dirty_ = true;
   std::uint64_t cellWrites_ = 0;
+  std::uint64_t cellChanges_ = 0;
   int winLeft_ = 1, winTop_ = 1, winRight_ = 80, winBottom_ = 24;
   int curX_ = 1, curY_ = 1;
   std::uint8_t attr_ = 0x07;

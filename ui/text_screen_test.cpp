@@ -297,6 +297,30 @@ TEST(TextScreen, WithTheWallClocksSecondKnownAnIdleWaitEndsJustAfterEachTurn) {
   }
 }
 
+// While the tick wakes the screen (here every 40 ms, as during a fade) a
+// wait ends at a blink turn only if the screen drew a blink within the
+// last second.
+TEST(TextScreen, WaitsEndAtBlinkTurnsOnlyWhileSomethingBlinks) {
+  Fixture f;
+  f.term.idleLimitMs = 10'000;
+  f.term.onTimeAdvance = [&](std::uint64_t now) {
+    if (now % 40 == 20) f.term.wake();
+  };
+  auto turnsUntil = [&](std::uint64_t end, bool blinking) {
+    int turns = 0;
+    while (f.term.nowMs() < end) {
+      if (blinking) f.screen.blinkPhaseOn();
+      EXPECT_FALSE(f.screen.keyWaiting());
+      if (f.term.nowMs() % 160 == 0) ++turns;
+    }
+    return turns;
+  };
+  EXPECT_EQ(turnsUntil(1000, false), 0);
+  EXPECT_EQ(turnsUntil(2600, true), 10);  // 1120, 1280, ... 2560
+  EXPECT_EQ(turnsUntil(3600, false), 6);  // the second after the last blink
+  EXPECT_EQ(turnsUntil(5000, false), 0);
+}
+
 TEST(TextScreen, BigTextAdvance) {
   Fixture f;
   f.screen.resetTextWindow();

@@ -19,7 +19,18 @@ int LinuxClock::msIntoSecond() {
   return static_cast<int>(ts.tv_nsec / 1'000'000);
 }
 
-CivilTime LinuxClock::now() { return toCivil(time(nullptr) + static_cast<time_t>(offset_.load())); }
+// Screens read the clock on every pass; the local time of a second is
+// worked out once (per thread) and kept while the second lasts.
+CivilTime LinuxClock::now() {
+  struct Kept {
+    time_t seconds = -1;
+    CivilTime civil{};
+  };
+  thread_local Kept kept;
+  const time_t seconds = time(nullptr) + static_cast<time_t>(offset_.load());
+  if (seconds != kept.seconds) kept = {seconds, toCivil(seconds)};
+  return kept.civil;
+}
 
 bool LinuxClock::setTime(int hour, int minute, int second) {
   CivilTime target = now();

@@ -139,6 +139,16 @@ std::string singleByteText(std::uint8_t b) {
   return kStandIn;
 }
 
+int glyphStart(const Cell* row, int count, int x) {
+  int at = 0;
+  for (;;) {
+    const bool pair = isLead(row[at].ch) && at + 1 < count && isTrail(row[at + 1].ch);
+    const int next = at + (pair ? 2 : 1);
+    if (next > x || next >= count) return at;
+    at = next;
+  }
+}
+
 std::vector<Glyph> rowGlyphs(const Cell* row, int count) {
   std::vector<Glyph> out;
   out.reserve(static_cast<std::size_t>(count));

@@ -25,6 +25,10 @@ struct Glyph {
 
 std::vector<Glyph> rowGlyphs(const Cell* row, int count);
 
+// The first cell (0-based) of the glyph rowGlyphs makes that covers cell
+// x: the glyphs of the row from there on are rowGlyphs(row + that, ...).
+int glyphStart(const Cell* row, int count, int x);
+
 // The glyph of one single-byte cell.
 std::string singleByteText(std::uint8_t b);
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace dimoria::platform {
 namespace {
 
@@ -98,6 +101,32 @@ TEST(CellText, TileHalfLeftUnderAShadowIsStillTheTile) {
   for (std::size_t i = 0; i < g.size(); ++i) {
     EXPECT_EQ(g[i].utf8, expected[i]) << i;
     EXPECT_EQ(g[i].attr, r[i].attr) << i;
+  }
+}
+
+// Over rows of bytes that pair and split in every way: the glyphs from
+// the glyph start of any cell on are the row's own glyphs from there, and
+// the start is the cell itself or, inside a pair, the cell before.
+TEST(CellText, GlyphStartsAgreeWithTheRowsGlyphs) {
+  const std::uint8_t bytes[] = {0x82, 0xA0, 0x88, 0x9F, 0xF0, 0x40, 0x60, 0x20, 0x41, 0xE0, 0xB1};
+  std::uint32_t state = 7;
+  for (int n = 0; n < 200; ++n) {
+    std::vector<Cell> r;
+    for (int x = 0; x < 30; ++x) {
+      state = state * 1103515245u + 12345u;
+      r.push_back({bytes[(state >> 16) % sizeof bytes], static_cast<std::uint8_t>(state >> 8)});
+    }
+    const int count = static_cast<int>(r.size());
+    const auto all = rowGlyphs(r.data(), count);
+    for (int x = 0; x < count; ++x) {
+      const int from = glyphStart(r.data(), count, x);
+      ASSERT_TRUE(from == x || from == x - 1) << "row " << n << " cell " << x;
+      auto tail = rowGlyphs(r.data() + from, count - from);
+      for (Glyph& g : tail) g.column += from;
+      auto first =
+          std::find_if(all.begin(), all.end(), [&](const Glyph& g) { return g.column >= from; });
+      ASSERT_EQ(tail, std::vector<Glyph>(first, all.end())) << "row " << n << " cell " << x;
+    }
   }
 }
 

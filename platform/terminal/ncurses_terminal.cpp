@@ -195,7 +195,26 @@ void initPairs(ColourMode mode) {
   }
 }
 
+// The character of one UTF-8 sequence. The glyphs' texts are well formed:
+// they are decoded here, and anything else goes to the C library.
 wchar_t toWide(const std::string& utf8) {
+  const auto lead = utf8.empty() ? 0u : static_cast<unsigned char>(utf8[0]);
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                           : 0;
+  if (length != 0 && utf8.size() == length) {
+    char32_t cp = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+    bool ok = true;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto b = static_cast<unsigned char>(utf8[i]);
+      ok = ok && (b & 0xC0) == 0x80;
+      cp = cp << 6 | (b & 0x3F);
+    }
+    // Three bytes for what two would hold, or a surrogate, are not well formed.
+    if (ok && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) && cp != 0)
+      return static_cast<wchar_t>(cp);
+  }
   std::mbstate_t st{};
   wchar_t wc = 0;
   std::size_t n = std::mbrtowc(&wc, utf8.data(), utf8.size(), &st);
@@ -253,6 +272,13 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
   for (const TerminfoKey& k : currentTerminfoKeys(term))
     t->decoder_.learn(k.sequence, k.key.n, k.key.mods);
   t->wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // ncurses would look for typed keys before each update and leave the
+  // update half done when one waits; the console reads its keys itself
+  // and wants every screen drawn whole.
+  typeahead(-1);
+  // The cursor is hidden: an update leaves it where it ended instead of
+  // moving it back to a place nobody sees.
+  leaveok(stdscr, TRUE);
   raw();
   noecho();
   nonl();
@@ -548,44 +574,71 @@ void NcursesTerminal::draw(bool force) {
   }
 }
 
-// Only rows that changed since the last draw are handed to ncurses, and
-// nothing is written when none did; ncurses then sends only the cells
-// that differ from what the terminal shows.
+// Only rows that changed since the last draw are handed to ncurses, and of
+// such a row only the glyphs from just before its first changed cell to
+// just after its last, and on from there while a glyph is drawn otherwise
+// than ncurses has it (a double-byte character split or joined, a blank
+// that takes on its neighbour's colours); nothing is written when no row
+// changed. ncurses then sends only the cells that differ from what the
+// terminal shows.
 void NcursesTerminal::drawCurses(bool force) {
   bool changed = false;
+  const bool whole = force || !directValid_;
   for (int y = 0; y < kRows; ++y) {
     const std::size_t base = static_cast<std::size_t>(y * kColumns);
-    if (directValid_ && !force &&
-        std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0)
-      continue;
+    int from = 0, to = kColumns - 1;
+    if (!whole) {
+      if (std::memcmp(&drawn_[base], &last_[base], sizeof(Cell) * kColumns) == 0) continue;
+      while (drawn_[base + from] == last_[base + from]) ++from;
+      while (drawn_[base + to] == last_[base + to]) --to;
+      from = std::max(0, from - 1);
+      to = std::min(kColumns - 1, to + 1);
+    }
     changed = true;
-    const Cell* row = &last_[base];
-    int previous = -1;
-    for (const Glyph& g : rowGlyphs(row, kColumns)) {
+    Handed* handed = &handed_[base];
+    // The glyphs from the one that covers `from`, after the colours the
+    // glyph before it was drawn with.
+    const int start = glyphStart(&last_[base], kColumns, from);
+    int previous = start > 0 ? handed[start - 1].drawnAttr : -1;
+    for (Glyph& g : rowGlyphs(&last_[base + static_cast<std::size_t>(start)], kColumns - start)) {
+      g.column += start;
       attr_t a = A_NORMAL;
       short pair = 0;
+      int attr = -1;
       if (mode_ != ColourMode::Mono) {
-        const int attr = drawnAttr(g, previous);
+        attr = drawnAttr(g, previous);
         previous = attr;
         pair = pairFor(static_cast<std::uint8_t>(attr), mode_);
         if (mode_ == ColourMode::Ansi8 && nearest16(attr & 15) >= 8) a |= A_BOLD;
       } else if ((g.attr >> 4) > (g.attr & 15)) {
         a |= A_REVERSE;
       }
+      if (g.column + g.cells - 1 < from) continue;
       wchar_t wc = toWide(g.utf8);
       int width = wcwidth(wc);
       if (width < 1 || width > g.cells) {
         wc = L'?';
         width = 1;
       }
+      const Handed first{wc, a, pair, attr};
+      // The second cell of a double-byte glyph: a blank beside a character
+      // one column wide, else the right half of the wide one.
+      const Handed second{g.cells == 2 && width == 1 ? L' ' : L'\0', a, pair, attr};
+      if (g.column > to && handed[g.column] == first &&
+          (g.cells == 1 || handed[g.column + 1] == second))
+        break;
       wchar_t text[2] = {wc, 0};
       cchar_t cc;
       setcchar(&cc, text, a, pair, nullptr);
       mvadd_wch(y, g.column, &cc);
-      if (g.cells == 2 && width == 1) {
-        wchar_t blank[2] = {L' ', 0};
-        setcchar(&cc, blank, a, pair, nullptr);
-        mvadd_wch(y, g.column + 1, &cc);
+      handed[g.column] = first;
+      if (g.cells == 2) {
+        handed[g.column + 1] = second;
+        if (width == 1) {
+          wchar_t blank[2] = {L' ', 0};
+          setcchar(&cc, blank, a, pair, nullptr);
+          mvadd_wch(y, g.column + 1, &cc);
+        }
       }
     }
   }

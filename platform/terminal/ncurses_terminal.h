@@ -9,6 +9,7 @@
 // are discarded.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,17 @@ class NcursesTerminal : public Terminal {
   std::optional<KeyEvent> peeked_;
   Cells last_{};
   Cells drawn_{};
+  // What drawCurses handed ncurses for each cell: the character (0 for
+  // the right half of a wide one), its attributes and colour pair, and the
+  // attribute the next glyph's colours are chosen after.
+  struct Handed {
+    wchar_t wc = 0;
+    unsigned long attrs = 0;
+    short pair = 0;
+    int drawnAttr = -1;
+    bool operator==(const Handed&) const = default;
+  };
+  std::array<Handed, kRows * kColumns> handed_{};
   bool haveCells_ = false;
   bool tooSmall_ = false;
   bool directValid_ = false;
