@@ -86,7 +86,8 @@ class Engine : public data::RunRanges {
   // the tick starts.
   std::function<void()> onShownChange;
   // A change is held back for the next tick: a tick that sleeps while
-  // nothing moves runs that one tick more first.
+  // nothing moves runs that one tick more first. For the tick's own
+  // thread (or a holder of the engine mutex).
   bool shownChangePending() const { return shownWakes_.pending(); }
 
  private:
@@ -101,8 +102,13 @@ class Engine : public data::RunRanges {
   // the cue runner's pass finds it (a store that cannot tell counts as due).
   bool nextCueDue(int p) const;
 
-  // A player's fields before its level arrays: what the screens show of it.
-  static constexpr std::size_t kShownPlayerBytes = offsetof(Player, sceneFrom);
+  // A player's fields before its level arrays: what the screens show of
+  // it, less the run range and mode (topLine to mode), which only the
+  // foreground changes, some of it without the mutex.
+  static constexpr std::size_t kRangeFrom = offsetof(Player, topLine);
+  static constexpr std::size_t kRangeTo = offsetof(Player, busy);
+  static constexpr std::size_t kShownPlayerBytes =
+      offsetof(Player, sceneFrom) - (kRangeTo - kRangeFrom);
   struct Shown {
     std::uint8_t players[kPlayers][kShownPlayerBytes];
     data::Level mix[data::kDmxChannels];
