@@ -81,9 +81,10 @@ class Engine : public data::RunRanges {
   // screen can show: a player (a running clock, a fade, a chase step), the
   // levels or a contact's trigger mark. The console wakes the screen's key
   // wait with it, so an idle console sleeps. While changes go on tick after
-  // tick it is called on every other tick at most; a change held back is
-  // reported at the next tick, changed or not (WakeThrottle). Set before
-  // the tick starts.
+  // tick it is called on every other tick, and at once for what a screen's
+  // pass acts on (a cue come due, a fade's end, a contact's mark); a change
+  // held back is reported at the next tick, changed or not (WakeThrottle).
+  // Set before the tick starts.
   std::function<void()> onShownChange;
   // A change is held back for the next tick: a tick that sleeps while
   // nothing moves runs that one tick more first. For the tick's own
