@@ -50,6 +50,11 @@ TEST(CueRunnerRace, ForegroundAgainstTheTickThread) {
   engine->contacts = &contacts;
   engine->boardPresent = 1;
   CueRunner runner(*engine);
+  // As in the console, a tick that changed what is shown wakes the screen
+  // (here it is counted): the tick then looks at the players' clocks and
+  // next lines and at the stored cues to tell how urgent it is.
+  std::atomic<int> wakes{0};
+  engine->onShownChange = [&] { wakes.fetch_add(1, std::memory_order_relaxed); };
 
   platform::TickThread thread([&] { engine->tick(); }, 1'000'000);  // 1 ms: more overlap
   ASSERT_TRUE(thread.start());
@@ -134,6 +139,7 @@ TEST(CueRunnerRace, ForegroundAgainstTheTickThread) {
   outside.join();
   thread.stop();
   EXPECT_GT(thread.ticksRun(), 100u);
+  EXPECT_GT(wakes.load(), 0);
   EXPECT_GE(checksum, 0);
 }
 

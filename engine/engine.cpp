@@ -123,7 +123,11 @@ void Engine::flushOutput() {
 
 Engine::ShownChange Engine::shownChange() {
   Shown now;
-  for (int p = 0; p < kPlayers; ++p) std::memcpy(now.players[p], &players[p], kShownPlayerBytes);
+  for (int p = 0; p < kPlayers; ++p) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&players[p]);
+    std::memcpy(now.players[p], bytes, kRangeFrom);
+    std::memcpy(now.players[p] + kRangeFrom, bytes + kRangeTo, kShownPlayerBytes - kRangeFrom);
+  }
   std::memcpy(now.mix, mix, sizeof mix);
   std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
   std::memcpy(now.frame, frame, sizeof frame);

@@ -108,12 +108,14 @@ class Engine : public data::RunRanges {
   // screen can show: a player (a running clock, a fade, a chase step), the
   // levels or a contact's trigger mark. The console wakes the screen's key
   // wait with it, so an idle console sleeps. While changes go on tick after
-  // tick it is called on every other tick at most; a change held back is
-  // reported at the next tick, changed or not (WakeThrottle). Set before
-  // the tick starts.
+  // tick it is called on every other tick, and at once for what a screen's
+  // pass acts on (a cue come due, a fade's end, a contact's mark); a change
+  // held back is reported at the next tick, changed or not (WakeThrottle).
+  // Set before the tick starts.
   std::function<void()> onShownChange;
   // A change is held back for the next tick: a tick that sleeps while
-  // nothing moves runs that one tick more first.
+  // nothing moves runs that one tick more first. For the tick's own
+  // thread (or a holder of the engine mutex).
   bool shownChangePending() const { return shownWakes_.pending(); }
 
  private:
@@ -131,8 +133,13 @@ class Engine : public data::RunRanges {
   // the cue runner's pass finds it (a store that cannot tell counts as due).
   bool nextCueDue(int p) const;
 
-  // A player's fields before its level arrays: what the screens show of it.
-  static constexpr std::size_t kShownPlayerBytes = offsetof(Player, sceneFrom);
+  // A player's fields before its level arrays: what the screens show of
+  // it, less the run range and mode (topLine to mode), which only the
+  // foreground changes, some of it without the mutex.
+  static constexpr std::size_t kRangeFrom = offsetof(Player, topLine);
+  static constexpr std::size_t kRangeTo = offsetof(Player, busy);
+  static constexpr std::size_t kShownPlayerBytes =
+      offsetof(Player, sceneFrom) - (kRangeTo - kRangeFrom);
   struct Shown {
     std::uint8_t players[kPlayers][kShownPlayerBytes];
     data::Level mix[data::kDmxChannels];
