@@ -101,16 +101,22 @@ std::uint32_t Engine::freeTicksNow() const {
   return freeTicks.load(std::memory_order_relaxed) + asleep;
 }
 
+void Engine::takeShown(Shown& now) const {
+  for (int p = 0; p < kPlayers; ++p) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&players[p]);
+    std::memcpy(now.players[p], bytes, kRangeFrom);
+    std::memcpy(now.players[p] + kRangeFrom, bytes + kRangeTo, kShownPlayerBytes - kRangeFrom);
+  }
+  std::memcpy(now.mix, mix, sizeof mix);
+  std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
+  std::memcpy(now.frame, frame, sizeof frame);
+  for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
+  now.grandMaster = grandMaster.load(std::memory_order_relaxed);
+}
+
 bool Engine::stateChanged() {
   Kept now;
-  for (int p = 0; p < kPlayers; ++p) {
-    std::memcpy(now.shown.players[p], &players[p], kShownPlayerBytes);
-  }
-  std::memcpy(now.shown.mix, mix, sizeof mix);
-  std::memcpy(now.shown.inputLevels, inputLevels, sizeof inputLevels);
-  std::memcpy(now.shown.frame, frame, sizeof frame);
-  for (int i = 0; i < data::kContacts; ++i) now.shown.triggers[i] = show.contacts[i].triggerState;
-  now.shown.grandMaster = grandMaster.load(std::memory_order_relaxed);
+  takeShown(now.shown);
   std::memcpy(now.contactCounter, contactCounter, sizeof contactCounter);
   if (std::memcmp(&now, &kept_, sizeof now) == 0) return false;
   kept_ = now;
@@ -123,16 +129,7 @@ void Engine::flushOutput() {
 
 Engine::ShownChange Engine::shownChange() {
   Shown now;
-  for (int p = 0; p < kPlayers; ++p) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&players[p]);
-    std::memcpy(now.players[p], bytes, kRangeFrom);
-    std::memcpy(now.players[p] + kRangeFrom, bytes + kRangeTo, kShownPlayerBytes - kRangeFrom);
-  }
-  std::memcpy(now.mix, mix, sizeof mix);
-  std::memcpy(now.inputLevels, inputLevels, sizeof inputLevels);
-  std::memcpy(now.frame, frame, sizeof frame);
-  for (int i = 0; i < data::kContacts; ++i) now.triggers[i] = show.contacts[i].triggerState;
-  now.grandMaster = grandMaster.load(std::memory_order_relaxed);
+  takeShown(now);
   bool urgent = std::memcmp(now.triggers, shown_.triggers, sizeof now.triggers) != 0;
   for (int p = 0; p < kPlayers; ++p) {
     const Player& player = players[p];

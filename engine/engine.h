@@ -149,6 +149,7 @@ class Engine : public data::RunRanges {
     std::int16_t grandMaster;  // 16 bits: the struct has no padding for memcmp
   };
   Shown shown_{};
+  void takeShown(Shown& now) const;
   // What the tick keeps, after the last tick (tick thread only).
   struct Kept {
     Shown shown;
