@@ -3,10 +3,12 @@
 // signature, handshake). Transports (virtual, sACN, Art-Net, OLA) stand
 // behind it.
 //
-// Every call except open(), close() and flushOutput() is made by the engine
-// tick while it holds the engine mutex: implementations copy bytes and
-// return. flushOutput() comes from the tick thread after the tick; other
-// network or daemon I/O happens on a thread of the transport's own.
+// Every call except open(), close(), flushOutput(), ticksUntilOutputDue()
+// and ringOnInput() is made by the engine tick while it holds the engine
+// mutex: implementations copy bytes and return. flushOutput() and
+// ticksUntilOutputDue() come from the tick thread after the tick,
+// ringOnInput() before the tick starts; other network or daemon I/O
+// happens on a thread of the transport's own.
 #pragma once
 
 #include <cstdint>
